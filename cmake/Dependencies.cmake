@@ -1,0 +1,37 @@
+# The outside libraries, each found once and offered as an imported target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+add_library(dep_opencv INTERFACE)
+target_link_libraries(dep_opencv INTERFACE ${OpenCV_LIBS})
+target_include_directories(dep_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
+
+find_library(HPDF_LIBRARY NAMES hpdf REQUIRED)
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+add_library(dep_hpdf INTERFACE)
+target_link_libraries(dep_hpdf INTERFACE ${HPDF_LIBRARY})
+target_include_directories(dep_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
+
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+add_library(dep_rapidjson INTERFACE)
+target_include_directories(dep_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
+
+if(LUMICOR_TESTS)
+  find_package(GTest REQUIRED)
+  pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+  pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
+endif()
+if(LUMICOR_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,37 @@
+# lumicor_module(NAME DIR [DEPS ...])
+# One static library per folder, built from every source file in it, so a new
+# file needs no edit here. The folder's ui/ sub-folder becomes NAME_ui.
+function(lumicor_module name)
+  cmake_parse_arguments(M "" "" "DEPS;UI_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+  file(GLOB ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.qrc)
+  if(ui_srcs)
+    add_library(${name}_ui STATIC ${ui_srcs})
+    target_link_libraries(${name}_ui PUBLIC ${name} Qt6::Widgets ${M_UI_DEPS})
+  endif()
+endfunction()
+
+# lumicor_tests(NAME DIR LIBS ...)
+# One test program per folder of tests/, from every .cpp in it.
+function(lumicor_tests name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
