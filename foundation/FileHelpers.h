@@ -6,7 +6,7 @@
 
 // True when the path names an existing file or folder.
 bool FileExists(const std::string& path);
-// Creates every missing folder of the path up to its last '/' (or '\\').
+// Creates every missing folder of the path up to its last '/'.
 // 0, -3000 (path longer than 260 characters) or -2999.
 int CreateFolders(const std::string& path);
 // Size of an existing readable file, else 0.
