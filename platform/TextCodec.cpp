@@ -28,6 +28,25 @@ private:
     iconv_t m_cd;
 };
 
+// glibc's UTF-8 converter still takes the old 5- and 6-byte forms and values
+// above U+10FFFF. Their lead bytes (never valid anywhere in UTF-8) are treated
+// as bad bytes here, so the sequence ends up as replacements.
+bool OutOfRangeUtf8Lead(std::string_view bytes, size_t i)
+{
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0xF5)
+        return true;
+    if (b != 0xF4 || i + 1 >= bytes.size())
+        return false;
+    const auto next = static_cast<unsigned char>(bytes[i + 1]);
+    return next >= 0x90 && next <= 0xBF;
+}
+
+bool OutOfRangeWide(wchar_t c)
+{
+    return static_cast<unsigned long>(c) > 0x10FFFFul;
+}
+
 } // namespace
 
 bool DecodeText(std::string_view bytes, Encoding from, std::wstring& out)
@@ -37,21 +56,34 @@ bool DecodeText(std::string_view bytes, Encoding from, std::wstring& out)
     if (!cd.ok())
         return false;
     out.reserve(bytes.size());
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
+    const bool utf8 = from == Encoding::Utf8;
+    size_t pos = 0;
+    size_t segmentEnd = 0; // the converter is fed up to the next out-of-range lead byte
     wchar_t chunk[256];
-    while (inLeft > 0) {
+    while (pos < bytes.size()) {
+        if (utf8 && OutOfRangeUtf8Lead(bytes, pos)) {
+            out.push_back(L'\uFFFD');
+            ++pos;
+            continue;
+        }
+        if (segmentEnd <= pos) {
+            segmentEnd = pos + 1;
+            while (segmentEnd < bytes.size() && !(utf8 && OutOfRangeUtf8Lead(bytes, segmentEnd)))
+                ++segmentEnd;
+        }
+        char* in = const_cast<char*>(bytes.data()) + pos;
+        size_t inLeft = segmentEnd - pos;
         char* outp = reinterpret_cast<char*>(chunk);
         size_t outLeft = sizeof(chunk);
         size_t r = iconv(cd.get(), &in, &inLeft, &outp, &outLeft);
         out.append(chunk, static_cast<size_t>(reinterpret_cast<wchar_t*>(outp) - chunk));
+        pos = static_cast<size_t>(in - bytes.data());
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
             // An invalid or cut-off sequence: one replacement per bad byte.
             out.push_back(L'\uFFFD');
-            ++in;
-            --inLeft;
+            ++pos;
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
         }
     }
@@ -65,21 +97,33 @@ bool EncodeText(std::wstring_view text, Encoding to, std::string& out)
     if (!cd.ok())
         return false;
     out.reserve(text.size());
-    char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
-    size_t inLeft = text.size() * sizeof(wchar_t);
+    size_t pos = 0;
+    size_t segmentEnd = 0; // the converter is fed up to the next value beyond U+10FFFF
     char chunk[1024];
-    while (inLeft > 0) {
+    while (pos < text.size()) {
+        if (OutOfRangeWide(text[pos])) {
+            out.push_back('?');
+            ++pos;
+            continue;
+        }
+        if (segmentEnd <= pos) {
+            segmentEnd = pos + 1;
+            while (segmentEnd < text.size() && !OutOfRangeWide(text[segmentEnd]))
+                ++segmentEnd;
+        }
+        char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data() + pos));
+        size_t inLeft = (segmentEnd - pos) * sizeof(wchar_t);
         char* outp = chunk;
         size_t outLeft = sizeof(chunk);
         size_t r = iconv(cd.get(), &in, &inLeft, &outp, &outLeft);
         out.append(chunk, static_cast<size_t>(outp - chunk));
+        pos = static_cast<size_t>(reinterpret_cast<wchar_t*>(in) - text.data());
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
             // A character the target cannot show (or a lone surrogate).
             out.push_back('?');
-            in += sizeof(wchar_t);
-            inLeft -= inLeft >= sizeof(wchar_t) ? sizeof(wchar_t) : inLeft;
+            ++pos;
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
         }
     }

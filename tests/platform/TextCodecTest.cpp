@@ -26,6 +26,29 @@ TEST(TextCodec, InvalidInputBecomesReplacementCharacter)
     EXPECT_EQ(out, L"a\uFFFDb\uFFFD");
 }
 
+TEST(TextCodec, Utf8BeyondUnicodeIsInvalid)
+{
+    // Forms the old 5- and 6-byte scheme allowed, and 4-byte values above
+    // U+10FFFF: one replacement per byte, as for any other bad sequence.
+    const struct {
+        const char* bytes;
+        std::wstring text;
+    } rows[] = {
+        {"a\xF4\x90\x80\x80" "b", L"a\uFFFD\uFFFD\uFFFD\uFFFDb"},
+        {"\xF5\x80\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF8\x88\x80\x80\x80", std::wstring(5, L'\uFFFD')},
+        {"\xE4\xB8\xF4\x90\x80\x80\xE4\xB8\xAD", L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD中"},
+        {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
+    };
+    for (const auto& r : rows) {
+        std::wstring out;
+        ASSERT_TRUE(platform::DecodeText(r.bytes, Encoding::Utf8, out));
+        EXPECT_EQ(out, r.text) << testing::PrintToString(std::string(r.bytes));
+    }
+    const std::wstring beyond = {L'a', static_cast<wchar_t>(0x110000), L'b', static_cast<wchar_t>(0x7FFFFFFF)};
+    EXPECT_EQ(platform::WideToUtf8(beyond), "a?b?");
+}
+
 TEST(TextCodec, UnmappableOutputBecomesQuestionMark)
 {
     std::string out;
