@@ -132,24 +132,34 @@ Ch AsciiLower(Ch c)
     return c >= Ch('A') && c <= Ch('Z') ? static_cast<Ch>(c - Ch('A') + Ch('a')) : c;
 }
 
+// The text after the file name's last dot; a dot in a folder name does not
+// count. False when the file name has no dot.
+template <typename Ch>
+bool FindExtension(std::basic_string_view<Ch> path, std::basic_string_view<Ch>& ext)
+{
+    size_t nameStart = 0;
+    for (size_t i = path.size(); i > 0; --i) {
+        if (IsSeparator(path[i - 1])) {
+            nameStart = i;
+            break;
+        }
+    }
+    const size_t dot = path.rfind(Ch('.'));
+    if (dot == std::basic_string_view<Ch>::npos || dot < nameStart) {
+        ext = {};
+        return false;
+    }
+    ext = path.substr(dot + 1);
+    return true;
+}
+
 template <typename Ch>
 int ExtensionOf(const Ch* path, Ch* out)
 {
     if (!path || !out)
         return 3;
-    const std::basic_string_view<Ch> p(path);
-    // Only the file name's own dot counts; a dot in a folder name does not.
-    size_t nameStart = 0;
-    for (size_t i = p.size(); i > 0; --i) {
-        if (IsSeparator(p[i - 1])) {
-            nameStart = i;
-            break;
-        }
-    }
-    const size_t dot = p.rfind(Ch('.'));
-    const std::basic_string_view<Ch> ext =
-        dot == std::basic_string_view<Ch>::npos || dot < nameStart ? std::basic_string_view<Ch>()
-                                                                   : p.substr(dot + 1);
+    std::basic_string_view<Ch> ext;
+    FindExtension(std::basic_string_view<Ch>(path), ext);
     if (ext.size() >= kExtensionRoom)
         return 3;
     std::transform(ext.begin(), ext.end(), out, AsciiLower<Ch>);
@@ -172,8 +182,9 @@ constexpr FileType kFileTypes[] = {
 template <typename Ch>
 int FileTypeOf(const Ch* path)
 {
+    std::basic_string_view<Ch> found;
     Ch ext[kExtensionRoom];
-    if (ExtensionOf(path, ext) != 0 || ext[0] == Ch(0))
+    if (!path || !FindExtension(std::basic_string_view<Ch>(path), found) || ExtensionOf(path, ext) != 0)
         return -1;
     const std::basic_string_view<Ch> e(ext);
     for (const FileType& t : kFileTypes) {
