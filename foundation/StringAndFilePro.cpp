@@ -120,6 +120,31 @@ bool HasGbkStructure(std::string_view bytes)
     return true;
 }
 
+// The text decoded from the page as the classifiers read it: false when the
+// conversion fails or needs more than length + 1 wide characters.
+bool DecodeForTest(const char* text, unsigned int codePage, std::wstring& wide)
+{
+    const size_t room = std::strlen(text) + 1;
+    std::vector<wchar_t> buffer(2 * room, L'\0');
+    if (CStringAndFilePro::ConvertChar2WChar(text, buffer.data(), static_cast<int>(room), codePage) != 0)
+        return false;
+    wide.assign(buffer.data());
+    return true;
+}
+
+// The wide text with U+4E00 appended, encoded back into the page: false
+// unless it converts without loss.
+bool EncodeForTest(std::wstring wide, unsigned int codePage, std::string& bytes)
+{
+    wide.push_back(L'\u4E00');
+    std::vector<char> buffer(4 * wide.size() + 1, '\0');
+    if (CStringAndFilePro::ConvertWChar2Char(wide.c_str(), buffer.data(), static_cast<int>(buffer.size()),
+                                             codePage) != 0)
+        return false;
+    bytes.assign(buffer.data());
+    return true;
+}
+
 template <typename Ch>
 bool IsSeparator(Ch c)
 {
@@ -465,16 +490,11 @@ bool CStringAndFilePro::is_str_utf8(const char* text)
         return false;
     if (IsASCII(text))
         return true;
-    const size_t room = std::strlen(text) + 1;
-    std::vector<wchar_t> wide(2 * room, L'\0');
-    if (ConvertChar2WChar(text, wide.data(), static_cast<int>(room), kUtf8Page) != 0)
+    std::wstring wide;
+    std::string back;
+    if (!DecodeForTest(text, kUtf8Page, wide) || !EncodeForTest(wide, kUtf8Page, back))
         return false;
-    std::wstring probe(wide.data());
-    probe.push_back(L'\u4E00');
-    std::vector<char> back(4 * probe.size() + 1, '\0');
-    if (ConvertWChar2Char(probe.c_str(), back.data(), static_cast<int>(back.size()), kUtf8Page) != 0)
-        return false;
-    return HasUtf8Structure(text) && HasUtf8Structure(back.data());
+    return HasUtf8Structure(text) && HasUtf8Structure(back);
 }
 
 bool CStringAndFilePro::IsGBK(const char* text)
@@ -485,18 +505,13 @@ bool CStringAndFilePro::IsGBK(const char* text)
         return true;
     if (is_str_utf8(text))
         return false;
-    const size_t room = std::strlen(text) + 1;
-    std::vector<wchar_t> wide(2 * room, L'\0');
-    if (ConvertChar2WChar(text, wide.data(), static_cast<int>(room), kGbkPage) != 0)
+    std::wstring wide;
+    if (!DecodeForTest(text, kGbkPage, wide))
         return false;
-    std::wstring decoded(wide.data());
-    if (decoded.size() % 2 == 1)
+    if (wide.size() % 2 == 1)
         return HasGbkStructure(text);
-    decoded.push_back(L'\u4E00');
-    std::vector<char> back(4 * decoded.size() + 1, '\0');
-    if (ConvertWChar2Char(decoded.c_str(), back.data(), static_cast<int>(back.size()), kGbkPage) != 0)
-        return false;
-    return HasGbkStructure(back.data());
+    std::string back;
+    return EncodeForTest(wide, kGbkPage, back) && HasGbkStructure(back);
 }
 
 bool CStringAndFilePro::IsASCII(const char* text)
@@ -679,22 +694,21 @@ bool CStringAndFilePro::DecryptString(const unsigned char* hexText, unsigned int
     return true;
 }
 
-unsigned int CStringAndFilePro::SpliteString(const wchar_t* text, const wchar_t* delimiter)
+CStringAndFilePro::Pieces& CStringAndFilePro::Block()
 {
-    if (!text || !*text)
-        return 0;
     if (!m_pieces)
         m_pieces = std::make_unique<Pieces>();
-    return Split(text, delimiter, m_pieces->wide);
+    return *m_pieces;
+}
+
+unsigned int CStringAndFilePro::SpliteString(const wchar_t* text, const wchar_t* delimiter)
+{
+    return text && *text ? Split(text, delimiter, Block().wide) : 0;
 }
 
 unsigned int CStringAndFilePro::SpliteString(const char* text, const char* delimiter)
 {
-    if (!text || !*text)
-        return 0;
-    if (!m_pieces)
-        m_pieces = std::make_unique<Pieces>();
-    return Split(text, delimiter, m_pieces->narrow);
+    return text && *text ? Split(text, delimiter, Block().narrow) : 0;
 }
 
 int CStringAndFilePro::GetSplitedString(unsigned int index, wchar_t* buffer, unsigned int& size)

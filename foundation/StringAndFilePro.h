@@ -89,5 +89,7 @@ public:
 
 private:
     struct Pieces;
+    // The piece lists, made on first use.
+    Pieces& Block();
     std::unique_ptr<Pieces> m_pieces;
 };
