@@ -3,9 +3,7 @@
 // MSVC-compatible generator from the milliseconds of the local time, a call
 // counter and the previous result, so the sequence matches the one the
 // program has always drawn for the same inputs.
-#ifndef LUMICOR_EXPORT
-#define LUMICOR_EXPORT __attribute__((visibility("default")))
-#endif
+#include "foundation/Export.h"
 
 class LUMICOR_EXPORT CRandomEx {
 public:
