@@ -7,9 +7,11 @@
 #include "foundation/CaptureNames.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "support/ClockScope.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+using testsupport::ClockScope;
 using testsupport::WriteFileBytes;
 
 namespace {
@@ -19,28 +21,11 @@ std::wstring W(const std::string& s)
     return platform::Utf8ToWide(s);
 }
 
+// 2024-03-07 09:05:04, a Thursday.
 platform::LocalTime At(int ms = 250)
 {
-    platform::LocalTime t;
-    t.year = 2024;
-    t.month = 3;
-    t.day = 7;
-    t.hour = 9;
-    t.minute = 5;
-    t.second = 4;
-    t.millisecond = ms;
-    return t;
+    return platform::LocalTime{2024, 3, 7, 9, 5, 4, ms, 4};
 }
-
-class ClockScope {
-public:
-    explicit ClockScope(const platform::LocalTime& t) : m_clock(t) { platform::SetClock(&m_clock); }
-    ~ClockScope() { platform::SetClock(nullptr); }
-    platform::FixedClock& clock() { return m_clock; }
-
-private:
-    platform::FixedClock m_clock;
-};
 
 // Answers the free-name prompt and records what it was asked.
 class PromptScope {

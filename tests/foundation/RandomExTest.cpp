@@ -11,23 +11,14 @@
 #include "foundation/RandomExState.h"
 #include "platform/Clock.h"
 #include "platform/MsvcRandom.h"
+#include "support/ClockScope.h"
 
 namespace {
 
 // Fixes the milliseconds of the clock for the lifetime of the object.
-class FixedMillis {
+class FixedMillis : public testsupport::ClockScope {
 public:
-    explicit FixedMillis(int ms) : m_clock(Make(ms)) { platform::SetClock(&m_clock); }
-    ~FixedMillis() { platform::SetClock(nullptr); }
-
-private:
-    static platform::LocalTime Make(int ms)
-    {
-        platform::LocalTime t;
-        t.millisecond = ms;
-        return t;
-    }
-    platform::FixedClock m_clock;
+    explicit FixedMillis(int ms) : ClockScope(platform::LocalTime{1970, 1, 1, 0, 0, 0, ms, 4}) {}
 };
 
 int FirstAfterSeed(std::uint32_t seed)

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 #include "SettingsEnv.h"
 #include "foundation/SettingsFile.h"
 #include "foundation/SettingsRecord.h"
 #include "platform/TextCodec.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFileBytes;
@@ -419,15 +418,12 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileByteForByte)
     s.INDEX = 41;
     s.WaterMarkName = std::wstring(2000, L'x');
 
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = SaveSettings(s);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        testsupport::FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        ok = SaveSettings(s);
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(ReadFileBytes(env.file("Sys.ini")), before);

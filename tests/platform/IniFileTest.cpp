@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "platform/IniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using platform::IniFile;
@@ -140,18 +139,13 @@ TEST(IniFile, FailedSaveLeavesTheOldFileByteForByte)
     ASSERT_TRUE(ini.Load(path));
     ASSERT_TRUE(ini.Set(L"A", L"k", std::wstring(4096, L'x')));
 
-    // A file-size limit makes the write of the new text fail part-way, even for root.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved_ok = ini.Save(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(saved_ok);
+    bool saved = true;
+    {
+        testsupport::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.ok());
+        saved = ini.Save(path);
+    }
+    EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileBytes(path), old);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
