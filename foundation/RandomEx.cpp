@@ -153,6 +153,13 @@ void SetState(const State& state)
 
 } // namespace randomex
 
+CRandomEx::CRandomEx() = default;
+
+CRandomEx& CRandomEx::operator=(const CRandomEx&)
+{
+    return *this;
+}
+
 int CRandomEx::MakeRandomIntNumber(int min, int max, int& value)
 {
     if (min > max || min < 0)

@@ -16,8 +16,9 @@ public:
         RANDOM_PUNCT = 8,   // the 32 printable ASCII characters that are not letters, digits or blank
     };
 
-    CRandomEx() {}
-    CRandomEx& operator=(const CRandomEx&) { return *this; }
+    // Defined out of line so the program's export table carries them.
+    CRandomEx();
+    CRandomEx& operator=(const CRandomEx&);
 
     // Every member returns 0 on success and 1 on bad arguments; on failure the
     // output is not written.
