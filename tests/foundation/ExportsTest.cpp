@@ -76,3 +76,21 @@ TEST(ProgramExports, StringAndFileUtilities)
     for (const char* name : expected)
         EXPECT_TRUE(names.count(name)) << "not exported: " << name;
 }
+
+TEST(ProgramExports, RandomNumbersAndStrings)
+{
+    const std::set<std::string> names = ProgramExports();
+    const char* const expected[] = {
+        "fnRandomEx()",
+        "nRandomEx",
+        "CRandomEx::CRandomEx()",
+        "CRandomEx::operator=(CRandomEx const&)",
+        "CRandomEx::MakeRandomIntNumber(int, int, int&)",
+        "CRandomEx::MakeRandomDoubleNumber(int, double&, double, double)",
+        "CRandomEx::MakeRandomChar(CRandomEx::RANDOM_STRING_TYPE, char&)",
+        "CRandomEx::MakeRandomString(int, CRandomEx::RANDOM_STRING_TYPE, char*, bool)",
+        "CRandomEx::MakeRandomString(int, CRandomEx::RANDOM_STRING_TYPE, wchar_t*, bool)",
+    };
+    for (const char* name : expected)
+        EXPECT_TRUE(names.count(name)) << "not exported: " << name;
+}
