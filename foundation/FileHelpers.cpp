@@ -2,15 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/StatusCodes.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -21,33 +20,6 @@ bool IsFolder(const std::string& path)
 {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The permission bits a newly created file would get (0666 less the umask),
-// read without changing the process's umask.
-mode_t NewFileMode()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 0644;
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -120,29 +92,14 @@ int WriteWholeFile(const void* data, int size, const std::string& path)
     if (!data || size <= 0)
         return status::kNothingReadOrWritten;
 
-    struct stat old{};
-    const bool existed = stat(path.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-        return status::kFileNotOpened;
-
-    // Write beside the target and rename over it, so a failed write never
-    // leaves a truncated file where the old one was.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return status::kFileNotOpened;
-    fchmod(fd, existed ? (old.st_mode & 07777) : NewFileMode());
-    const bool written = WriteAll(fd, static_cast<const char*>(data), static_cast<size_t>(size)) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        unlink(temp.c_str());
+    switch (platform::WriteFileAtomic(path, std::string_view(static_cast<const char*>(data), static_cast<size_t>(size)))) {
+    case platform::AtomicWriteResult::Ok:
+        return status::kOk;
+    case platform::AtomicWriteResult::NotWritten:
         return status::kNothingReadOrWritten;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    default:
         return status::kFileNotOpened;
     }
-    return status::kOk;
 }
 
 std::string GetModuleFolder()

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 namespace platform {
 
 class IniFile {
@@ -69,10 +71,5 @@ std::wstring ReadIniValue(const std::string& path, std::wstring_view section, st
 bool WriteIniValue(const std::string& path, std::wstring_view section, std::wstring_view key,
                    std::wstring_view value);
 
-// Makes the file hold exactly the given bytes: written to a new temporary file
-// in the same folder, flushed to disk and renamed over the target (a symbolic
-// link is followed, so the link stays). An existing file keeps its permission
-// bits. On failure the temporary file is removed and the target is untouched.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace platform
