@@ -5,14 +5,9 @@
 #include "foundation/CodePage.h"
 #include "foundation/StatusCodes.h"
 #include "platform/Clock.h"
+#include "support/ClockScope.h"
 
 namespace {
-
-struct ClockScope {
-    explicit ClockScope(const platform::LocalTime& t) : clock(t) { platform::SetClock(&clock); }
-    ~ClockScope() { platform::SetClock(nullptr); }
-    platform::FixedClock clock;
-};
 
 platform::LocalTime Moment()
 {
@@ -115,7 +110,7 @@ TEST(CodePage, ReplaceInStringModes)
 
 TEST(CodePage, FormatLocalTimePatterns)
 {
-    ClockScope fixed(Moment());
+    testsupport::ClockScope fixed(Moment());
     EXPECT_EQ(FormatLocalTime("yyyy-MM-dd hh:mm:ss:zzz"), "2026-12-13 05:56:53:123");
     EXPECT_EQ(FormatLocalTime("yyyyMMddhhmmsszzz"), "20261213055653123");
     EXPECT_EQ(FormatLocalTime("yyy"), "26y");

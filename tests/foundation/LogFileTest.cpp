@@ -10,6 +10,7 @@
 #include "foundation/LogFile.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "support/ClockScope.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFileBytes;
@@ -33,9 +34,7 @@ platform::LocalTime Moment()
 
 class FixedTime : public ::testing::Test {
 protected:
-    FixedTime() : m_clock(Moment()) { platform::SetClock(&m_clock); }
-    ~FixedTime() override { platform::SetClock(nullptr); }
-    platform::FixedClock m_clock;
+    testsupport::ClockScope m_clock{Moment()};
 };
 
 } // namespace
