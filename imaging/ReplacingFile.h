@@ -1,0 +1,38 @@
+#pragma once
+// Writing a file so that its name only ever shows a whole file: the data goes
+// to a fresh file beside the target and is renamed over it when the write
+// worked. A failed write leaves an older file of that name as it was.
+#include <cstddef>
+#include <string>
+
+class CReplacingFile {
+public:
+    explicit CReplacingFile(std::string target);
+    ~CReplacingFile(); // removes a written file that was never committed
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+    // Creates the temporary file (same folder, same extension, so writers that
+    // choose a format by extension still work). False when the folder is
+    // missing or not writable. A target that exists and is not a regular file
+    // (a device such as /dev/full, a pipe) is written in place instead.
+    bool Create();
+    // Where the writer writes: the temporary file, or the target itself.
+    const std::string& WritePath() const { return m_writePath; }
+    const std::string& Target() const { return m_target; }
+    // Puts the written file in place of the target. False when that fails.
+    bool Commit();
+    // Throws the written file away; the target stays as it was.
+    void Discard();
+
+private:
+    std::string m_target;
+    std::string m_writePath;
+    std::string m_resolvedTarget; // the file renamed over: a link's destination
+    bool m_inPlace = false;
+    bool m_pending = false;
+};
+
+// Writes size bytes as the whole content of path through a CReplacingFile.
+// Every write and the close are checked. False on any failure.
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
