@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 
 namespace imagingtest {
 namespace {
@@ -129,6 +130,57 @@ FileSizeLimit::~FileSizeLimit()
     old.rlim_max = static_cast<rlim_t>(m_oldHard);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, m_oldHandler);
+}
+
+std::vector<TiffPage> ReadTiffPages(const std::string& path)
+{
+    std::vector<TiffPage> pages;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return pages;
+    do {
+        TiffPage page;
+        uint32_t w = 0, h = 0;
+        uint16_t bits = 0, samples = 0, compression = 0, photometric = 0, unit = 0, number = 0, count = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+            page.photometric = photometric;
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &page.xResolution);
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &page.yResolution);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (TIFFGetField(tif, TIFFTAG_PAGENUMBER, &number, &count)) {
+            page.pageNumber = number;
+            page.pageCount = count;
+        }
+        page.width = static_cast<int>(w);
+        page.height = static_cast<int>(h);
+        page.bitsPerSample = bits;
+        page.samplesPerPixel = samples;
+        page.compression = compression;
+        page.resolutionUnit = unit;
+        std::string strip(static_cast<size_t>(TIFFStripSize(tif)), '\0');
+        tmsize_t n = TIFFReadEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+        if (n > 0)
+            page.strip = strip.substr(0, static_cast<size_t>(n));
+        std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
+        if (w && h && TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
+            page.pixels.create(static_cast<int>(h), static_cast<int>(w), CV_8UC3);
+            for (int y = 0; y < page.pixels.rows; ++y)
+                for (int x = 0; x < page.pixels.cols; ++x) {
+                    uint32_t p = rgba[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+                    page.pixels.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(TIFFGetB(p)),
+                                                                static_cast<uchar>(TIFFGetG(p)),
+                                                                static_cast<uchar>(TIFFGetR(p)));
+                }
+        }
+        pages.push_back(std::move(page));
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return pages;
 }
 
 std::string ListFolder(const std::string& folder)

@@ -2,6 +2,7 @@
 // Readers and fixtures shared by the imaging tests. The readers are the
 // libraries themselves (libjpeg here), not our writers.
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -41,6 +42,26 @@ private:
     long m_oldHard;
     void (*m_oldHandler)(int);
 };
+
+// One directory of a TIFF file as libtiff reads it.
+struct TiffPage {
+    int width = 0;
+    int height = 0;
+    int bitsPerSample = 0;
+    int samplesPerPixel = 0;
+    int compression = 0;
+    int photometric = -1;
+    float xResolution = 0;
+    float yResolution = 0;
+    int resolutionUnit = 0;
+    int pageNumber = -1;
+    int pageCount = -1;
+    std::string strip;  // the first strip, decoded
+    cv::Mat pixels;     // the page as blue-green-red, from libtiff's RGBA reader
+};
+
+// Every directory of the file; empty when libtiff cannot open it.
+std::vector<TiffPage> ReadTiffPages(const std::string& path);
 
 // Names in the folder, sorted (to see that no temporary file is left).
 std::string ListFolder(const std::string& folder);

@@ -1,0 +1,120 @@
+#include "imaging/ImageWriters.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/FileHelpers.h"
+#include "foundation/StatusCodes.h"
+#include "imaging/AnsiPath.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/ReplacingFile.h"
+#include "imaging/TgaWriter.h"
+#include "imaging/TiffWriter.h"
+
+namespace {
+
+// In status codes the TIFF pair is named the other way round from its use:
+// -9996 is the file that could not be created, -9995 the page.
+constexpr int kTiffFileNotCreated = -9996;
+constexpr int kTiffPageNotWritten = -9995;
+static_assert(kTiffFileNotCreated == status::kTiffWriteFailed && kTiffPageNotWritten == status::kTiffOpenFailed);
+
+// Lower-case extension of the file name (the part after the last '/'); empty
+// when the name has no dot or ends in one.
+std::string ExtensionOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+enum class ImageType { Jpeg, ByExtension, Tiff, Other };
+
+ImageType TypeOf(const std::string& ext)
+{
+    if (ext == "jpg" || ext == "jpeg")
+        return ImageType::Jpeg;
+    if (ext == "bmp" || ext == "png" || ext == "gif" || ext == "tga" || ext == "ras")
+        return ImageType::ByExtension;
+    if (ext == "tif" || ext == "tiff")
+        return ImageType::Tiff;
+    return ImageType::Other;
+}
+
+int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi)
+{
+    CTiffWriter writer;
+    writer.SetResolution(xDpi, yDpi);
+    int result = status::kOk;
+    if (!writer.Open(path, 1))
+        result = kTiffFileNotCreated;
+    if (!writer.WriteImage(path, image, colorMode))
+        result = kTiffPageNotWritten;
+    if (!writer.Close() && result == status::kOk)
+        result = kTiffPageNotWritten;
+    return result;
+}
+
+} // namespace
+
+int SaveImageFile(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi, int quality)
+{
+    if (image.empty())
+        return status::kEmptyImage;
+    std::string narrow;
+    if (int rc = ToAnsiPath(path, 260, narrow); rc != status::kOk)
+        return rc;
+    if (int rc = CreateFolders(narrow); rc != status::kOk)
+        return rc;
+    switch (TypeOf(ExtensionOf(narrow))) {
+    case ImageType::Jpeg:
+        return SaveJpegWithDpi(image, path, xDpi, yDpi, quality) ? status::kOk : status::kWriterFailed;
+    case ImageType::ByExtension:
+        return SaveByExtension(path, image) ? status::kOk : status::kWriterFailed;
+    case ImageType::Tiff:
+        return SaveTiffPage(image, path, colorMode, xDpi, yDpi);
+    case ImageType::Other:
+        break;
+    }
+    return status::kUnsupportedType;
+}
+
+bool SaveByExtension(const std::wstring& path, cv::Mat image)
+{
+    std::string narrow;
+    if (path.empty() || image.empty() || ToAnsiPath(path, 260, narrow) != status::kOk)
+        return false;
+    const std::string ext = ExtensionOf(narrow);
+    if (ext.empty() || ext == "gif") // OpenCV has no GIF encoder
+        return false;
+    if (ext == "tga")
+        return SaveTga(narrow, image);
+    std::vector<unsigned char> bytes;
+    try {
+        if (!cv::imencode("." + ext, image, bytes))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    return WriteFileReplacing(narrow, bytes.data(), bytes.size());
+}
+
+cv::Mat LoadImageFileToMat(const std::wstring& path)
+{
+    std::string narrow;
+    if (path.empty() || ToAnsiPath(path, 260, narrow) != status::kOk)
+        return {};
+    try {
+        return cv::imread(narrow, cv::IMREAD_COLOR);
+    } catch (...) {
+        return {};
+    }
+}
