@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/FileHelpers.h"
+#include "foundation/PathInfo.h"
 #include "foundation/StatusCodes.h"
 #include "imaging/AnsiPath.h"
 #include "imaging/JpegCodec.h"
-#include "imaging/ReplacingFile.h"
 #include "imaging/TgaWriter.h"
 #include "imaging/TiffWriter.h"
 
@@ -34,19 +35,6 @@ std::string ExtensionOf(const std::string& path)
     std::string ext = name.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
-}
-
-enum class ImageType { Jpeg, ByExtension, Tiff, Other };
-
-ImageType TypeOf(const std::string& ext)
-{
-    if (ext == "jpg" || ext == "jpeg")
-        return ImageType::Jpeg;
-    if (ext == "bmp" || ext == "png" || ext == "gif" || ext == "tga" || ext == "ras")
-        return ImageType::ByExtension;
-    if (ext == "tif" || ext == "tiff")
-        return ImageType::Tiff;
-    return ImageType::Other;
 }
 
 int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi)
@@ -74,17 +62,20 @@ int SaveImageFile(const cv::Mat& image, const std::wstring& path, int colorMode,
         return rc;
     if (int rc = CreateFolders(narrow); rc != status::kOk)
         return rc;
-    switch (TypeOf(ExtensionOf(narrow))) {
-    case ImageType::Jpeg:
+    switch (CPathInfo(narrow).GetFileType()) {
+    case 0: // jpg, jpeg
         return SaveJpegWithDpi(image, path, xDpi, yDpi, quality) ? status::kOk : status::kWriterFailed;
-    case ImageType::ByExtension:
+    case 1: // bmp
+    case 2: // png
+    case 3: // gif
+    case 4: // tga
+    case 5: // ras
         return SaveByExtension(path, image) ? status::kOk : status::kWriterFailed;
-    case ImageType::Tiff:
+    case 7: // tif, tiff
         return SaveTiffPage(image, path, colorMode, xDpi, yDpi);
-    case ImageType::Other:
-        break;
+    default:
+        return status::kUnsupportedType;
     }
-    return status::kUnsupportedType;
 }
 
 bool SaveByExtension(const std::wstring& path, cv::Mat image)
@@ -104,7 +95,8 @@ bool SaveByExtension(const std::wstring& path, cv::Mat image)
     } catch (...) {
         return false;
     }
-    return WriteFileReplacing(narrow, bytes.data(), bytes.size());
+    return bytes.size() <= INT_MAX &&
+           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), narrow) == status::kOk;
 }
 
 cv::Mat LoadImageFileToMat(const std::wstring& path)

@@ -5,7 +5,8 @@
 
 #include <opencv2/core/mat.hpp>
 
-// Writes the image as the file's extension asks (letter case ignored): jpg and
+// Writes the image as the file's extension asks (letter case ignored; a path
+// without any '/' has no type): jpg and
 // jpeg through the JPEG writer with the resolution and quality; bmp, png, tga
 // and ras through SaveByExtension; tif and tiff as one TIFF page chosen by the
 // colour mode (0 colour, 1 grey, 2 black and white) tagged with the resolution

@@ -108,30 +108,3 @@ void CReplacingFile::Discard()
     if (!m_inPlace)
         unlink(m_writePath.c_str());
 }
-
-bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
-{
-    CReplacingFile file(path);
-    if (!file.Create())
-        return false;
-    int fd = open(file.WritePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0)
-        ok = false;
-    return ok && file.Commit();
-}

@@ -2,7 +2,6 @@
 // Writing a file so that its name only ever shows a whole file: the data goes
 // to a fresh file beside the target and is renamed over it when the write
 // worked. A failed write leaves an older file of that name as it was.
-#include <cstddef>
 #include <string>
 
 class CReplacingFile {
@@ -32,7 +31,3 @@ private:
     bool m_inPlace = false;
     bool m_pending = false;
 };
-
-// Writes size bytes as the whole content of path through a CReplacingFile.
-// Every write and the close are checked. False on any failure.
-bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#include "imaging/ReplacingFile.h"
+#include <climits>
+
+#include "foundation/FileHelpers.h"
+#include "foundation/StatusCodes.h"
 
 namespace {
 
@@ -43,5 +46,6 @@ std::vector<unsigned char> EncodeTga(const cv::Mat& image)
 bool SaveTga(const std::string& path, const cv::Mat& image)
 {
     std::vector<unsigned char> bytes = EncodeTga(image);
-    return !bytes.empty() && WriteFileReplacing(path, bytes.data(), bytes.size());
+    return !bytes.empty() && bytes.size() <= INT_MAX &&
+           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), path) == status::kOk;
 }

@@ -10,5 +10,5 @@
 // three channels, or whose sides do not fit the format's 16 bits.
 std::vector<unsigned char> EncodeTga(const cv::Mat& image);
 
-// Writes the file beside the target and renames it over; false on failure.
+// Writes the whole file (beside the target, then renamed over it); false on failure.
 bool SaveTga(const std::string& path, const cv::Mat& image);
