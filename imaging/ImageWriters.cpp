@@ -102,7 +102,7 @@ bool SaveByExtension(const std::wstring& path, cv::Mat image)
 cv::Mat LoadImageFileToMat(const std::wstring& path)
 {
     std::string narrow;
-    if (path.empty() || ToAnsiPath(path, 260, narrow) != status::kOk)
+    if (path.empty() || ToAnsiPath(path, 260, narrow) != status::kOk || !FileExists(narrow))
         return {};
     try {
         return cv::imread(narrow, cv::IMREAD_COLOR);
