@@ -4,7 +4,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <hpdf.h>
 #include <opencv2/imgcodecs.hpp>
@@ -13,6 +18,7 @@
 #include "foundation/StatusCodes.h"
 #include "imaging/AnsiPath.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/ReplacingFile.h"
 
 namespace {
 
@@ -76,6 +82,26 @@ std::pair<float, float> PageSizeFor(unsigned width, unsigned height)
     return {fit(width), fit(height)};
 }
 
+// The library does not check the close of the file it saved to, where the
+// last buffered bytes reach the disk: a PDF that does not end in its end-of-file
+// marker after a sync was cut short.
+bool WrittenWhole(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char tail[16] = {};
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof tail) &&
+              pread(fd, tail, sizeof tail, st.st_size - static_cast<off_t>(sizeof tail)) ==
+                  static_cast<ssize_t>(sizeof tail) &&
+              std::string_view(tail, sizeof tail).find("%%EOF") != std::string_view::npos;
+    if (ok && S_ISREG(st.st_mode) && fsync(fd) != 0)
+        ok = false;
+    close(fd);
+    return ok;
+}
+
 // One document under construction. Every library result is checked; the
 // first error ends the document.
 class PdfDocument {
@@ -130,18 +156,11 @@ public:
 
     bool Save(const std::string& pdfPath)
     {
-        if (HPDF_SaveToStream(m_doc) != HPDF_OK || !Ok())
+        CReplacingFile file(pdfPath);
+        if (!file.Create())
             return false;
-        const HPDF_UINT32 size = HPDF_GetStreamSize(m_doc);
-        if (size == 0 || size > INT_MAX)
-            return false;
-        std::vector<unsigned char> bytes(size);
-        HPDF_UINT32 got = size;
-        // Asking for exactly the stream's size reads it whole without
-        // running into its end, which the library would report as an error.
-        if (HPDF_ReadFromStream(m_doc, bytes.data(), &got) != HPDF_OK || got != size || !Ok())
-            return false;
-        return WriteWholeFile(bytes.data(), static_cast<int>(size), pdfPath) == status::kOk;
+        return HPDF_SaveToFile(m_doc, file.WritePath().c_str()) == HPDF_OK && Ok() &&
+               WrittenWhole(file.WritePath()) && file.Commit();
     }
 
 private:

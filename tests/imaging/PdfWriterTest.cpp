@@ -205,6 +205,25 @@ TEST(PdfWriter, AnUnusableImageWritesNothingAndKeepsTheOlderPdf)
     EXPECT_EQ(ListFolder(dir.str()), "broken.jpg\ngarbage.png\ngood.jpg\nout.pdf\n");
 }
 
+TEST(PdfWriter, AFailedWriteIsReportedAndKeepsTheOlderPdf)
+{
+    TempDir dir;
+    const std::string image = dir.file("page.jpg");
+    ASSERT_TRUE(SaveJpegWithDpi(NoisyImage(300, 200, CV_8UC3), W(image), 96, 96, 90));
+    const std::string pdf = dir.file("out.pdf");
+    WriteFileBytes(pdf, "older pdf");
+    testing::internal::CaptureStdout();
+    {
+        FileSizeLimit limit(20000); // the disk fills up half-way
+        EXPECT_EQ(MakePdfFromImages(pdf, {image}), 1);
+    }
+    // Small enough to sit in the library's buffer until its unchecked close.
+    EXPECT_EQ(MakePdfFromImages("/dev/full", {}), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadFileBytes(pdf), "older pdf");
+    EXPECT_EQ(ListFolder(dir.str()), "out.pdf\npage.jpg\n");
+}
+
 TEST(PdfWriter, EmptyListGivesAPdfWithoutPages)
 {
     TempDir dir;
