@@ -12,6 +12,8 @@
 #include "imaging/AnsiPath.h"
 #include "imaging/ReplacingFile.h"
 
+namespace {
+
 // The library's own error manager calls exit(). Ours jumps back to the
 // operation that set the jump point instead. The functions that call setjmp
 // hold no C++ objects, so the jump skips no destructor.
@@ -29,8 +31,6 @@ void JpegErrorExit(j_common_ptr cinfo)
     std::snprintf(err->message, sizeof err->message, "%s", text);
     std::longjmp(err->jump, 1);
 }
-
-namespace {
 
 void SilentOutput(j_common_ptr) {}
 
