@@ -8,9 +8,11 @@
 #include "foundation/StatusCodes.h"
 #include "imaging/ImageWriters.h"
 #include "imaging/TgaWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
+using testsupport::FileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/resource.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -109,27 +107,6 @@ cv::Mat NoisyImage(int width, int height, int type, unsigned seed)
             p[x] = static_cast<unsigned char>(rng());
     }
     return image;
-}
-
-FileSizeLimit::FileSizeLimit(long bytes)
-{
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    m_oldSoft = static_cast<long>(old.rlim_cur);
-    m_oldHard = static_cast<long>(old.rlim_max);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit now = old;
-    now.rlim_cur = static_cast<rlim_t>(bytes);
-    setrlimit(RLIMIT_FSIZE, &now);
-}
-
-FileSizeLimit::~FileSizeLimit()
-{
-    rlimit old{};
-    old.rlim_cur = static_cast<rlim_t>(m_oldSoft);
-    old.rlim_max = static_cast<rlim_t>(m_oldHard);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, m_oldHandler);
 }
 
 std::vector<TiffPage> ReadTiffPages(const std::string& path)

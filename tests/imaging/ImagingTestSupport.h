@@ -28,21 +28,6 @@ std::string MakeCmykJpeg(int width, int height);
 // A picture with detail everywhere, so it does not compress to nothing.
 cv::Mat NoisyImage(int width, int height, int type, unsigned seed = 1);
 
-// While alive, files of this process cannot grow beyond the given size: a
-// write past it fails as on a full disk (SIGXFSZ is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(long bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    long m_oldSoft;
-    long m_oldHard;
-    void (*m_oldHandler)(int);
-};
-
 // One directory of a TIFF file as libtiff reads it.
 struct TiffPage {
     int width = 0;

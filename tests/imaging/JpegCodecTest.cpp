@@ -7,9 +7,11 @@
 
 #include "ImagingTestSupport.h"
 #include "imaging/JpegCodec.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
+using testsupport::FileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;

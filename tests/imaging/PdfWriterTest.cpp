@@ -19,9 +19,11 @@
 #include "imaging/ImageWriters.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PdfWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
+using testsupport::FileSizeLimit;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
