@@ -19,11 +19,6 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 cv::Mat Sample()
 {
     cv::Mat image(30, 40, CV_8UC3, cv::Scalar(0, 0, 255));

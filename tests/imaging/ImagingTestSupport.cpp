@@ -97,6 +97,13 @@ std::string MakeCmykJpeg(int width, int height)
     return out;
 }
 
+cv::Mat RedBlue(int width, int height)
+{
+    cv::Mat image(height, width, CV_8UC3, cv::Scalar(0, 0, 255));
+    image(cv::Rect(width / 2, 0, width - width / 2, height)).setTo(cv::Scalar(255, 0, 0));
+    return image;
+}
+
 cv::Mat NoisyImage(int width, int height, int type, unsigned seed)
 {
     cv::Mat image(height, width, type);

@@ -25,6 +25,15 @@ JpegHeader ReadJpegHeader(const std::string& bytes);
 // An Adobe CMYK JPEG of the given size, made with libjpeg.
 std::string MakeCmykJpeg(int width, int height);
 
+// Wide form of a test path (the paths here are ASCII).
+inline std::wstring W(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+// Left half red, right half blue: a swap of the channels shows at once.
+cv::Mat RedBlue(int width, int height);
+
 // A picture with detail everywhere, so it does not compress to nothing.
 cv::Mat NoisyImage(int width, int height, int type, unsigned seed = 1);
 

@@ -18,11 +18,6 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 std::string Encode(const cv::Mat& image, int xDpi = 96, int yDpi = 96, int quality = 80)
 {
     unsigned char* buf = nullptr;
@@ -88,9 +83,7 @@ TEST(JpegCodec, GreyStaysOneChannel)
 
 TEST(JpegCodec, ColourOrderSurvivesBothWays)
 {
-    // Left half red, right half blue: a swap of the channels shows at once.
-    cv::Mat image(64, 128, CV_8UC3, cv::Scalar(0, 0, 255));
-    image(cv::Rect(64, 0, 64, 64)).setTo(cv::Scalar(255, 0, 0));
+    cv::Mat image = RedBlue(128, 64);
     TempDir dir;
     ASSERT_TRUE(SaveJpegWithDpi(image, W(dir.file("c.jpg")), 96, 96, 95));
     for (const cv::Mat& back : {cv::imread(dir.file("c.jpg"), cv::IMREAD_UNCHANGED),

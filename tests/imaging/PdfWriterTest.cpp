@@ -30,11 +30,6 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 struct PdfPage {
     double width = 0;
     double height = 0;
@@ -67,13 +62,6 @@ std::optional<std::vector<PdfPage>> ReadPdf(const std::string& path, bool render
     return pages;
 }
 
-// Left half red, right half blue.
-cv::Mat RedBlue(int width, int height)
-{
-    cv::Mat image(height, width, CV_8UC3, cv::Scalar(0, 0, 255));
-    image(cv::Rect(width / 2, 0, width - width / 2, height)).setTo(cv::Scalar(255, 0, 0));
-    return image;
-}
 
 void ExpectRedBlue(const cv::Mat& pixels)
 {

@@ -17,23 +17,6 @@ using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
-namespace {
-
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
-// Left half red, right half blue.
-cv::Mat RedBlue(int width, int height)
-{
-    cv::Mat image(height, width, CV_8UC3, cv::Scalar(0, 0, 255));
-    image(cv::Rect(width / 2, 0, width - width / 2, height)).setTo(cv::Scalar(255, 0, 0));
-    return image;
-}
-
-} // namespace
-
 TEST(TiffWriter, BilevelPageIsPaddedToWholeBytesWithWhite)
 {
     TempDir dir;
