@@ -20,8 +20,8 @@ constexpr int kFileMissing = -2991;
 // Image writers.
 constexpr int kEmptyImage = -9993;
 constexpr int kUnsupportedType = -9994;
-constexpr int kTiffOpenFailed = -9995;
-constexpr int kTiffWriteFailed = -9996;
+constexpr int kTiffPageNotWritten = -9995;
+constexpr int kTiffFileNotCreated = -9996;
 constexpr int kWriterFailed = -9997;
 
 // Capture saver.

@@ -17,12 +17,6 @@
 
 namespace {
 
-// In status codes the TIFF pair is named the other way round from its use:
-// -9996 is the file that could not be created, -9995 the page.
-constexpr int kTiffFileNotCreated = -9996;
-constexpr int kTiffPageNotWritten = -9995;
-static_assert(kTiffFileNotCreated == status::kTiffWriteFailed && kTiffPageNotWritten == status::kTiffOpenFailed);
-
 // Lower-case extension of the file name (the part after the last '/'); empty
 // when the name has no dot or ends in one.
 std::string ExtensionOf(const std::string& path)
@@ -43,11 +37,11 @@ int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, 
     writer.SetResolution(xDpi, yDpi);
     int result = status::kOk;
     if (!writer.Open(path, 1))
-        result = kTiffFileNotCreated;
+        result = status::kTiffFileNotCreated;
     if (!writer.WriteImage(path, image, colorMode))
-        result = kTiffPageNotWritten;
+        result = status::kTiffPageNotWritten;
     if (!writer.Close() && result == status::kOk)
-        result = kTiffPageNotWritten;
+        result = status::kTiffPageNotWritten;
     return result;
 }
 
