@@ -7,23 +7,6 @@
 #include "platform/Clock.h"
 #include "support/ClockScope.h"
 
-namespace {
-
-platform::LocalTime Moment()
-{
-    platform::LocalTime t;
-    t.year = 2026;
-    t.month = 12;
-    t.day = 13;
-    t.hour = 5;
-    t.minute = 56;
-    t.second = 53;
-    t.millisecond = 123;
-    return t;
-}
-
-} // namespace
-
 TEST(CodePage, UnknownCodePageLeavesDestinationUntouched)
 {
     char dst[8];
@@ -110,7 +93,7 @@ TEST(CodePage, ReplaceInStringModes)
 
 TEST(CodePage, FormatLocalTimePatterns)
 {
-    testsupport::ClockScope fixed(Moment());
+    testsupport::ClockScope fixed(testsupport::SampleMoment());
     EXPECT_EQ(FormatLocalTime("yyyy-MM-dd hh:mm:ss:zzz"), "2026-12-13 05:56:53:123");
     EXPECT_EQ(FormatLocalTime("yyyyMMddhhmmsszzz"), "20261213055653123");
     EXPECT_EQ(FormatLocalTime("yyy"), "26y");

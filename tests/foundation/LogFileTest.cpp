@@ -19,22 +19,9 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-platform::LocalTime Moment()
-{
-    platform::LocalTime t;
-    t.year = 2026;
-    t.month = 12;
-    t.day = 13;
-    t.hour = 5;
-    t.minute = 56;
-    t.second = 53;
-    t.millisecond = 123;
-    return t;
-}
-
 class FixedTime : public ::testing::Test {
 protected:
-    testsupport::ClockScope m_clock{Moment()};
+    testsupport::ClockScope m_clock{testsupport::SampleMoment()};
 };
 
 } // namespace
