@@ -1,0 +1,57 @@
+#pragma once
+// Finds light paper documents lying on a darker stand in a camera frame and
+// returns each one as a rotated rectangle in the frame's pixel coordinates
+// (angle in [-90, 0), or exactly 0 for an upright bounding-box replacement).
+//
+// Detection arguments, in the order every detection call takes them:
+//   medianAperture  median filter applied to each colour channel (odd, e.g. 9)
+//   sobelAperture   derivative aperture (e.g. 3); also taken off each side of
+//                   the result at the working scale
+//   scale           working scale of the reduced copy (raised to 0.1 at least)
+//   minAreaRatio    smallest object area as a fraction of the frame area
+//   image           8-bit BGR frame (grey and BGRA are accepted); never written
+//   thresholdFactor k of the edge threshold mean + k * sqrt(standard deviation)
+//
+// All functions keep no state and may run on several threads at once. Bad
+// input (no pixels, wrong depth, a frame too small for the working scale,
+// even or out-of-range apertures) makes them return false; no OpenCV
+// exception leaves them.
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+// One rectangle: the largest object united with its neighbours of the same
+// orientation and similar size (the two pages of an open book come out as
+// one). The result is written only on success.
+bool DetectDocument(cv::RotatedRect& result, int medianAperture, int sobelAperture, float scale, float minAreaRatio,
+                    cv::Mat image, double thresholdFactor);
+
+// Every object found, one rectangle each. The vector is cleared first; true
+// when it is not empty.
+bool DetectDocuments(std::vector<cv::RotatedRect>& result, int medianAperture, int sobelAperture, float scale,
+                     float minAreaRatio, cv::Mat image, double thresholdFactor);
+
+// The edge-density detector behind both: candidates in contour order.
+bool FindDocumentCandidates(std::vector<cv::RotatedRect>& candidates, int medianAperture, int sobelAperture,
+                            float scale, float minAreaRatio, cv::Mat image, double thresholdFactor);
+
+// The selection behind DetectDocument. False, result untouched, when nothing
+// is found or no candidate has a positive size.
+bool SelectDocumentRect(cv::RotatedRect& result, int medianAperture, int sobelAperture, float scale,
+                        float minAreaRatio, cv::Mat image, double thresholdFactor);
+
+// Replaces a rectangle whose corners stick out of the bounding box of its own
+// points by more than half its shorter side with that upright box (angle 0).
+cv::RotatedRect RefineDocumentRect(const cv::RotatedRect& rect, const cv::Rect& bounds);
+
+// The rectangle's four corners turned by its angle about its centre, rounded
+// to whole pixels, with the first repeated at the end to close the outline.
+std::vector<cv::Point> RectCorners(const cv::RotatedRect& rect);
+
+enum class CornerFill { Fill, Erase };
+
+// Closes a region that runs out of the picture at one corner: the run of the
+// contour between its two ends on the frame is joined through the image
+// corner and drawn filled (255) or erased (0) on the 8-bit mask. A contour at
+// no corner is drawn as it is. False only for an empty contour.
+bool FillCornerRegion(cv::Mat& mask, std::vector<cv::Point> contour, CornerFill mode);
