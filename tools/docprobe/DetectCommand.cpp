@@ -1,0 +1,55 @@
+// docprobe detect [--multi] IMAGE [OUT.png]
+// Runs the document detection with the capture pipeline's arguments and prints
+// one line "cx cy width height angle" per document found; exit 1 when none is.
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Command.h"
+#include "imaging/DocumentDetection.h"
+
+namespace {
+
+int Detect(const docprobe::Args& input)
+{
+    docprobe::Args args = input;
+    const bool multi = docprobe::TakeFlag(args, "--multi");
+    if (args.empty() || args.size() > 2)
+        throw std::invalid_argument("expected IMAGE [OUT.png]");
+    const cv::Mat image = cv::imread(args[0], cv::IMREAD_COLOR);
+    if (image.empty()) {
+        std::fprintf(stderr, "docprobe detect: cannot read %s\n", args[0].c_str());
+        return 2;
+    }
+
+    std::vector<cv::RotatedRect> documents;
+    if (multi) {
+        DetectDocuments(documents, 9, 3, 0.2f, 0.01f, image, 8.0);
+    } else {
+        cv::RotatedRect document;
+        if (DetectDocument(document, 9, 3, 0.2f, 0.01f, image, 8.0))
+            documents.push_back(document);
+    }
+    for (const cv::RotatedRect& d : documents)
+        std::printf("%.2f %.2f %.2f %.2f %.2f\n", d.center.x, d.center.y, d.size.width, d.size.height, d.angle);
+
+    if (args.size() == 2) {
+        cv::Mat drawn = image.clone();
+        const int thickness = std::max(2, std::max(image.cols, image.rows) / 400);
+        for (const cv::RotatedRect& d : documents)
+            cv::polylines(drawn, RectCorners(d), false, cv::Scalar(0, 255, 0), thickness, cv::LINE_AA);
+        if (!cv::imwrite(args[1], drawn)) {
+            std::fprintf(stderr, "docprobe detect: cannot write %s\n", args[1].c_str());
+            return 2;
+        }
+    }
+    return documents.empty() ? 1 : 0;
+}
+
+const docprobe::Register reg("detect", "[--multi] IMAGE [OUT.png]", Detect);
+
+} // namespace
