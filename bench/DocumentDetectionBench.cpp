@@ -12,22 +12,19 @@
 namespace {
 
 // A page lying slightly askew in the middle of the desk, as the camera sees it.
+cv::Mat PageOnDesk(cv::Size size)
+{
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    return deskscene::Frame(size, deskscene::Quad{cv::Point2f(0.30f * w, 0.12f * h),
+                                                  {0.68f * w, 0.15f * h},
+                                                  {0.70f * w, 0.90f * h},
+                                                  {0.28f * w, 0.86f * h}});
+}
+
 const cv::Mat& Scene(cv::Size size)
 {
-    static const cv::Mat hd = [] {
-        const float w = 1920, h = 1080;
-        return deskscene::Frame(cv::Size(1920, 1080), deskscene::Quad{cv::Point2f(0.30f * w, 0.12f * h),
-                                                                        {0.68f * w, 0.15f * h},
-                                                                        {0.70f * w, 0.90f * h},
-                                                                        {0.28f * w, 0.86f * h}});
-    }();
-    static const cv::Mat still = [] {
-        const float w = 4160, h = 3120;
-        return deskscene::Frame(cv::Size(4160, 3120), deskscene::Quad{cv::Point2f(0.30f * w, 0.12f * h),
-                                                                        {0.68f * w, 0.15f * h},
-                                                                        {0.70f * w, 0.90f * h},
-                                                                        {0.28f * w, 0.86f * h}});
-    }();
+    static const cv::Mat hd = PageOnDesk(cv::Size(1920, 1080));
+    static const cv::Mat still = PageOnDesk(cv::Size(4160, 3120));
     return size.width == 1920 ? hd : still;
 }
 

@@ -1,46 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "DeskScene.h"
+#include "ImagingTestSupport.h"
 #include "support/TempDir.h"
 
 using namespace deskscene;
 
 namespace {
-
-// docprobe is built into the same folder as this test program.
-std::string Docprobe()
-{
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "docprobe").string();
-}
-
-struct ProbeRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-ProbeRun Probe(const std::string& arguments)
-{
-    ProbeRun run;
-    FILE* pipe = popen((Docprobe() + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        run.out += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 std::vector<std::vector<double>> Lines(const std::string& out)
 {
@@ -61,7 +34,7 @@ class DocprobeDetection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(Docprobe()))
+        if (!imagingtest::DocprobeBuilt())
             GTEST_SKIP() << "docprobe not built";
     }
     testsupport::TempDir dir;
@@ -77,7 +50,7 @@ TEST_F(DocprobeDetection, DetectPrintsOneLinePerDocumentAndDrawsThem)
     ASSERT_TRUE(cv::imwrite(twoPages, Frame<2>(cv::Size(1200, 900), {RotatedQuad({330, 450}, {420, 600}, 0),
                                                                       RotatedQuad({870, 450}, {420, 600}, 0)})));
 
-    ProbeRun detect = Probe("detect " + onePage + " " + dir.file("drawn.png"));
+    imagingtest::ProbeRun detect = imagingtest::RunDocprobe("detect " + onePage + " " + dir.file("drawn.png"));
     ASSERT_EQ(detect.exitCode, 0);
     auto lines = Lines(detect.out);
     ASSERT_EQ(lines.size(), 1u);
@@ -89,10 +62,10 @@ TEST_F(DocprobeDetection, DetectPrintsOneLinePerDocumentAndDrawsThem)
     const cv::Mat drawn = cv::imread(dir.file("drawn.png"));
     ASSERT_EQ(drawn.size(), cv::Size(1200, 900));
 
-    detect = Probe("detect --multi " + twoPages);
+    detect = imagingtest::RunDocprobe("detect --multi " + twoPages);
     ASSERT_EQ(detect.exitCode, 0);
     EXPECT_EQ(Lines(detect.out).size(), 2u);
-    detect = Probe("detect " + twoPages);
+    detect = imagingtest::RunDocprobe("detect " + twoPages);
     ASSERT_EQ(detect.exitCode, 0);
     EXPECT_EQ(Lines(detect.out).size(), 1u);
 }
@@ -101,10 +74,10 @@ TEST_F(DocprobeDetection, DetectSaysNothingWhenThereIsNoDocument)
 {
     const std::string desk = dir.file("desk.png");
     ASSERT_TRUE(cv::imwrite(desk, Expose(Desk(cv::Size(800, 600), 2), 3)));
-    const ProbeRun run = Probe("detect " + desk);
+    const imagingtest::ProbeRun run = imagingtest::RunDocprobe("detect " + desk);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Probe("detect " + dir.file("missing.png")).exitCode, 2);
+    EXPECT_EQ(imagingtest::RunDocprobe("detect " + dir.file("missing.png")).exitCode, 2);
 }
 
 TEST_F(DocprobeDetection, StraightenWritesTheUprightPage)
@@ -115,7 +88,7 @@ TEST_F(DocprobeDetection, StraightenWritesTheUprightPage)
     for (const std::string flag : {"", "--deform "}) {
         const std::string out = dir.file("page.png");
         std::filesystem::remove(out);
-        ASSERT_EQ(Probe("straighten " + flag + frame + " " + out).exitCode, 0) << flag;
+        ASSERT_EQ(imagingtest::RunDocprobe("straighten " + flag + frame + " " + out).exitCode, 0) << flag;
         const cv::Mat straight = cv::imread(out);
         ASSERT_FALSE(straight.empty()) << flag;
         EXPECT_NEAR(straight.cols, 590, 30) << flag;
@@ -123,7 +96,7 @@ TEST_F(DocprobeDetection, StraightenWritesTheUprightPage)
     }
     const std::string desk = dir.file("desk.png");
     ASSERT_TRUE(cv::imwrite(desk, Expose(Desk(cv::Size(800, 600), 2), 3)));
-    EXPECT_EQ(Probe("straighten " + desk + " " + dir.file("none.png")).exitCode, 1);
+    EXPECT_EQ(imagingtest::RunDocprobe("straighten " + desk + " " + dir.file("none.png")).exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.png")));
-    EXPECT_EQ(Probe("straighten " + frame).exitCode, 2) << "no output named";
+    EXPECT_EQ(imagingtest::RunDocprobe("straighten " + frame).exitCode, 2) << "no output named";
 }

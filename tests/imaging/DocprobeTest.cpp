@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 #include <opencv2/imgcodecs.hpp>
 
 #include "ImagingTestSupport.h"
-#include "platform/Folders.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
@@ -15,36 +11,11 @@ using testsupport::TempDir;
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs the probe built beside this test program; its errors go to the log.
-ProbeRun RunDocprobe(const std::string& args)
-{
-    ProbeRun run;
-    const std::string command = "cd '" + testing::TempDir() + "' && '" + platform::ExecutableFolder() +
-                                "/docprobe' " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 class DocprobeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (FILE* f = std::fopen((platform::ExecutableFolder() + "/docprobe").c_str(), "rb"))
-            std::fclose(f);
-        else
+        if (!DocprobeBuilt())
             GTEST_SKIP() << "docprobe not built";
     }
 };

@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sys/wait.h>
 #include <vector>
 
 #include <jpeglib.h>
 #include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/Folders.h"
 
 namespace imagingtest {
 namespace {
@@ -177,6 +182,28 @@ std::string ListFolder(const std::string& folder)
     for (const auto& n : names)
         out += n + "\n";
     return out;
+}
+
+bool DocprobeBuilt()
+{
+    return std::filesystem::exists(platform::ExecutableFolder() + "/docprobe");
+}
+
+ProbeRun RunDocprobe(const std::string& args)
+{
+    ProbeRun run;
+    const std::string command = "cd '" + testing::TempDir() + "' && '" + platform::ExecutableFolder() +
+                                "/docprobe' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 } // namespace imagingtest

@@ -60,4 +60,17 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path);
 // Names in the folder, sorted (to see that no temporary file is left).
 std::string ListFolder(const std::string& folder);
 
+// One run of the docprobe tool built beside this test program.
+struct ProbeRun {
+    int exitCode = -1;
+    std::string out;  // standard output; errors go to the test log
+};
+
+// True when docprobe was built beside this test program.
+bool DocprobeBuilt();
+
+// Runs docprobe with the arguments (a shell word list) in the test's
+// temporary folder.
+ProbeRun RunDocprobe(const std::string& args);
+
 } // namespace imagingtest

@@ -6,11 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Command.h"
 #include "imaging/DocumentDetection.h"
+#include "imaging/ImageWriters.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int Detect(const docprobe::Args& input)
     const bool multi = docprobe::TakeFlag(args, "--multi");
     if (args.empty() || args.size() > 2)
         throw std::invalid_argument("expected IMAGE [OUT.png]");
-    const cv::Mat image = cv::imread(args[0], cv::IMREAD_COLOR);
+    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]));
     if (image.empty()) {
         std::fprintf(stderr, "docprobe detect: cannot read %s\n", args[0].c_str());
         return 2;
@@ -42,7 +43,7 @@ int Detect(const docprobe::Args& input)
         const int thickness = std::max(2, std::max(image.cols, image.rows) / 400);
         for (const cv::RotatedRect& d : documents)
             cv::polylines(drawn, RectCorners(d), false, cv::Scalar(0, 255, 0), thickness, cv::LINE_AA);
-        if (!cv::imwrite(args[1], drawn)) {
+        if (!SaveByExtension(platform::Utf8ToWide(args[1]), drawn)) {
             std::fprintf(stderr, "docprobe detect: cannot write %s\n", args[1].c_str());
             return 2;
         }

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Command.h"
 #include "imaging/DocumentDetection.h"
 #include "imaging/EdgeLines.h"
+#include "imaging/ImageWriters.h"
 #include "imaging/RotateCrop.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int Straighten(const docprobe::Args& input)
     const bool deform = docprobe::TakeFlag(args, "--deform");
     if (args.size() != 2)
         throw std::invalid_argument("expected IMAGE OUT.png");
-    const cv::Mat image = cv::imread(args[0], cv::IMREAD_COLOR);
+    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]));
     if (image.empty()) {
         std::fprintf(stderr, "docprobe straighten: cannot read %s\n", args[0].c_str());
         return 2;
@@ -44,7 +45,7 @@ int Straighten(const docprobe::Args& input)
         std::fprintf(stderr, "docprobe straighten: the document could not be cut out\n");
         return 1;
     }
-    if (!cv::imwrite(args[1], page)) {
+    if (!SaveByExtension(platform::Utf8ToWide(args[1]), page)) {
         std::fprintf(stderr, "docprobe straighten: cannot write %s\n", args[1].c_str());
         return 2;
     }
