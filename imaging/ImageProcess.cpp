@@ -7,6 +7,127 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/Binarize.h"
+#include "imaging/BorderCleanup.h"
+#include "imaging/PolynomialFit.h"
+
+namespace {
+
+// The brightness channel: V of HSV for a colour image (hue and saturation
+// kept in `planes`), the image itself (shared) for a grey one.
+cv::Mat ValueChannel(const cv::Mat& source, std::vector<cv::Mat>& planes)
+{
+    planes.clear();
+    if (source.channels() == 1)
+        return source;
+    cv::Mat hsv;
+    cv::cvtColor(source, hsv, cv::COLOR_BGR2HSV);
+    cv::split(hsv, planes);
+    return planes[2];
+}
+
+bool Supported(const cv::Mat& image)
+{
+    return !image.empty() && image.depth() == CV_8U && (image.channels() == 1 || image.channels() == 3);
+}
+
+// Whether a resize by `factor` leaves at least one pixel each way.
+bool Reducible(const cv::Mat& image, double factor)
+{
+    return cvRound(image.cols * factor) >= 1 && cvRound(image.rows * factor) >= 1;
+}
+
+} // namespace
+
+bool CImageProcess::WhitenBackground(const cv::Mat& source, cv::Mat& destination)
+{
+    if (!Supported(source) || !Reducible(source, 0.2))
+        return false;
+    try {
+        std::vector<cv::Mat> planes;
+        const cv::Mat value = ValueChannel(source, planes);
+
+        cv::Mat background;
+        cv::resize(value, background, cv::Size(), 0.2, 0.2, cv::INTER_LINEAR);
+        cv::medianBlur(background, background, 21);
+        cv::resize(background, background, value.size(), 0, 0, cv::INTER_LINEAR);
+
+        cv::Mat paper;
+        AdaptiveBinarize(value, paper);
+        if (paper.empty())
+            return false;
+        CleanBorder(paper, 0.05f);
+
+        // Paper takes V - B + 245, ink keeps V; the source itself is never written.
+        cv::Mat whitened(value.size(), CV_8UC1);
+        for (int y = 0; y < value.rows; ++y) {
+            const uchar* v = value.ptr<uchar>(y);
+            const uchar* b = background.ptr<uchar>(y);
+            const uchar* m = paper.ptr<uchar>(y);
+            uchar* out = whitened.ptr<uchar>(y);
+            for (int x = 0; x < value.cols; ++x) {
+                const uchar lifted = cv::saturate_cast<uchar>(v[x] - b[x] + 245);
+                out[x] = cv::saturate_cast<uchar>((lifted & m[x]) + (v[x] & (255 - m[x])));
+            }
+        }
+
+        cv::Mat result;
+        if (planes.empty()) {
+            result = whitened;
+        } else {
+            planes[2] = whitened;
+            cv::Mat hsv;
+            cv::merge(planes, hsv);
+            cv::cvtColor(hsv, result, cv::COLOR_HSV2BGR);
+        }
+        destination = result;
+        return true;
+    } catch (const std::exception&) {
+        return false; // out of memory: destination untouched
+    }
+}
+
+bool CImageProcess::RemoveShadow(cv::Mat& destination, const cv::Mat& source)
+{
+    destination = source;
+    if (!Supported(source) || !Reducible(source, 0.1))
+        return false;
+    try {
+        std::vector<cv::Mat> planes;
+        cv::Mat value = ValueChannel(source, planes);
+
+        const cv::Mat mask = ShadowBackgroundMask(value, ShadowThresholdMap(value));
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(value, mean, deviation, mask);
+        if (mean[0] < 120)
+            return false; // no paper to speak of: too dark to correct
+        const int acceptFloor = static_cast<int>(mean[0] - 2.5 * deviation[0]);
+
+        cv::Mat grid = SampleShadowGrid(value, mask, acceptFloor);
+        if (cv::countNonZero(grid) == 0)
+            return false; // nothing measured: flattening would only wash the page out
+        DropGridOutliers(grid);
+        FitGridColumns(grid);
+        FillGridGaps(grid);
+
+        // From here on the pixels are written; for a grey image V is the source.
+        FlattenIllumination(value, grid);
+        if (planes.empty()) {
+            WhitenMargins(value, cv::Mat());
+            destination = value;
+        } else {
+            SoftenSaturation(planes[1]);
+            WhitenMargins(value, planes[1]);
+            cv::Mat hsv;
+            cv::merge(planes, hsv);
+            cv::cvtColor(hsv, destination, cv::COLOR_HSV2BGR);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 cv::Mat ShadowThresholdMap(const cv::Mat& value)
 {
     cv::Mat small;
@@ -87,6 +208,30 @@ void DropGridOutliers(cv::Mat& grid)
             if (cell && cell <= low)
                 cell = 0;
         }
+    }
+}
+
+void FitGridColumns(cv::Mat& grid)
+{
+    const int rows = grid.rows;
+    std::vector<cv::Point> cells;
+    std::vector<double> curve;
+    for (int j = 0; j < grid.cols; ++j) {
+        cells.clear();
+        for (int i = 0; i < rows; ++i)
+            if (const uchar v = grid.at<uchar>(i, j))
+                cells.emplace_back(i, v);
+        const int n = static_cast<int>(cells.size());
+        if (n < 5 || n < rows / 20 || cells.back().x - cells.front().x < rows / 3)
+            continue;
+        // The curve replaces the column whatever the outlier verdict: the
+        // dark cells were dropped before, what is left is the lighting.
+        curve.clear();
+        FitPolynomial(cells, curve, 0.2f);
+        if (curve.empty())
+            continue;
+        for (int i = 0; i < rows; ++i)
+            grid.at<uchar>(i, j) = static_cast<uchar>(std::clamp(EvalPolynomial(curve, i), 0.0, 255.0));
     }
 }
 

@@ -47,6 +47,12 @@ cv::Mat SampleShadowGrid(const cv::Mat& value, const cv::Mat& mask, int acceptFl
 // column's first and last measurement minus 10.
 void DropGridOutliers(cv::Mat& grid);
 
+// Replaces each grid column with enough measurements (at least 5, at least a
+// twentieth of the rows, spanning at least a third of them) by its
+// least-squares parabola over the rows, clamped to 0..255. Other columns keep
+// their cells.
+void FitGridColumns(cv::Mat& grid);
+
 // Fills each grid cell still 0 by copying in the whole nearest column that
 // has a measurement in that row, the right one first at equal distance.
 void FillGridGaps(cv::Mat& grid);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/ImageProcess.h"
+#include "DeskScene.h"
 
 namespace {
 
@@ -129,6 +131,142 @@ TEST(ShadowGridTest, SaturationAndMarginRules)
     WhitenMargins(value, saturation);
     EXPECT_EQ(value.at<uchar>(0, 1), 255);
     EXPECT_EQ(value.at<uchar>(0, 0), 220) << "too colourful to whiten";
+}
+
+} // namespace
+
+namespace {
+
+// A printed page filling the frame, lit from the right: the light falls from
+// 1 at the right edge to `darkest` at the left. `ink` marks the printed pixels.
+struct LitPage {
+    cv::Mat image;
+    cv::Mat ink;
+    cv::Mat paper;
+};
+
+LitPage ShadowedPage(cv::Size size, bool colour, double darkest = 0.5)
+{
+    const cv::Mat surface = deskscene::PageSurface(size, 11); // float BGR
+    LitPage page;
+    cv::Mat grey;
+    cv::Mat surface8;
+    surface.convertTo(surface8, CV_8UC3);
+    cv::cvtColor(surface8, grey, cv::COLOR_BGR2GRAY);
+    page.ink = grey < 120;
+    page.paper = grey > 200;
+    cv::erode(page.paper, page.paper, cv::Mat(), cv::Point(-1, -1), 2); // away from glyph edges
+    cv::Mat lit = surface.clone();
+    for (int y = 0; y < lit.rows; ++y) {
+        auto* p = lit.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < lit.cols; ++x)
+            p[x] *= static_cast<float>(darkest + (1.0 - darkest) * x / (lit.cols - 1));
+    }
+    lit.convertTo(page.image, CV_8UC3);
+    if (!colour)
+        cv::cvtColor(page.image, page.image, cv::COLOR_BGR2GRAY);
+    return page;
+}
+
+cv::Mat Grey(const cv::Mat& image)
+{
+    cv::Mat grey = image;
+    if (image.channels() == 3)
+        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// Mean brightness of the paper in a vertical strip.
+double PaperIn(const cv::Mat& grey, const cv::Mat& paper, int x, int width)
+{
+    const cv::Rect strip(x, grey.rows / 10, width, grey.rows * 8 / 10);
+    return cv::mean(grey(strip), paper(strip))[0];
+}
+
+bool Same(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+TEST(RemoveShadowTest, SideLitPageComesOutFlatWithDarkInk)
+{
+    for (bool colour : {false, true}) {
+        const LitPage page = ShadowedPage(cv::Size(1200, 1600), colour);
+        const cv::Mat before = Grey(page.image);
+        ASSERT_GT(PaperIn(before, page.paper, 1000, 100) - PaperIn(before, page.paper, 100, 100), 80);
+
+        cv::Mat out;
+        ASSERT_TRUE(CImageProcess().RemoveShadow(out, page.image)) << colour;
+        ASSERT_EQ(out.channels(), page.image.channels());
+        const cv::Mat after = Grey(out);
+        const double left = PaperIn(after, page.paper, 100, 100);
+        const double middle = PaperIn(after, page.paper, 550, 100);
+        const double right = PaperIn(after, page.paper, 1000, 100);
+        EXPECT_GT(std::min({left, middle, right}), 240) << colour;
+        EXPECT_LT(std::max({left, middle, right}) - std::min({left, middle, right}), 5) << colour;
+        EXPECT_LT(cv::mean(after, page.ink)[0], 110) << "ink stays dark, " << colour;
+    }
+}
+
+TEST(RemoveShadowTest, RefusesWithTheImageUnchanged)
+{
+    struct Case {
+        const char* what;
+        cv::Mat image;
+    };
+    std::vector<Case> cases;
+    // No cell of the sampling grid can be filled at these widths.
+    for (int width : {199, 300, 580})
+        cases.push_back({"narrow grid cells", ShadowedPage(cv::Size(width, width * 4 / 3), false).image});
+    cases.push_back({"dark scene", cv::Mat(400, 600, CV_8UC3, cv::Scalar(60, 70, 80))});
+    cases.push_back({"too small to reduce", cv::Mat(4, 4, CV_8UC1, cv::Scalar(200))});
+    cases.push_back({"four channels", cv::Mat(300, 300, CV_8UC4, cv::Scalar::all(200))});
+    cases.push_back({"no pixels", cv::Mat()});
+    for (const Case& c : cases) {
+        const cv::Mat original = c.image.clone();
+        cv::Mat out;
+        EXPECT_FALSE(CImageProcess().RemoveShadow(out, c.image)) << c.what;
+        EXPECT_TRUE(Same(c.image, original)) << c.what;
+        EXPECT_EQ(out.data, c.image.data) << "destination shows the source, " << c.what;
+    }
+}
+
+TEST(RemoveShadowTest, SameImageAsSourceAndDestinationIsFlattenedInPlace)
+{
+    LitPage page = ShadowedPage(cv::Size(800, 1000), true);
+    cv::Mat image = page.image;
+    ASSERT_TRUE(CImageProcess().RemoveShadow(image, image));
+    EXPECT_GT(PaperIn(Grey(image), page.paper, 50, 80), 235);
+}
+
+TEST(WhitenBackgroundTest, PaperTurnsWhiteInkStaysAndTheSourceIsKept)
+{
+    for (bool colour : {false, true}) {
+        const LitPage page = ShadowedPage(cv::Size(900, 1200), colour, 0.6);
+        const cv::Mat original = page.image.clone();
+        cv::Mat out;
+        ASSERT_TRUE(CImageProcess().WhitenBackground(page.image, out));
+        EXPECT_TRUE(Same(page.image, original)) << "the source is never written, " << colour;
+        ASSERT_EQ(out.size(), page.image.size());
+        ASSERT_EQ(out.channels(), page.image.channels());
+        const cv::Mat after = Grey(out);
+        EXPECT_GT(PaperIn(after, page.paper, 100, 100), 235) << colour;
+        EXPECT_GT(PaperIn(after, page.paper, 700, 100), 235) << colour;
+        EXPECT_LT(cv::mean(after, page.ink)[0], cv::mean(Grey(original), page.ink)[0] + 10) << colour;
+    }
+}
+
+TEST(WhitenBackgroundTest, RefusesImagesItCannotTreatAndLeavesTheDestination)
+{
+    for (const cv::Mat& image : {cv::Mat(), cv::Mat(2, 2, CV_8UC1, cv::Scalar(9)), cv::Mat(9, 9, CV_16UC1)}) {
+        cv::Mat out(1, 1, CV_8UC1, cv::Scalar(7));
+        const uchar* kept = out.data;
+        EXPECT_FALSE(CImageProcess().WhitenBackground(image, out));
+        EXPECT_EQ(out.data, kept);
+    }
+    cv::Mat tiny(3, 3, CV_8UC3, cv::Scalar(200, 200, 200)), out;
+    EXPECT_TRUE(CImageProcess().WhitenBackground(tiny, out));
+    EXPECT_EQ(out.size(), tiny.size());
 }
 
 } // namespace
