@@ -2,30 +2,19 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "GuiApplication.h"
 #include "imaging/Watermark.h"
 
 namespace {
 
-// Fonts need the GUI application object; one per test program.
-void NeedGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_imaging";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 class WatermarkTest : public ::testing::Test {
 protected:
-    void SetUp() override { NeedGuiApplication(); }
+    void SetUp() override { imagingtest::NeedGuiApplication(); }
 
     static WaterMarkBlock Block(const wchar_t* text, int position, int transparency, int size, std::uint32_t color)
     {
