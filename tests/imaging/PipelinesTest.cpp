@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -284,6 +285,35 @@ TEST_F(PipelinesTest, PictureWatermarkIsStampedLastOrKeptOff)
     EXPECT_FALSE(OnlyBlackAndWhite(stamped)) << "stamped after binarisation: smoothed edges are grey";
     const cv::Mat refused = RunPicture(Settings({.color = 2, .dateMark = true, .position = 9}), DeskFrame().clone());
     EXPECT_TRUE(Same(plain, refused));
+}
+
+} // namespace
+
+namespace {
+
+// The capture path keeps no state between calls, so captures of several
+// cameras can be processed at the same time.
+TEST_F(PipelinesTest, ConcurrentCapturesGiveTheSameImagesAsOneAtATime)
+{
+    const cv::Mat frame = deskscene::Frame(cv::Size(1000, 800), RotatedQuad({500, 400}, {470, 640}, 5));
+    const SettingsRecord document = Settings({.color = 0, .cut = 1, .shadow = true, .dateMark = true});
+    const SettingsRecord picture = Settings({.color = 1, .shadow = true, .dateMark = true, .position = 4});
+    const cv::Mat expectedDocument = RunDocument(document, frame.clone()).at(0);
+    const cv::Mat expectedPicture = RunPicture(picture, frame.clone());
+
+    std::vector<cv::Mat> documents(4), pictures(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            documents[i] = RunDocument(document, frame.clone()).at(0);
+            pictures[i] = RunPicture(picture, frame.clone());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Same(documents[i], expectedDocument)) << i;
+        EXPECT_TRUE(Same(pictures[i], expectedPicture)) << i;
+    }
 }
 
 } // namespace
