@@ -81,6 +81,24 @@ TEST(ShadowGridTest, ColumnOutliersAreTheCellsWellBelowBothEnds)
     }
 }
 
+TEST(ShadowGridTest, ColumnsWithEnoughSpreadMeasurementsBecomeTheirParabola)
+{
+    // 30 rows; light = 120 + 6 r - r^2 / 4, measured at some even rows only.
+    auto light = [](int r) { return 120.0 + 6.0 * r - r * r / 4.0; };
+    cv::Mat grid(30, kShadowGridColumns, CV_8UC1, cv::Scalar(0));
+    for (int r : {2, 8, 14, 20, 26})
+        grid.at<uchar>(r, 0) = static_cast<uchar>(light(r));        // 5 cells over 24 rows: fitted
+    for (int r : {2, 8, 14, 20})
+        grid.at<uchar>(r, 1) = static_cast<uchar>(light(r));        // only 4 cells: kept
+    for (int r : {10, 11, 12, 13, 14, 15, 16, 17, 18})
+        grid.at<uchar>(r, 2) = 180;                                 // span 8 < 30 / 3: kept
+    const cv::Mat before = grid.clone();
+    FitGridColumns(grid);
+    for (int r = 0; r < 30; ++r)
+        EXPECT_NEAR(grid.at<uchar>(r, 0), light(r), 1.0) << "row " << r;
+    EXPECT_EQ(cv::norm(grid.colRange(1, 3), before.colRange(1, 3), cv::NORM_INF), 0);
+}
+
 TEST(ShadowGridTest, GapsTakeTheWholeNearestColumnRightFirst)
 {
     cv::Mat grid(3, kShadowGridColumns, CV_8UC1, cv::Scalar(0));

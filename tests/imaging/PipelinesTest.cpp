@@ -177,6 +177,16 @@ TEST_F(PipelinesTest, FixedRectangleIsClampedOrGivesNothing)
 
     settings.CutRect = {700, 10, 800, 100};
     EXPECT_TRUE(RunDocument(settings, frame).empty());
+
+    // A sliver too small for every clean-up still goes through whole.
+    for (int color : {0, 1, 2, 3}) {
+        SettingsRecord sliver = Settings({.color = color, .cut = 2, .shadow = true, .dateMark = true});
+        sliver.CutRect = {5, 5, 8, 8};
+        EXPECT_EQ(RunDocument(sliver, frame).size(), 1u) << color;
+        // Too small to binarise: black and white gives no picture, the others keep it.
+        const cv::Mat picture = RunPicture(sliver, frame(cv::Rect(0, 0, 3, 3)));
+        EXPECT_EQ(picture.empty(), color == 2) << color;
+    }
 }
 
 TEST_F(PipelinesTest, DetectionFallsBackToTheWholeFrame)
