@@ -43,10 +43,6 @@ bool CCaptureJob::PrepareWatermark(const wchar_t* text, int transparency, int po
     // Compared as unsigned, so negative values are refused too.
     if (static_cast<unsigned>(position) > 4 || static_cast<unsigned>(transparency) > 100 || size < 1)
         return false;
-    WaterMarkBlock.Text = text;
-    WaterMarkBlock.Position = position;
-    WaterMarkBlock.Color = colour;
-    WaterMarkBlock.Transparency = transparency;
-    WaterMarkBlock.Size = size;
+    WaterMarkBlock = {colour, text, position, transparency, size};
     return true;
 }

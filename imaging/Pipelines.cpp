@@ -140,6 +140,27 @@ cv::Mat ToGrey(const cv::Mat& image)
     return grey;
 }
 
+enum class Inversion { InPlace, NewImage };
+
+// The image in the settings' colour mode: 1 grey, 2 black and white
+// (binarised with `weight`), 3 inverted, else as it is.
+cv::Mat InColourMode(const cv::Mat& image, const SettingsRecord& settings, double weight, Inversion inversion)
+{
+    switch (settings.COLOR) {
+    case 1:
+        return ToGrey(image);
+    case 2:
+        return BlackAndWhite(image, weight, settings.NoiseSize);
+    case 3: {
+        cv::Mat negative = inversion == Inversion::InPlace ? image : cv::Mat();
+        cv::bitwise_not(image, negative);
+        return negative;
+    }
+    default:
+        return image;
+    }
+}
+
 bool Processable(const cv::Mat& frame)
 {
     return frame.depth() == CV_8U && (frame.channels() == 1 || frame.channels() == 3);
@@ -169,21 +190,8 @@ int ProcessDocumentImage(const cv::Mat& frame, std::vector<cv::Mat>& images, CCa
         if (settings.COLOR == 2)
             StampAll(list, *job);
 
-        for (cv::Mat& image : list) {
-            switch (settings.COLOR) {
-            case 1:
-                image = ToGrey(image);
-                break;
-            case 2:
-                image = BlackAndWhite(image, 0.5, settings.NoiseSize);
-                break;
-            case 3:
-                cv::bitwise_not(image, image);
-                break;
-            default:
-                break;
-            }
-        }
+        for (cv::Mat& image : list)
+            image = InColourMode(image, settings, 0.5, Inversion::InPlace);
 
         if (settings.SHADOW && (settings.COLOR == 0 || settings.COLOR == 1))
             for (cv::Mat& image : list)
@@ -205,23 +213,7 @@ cv::Mat ProcessPictureImage(CCaptureJob* job, const cv::Mat& frame)
         return cv::Mat();
     const SettingsRecord& settings = job->Settings;
     try {
-        cv::Mat work = frame;
-        switch (settings.COLOR) {
-        case 1:
-            work = ToGrey(frame);
-            break;
-        case 2:
-            work = BlackAndWhite(work, 0.4, settings.NoiseSize);
-            break;
-        case 3: {
-            cv::Mat negative; // a new image: the frame keeps its pixels
-            cv::bitwise_not(frame, negative);
-            work = negative;
-            break;
-        }
-        default:
-            break;
-        }
+        cv::Mat work = InColourMode(frame, settings, 0.4, Inversion::NewImage);
 
         if (settings.SHADOW) {
             if (settings.COLOR == 0) {

@@ -18,13 +18,7 @@ protected:
 
     static WaterMarkBlock Block(const wchar_t* text, int position, int transparency, int size, std::uint32_t color)
     {
-        WaterMarkBlock b;
-        b.Text = text;
-        b.Position = position;
-        b.Transparency = transparency;
-        b.Size = size;
-        b.Color = color;
-        return b;
+        return {.Color = color, .Text = text, .Position = position, .Transparency = transparency, .Size = size};
     }
 
     // Pixels that differ from the untouched image, as a 0/255 mask.
