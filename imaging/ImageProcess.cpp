@@ -1,7 +1,6 @@
 #include "imaging/ImageProcess.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
