@@ -1,0 +1,34 @@
+// Sanitizer settings built into every test program, so a test run straight
+// from ctest or the shell behaves as it does under scripts/test.sh.
+
+extern "C" {
+
+const char* __asan_default_options()
+{
+    return "detect_leaks=1:strict_string_checks=1";
+}
+
+const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+// Caches that system libraries keep for the life of the process.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libfreetype.so\n"
+           "leak:libglib-2.0.so\n";
+}
+
+// Reports from inside libraries OpenCV pulls in (its thread pool and image
+// codecs), not from our code.
+const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libgdal.so\n"
+           "called_from_lib:libtbb.so\n"
+           "deadlock:libgdal.so\n"
+           "race:libtbb.so\n";
+}
+
+}
