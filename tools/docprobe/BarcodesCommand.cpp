@@ -1,0 +1,31 @@
+// docprobe barcodes IMAGE: prints every code the capture saver would read in
+// IMAGE, one "type<TAB>data" line each.
+#include <cstdio>
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "Command.h"
+#include "imaging/BarcodeReader.h"
+
+namespace {
+
+int Barcodes(const docprobe::Args& args)
+{
+    if (args.size() != 1)
+        throw std::invalid_argument("one image expected");
+    const cv::Mat image = cv::imread(args[0], cv::IMREAD_COLOR);
+    if (image.empty()) {
+        std::fprintf(stderr, "docprobe barcodes: cannot read %s\n", args[0].c_str());
+        return 1;
+    }
+    BarcodeList codes;
+    ReadBarcodes(codes, kBarcodeBackgroundSize, kBarcodeOffset, false, image);
+    for (size_t i = 0; i + 1 < codes.size(); i += 2)
+        std::printf("%s\t%s\n", codes[i].c_str(), codes[i + 1].c_str());
+    return 0;
+}
+
+docprobe::Register r("barcodes", "IMAGE", Barcodes);
+
+} // namespace
