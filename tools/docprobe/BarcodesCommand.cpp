@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "Command.h"
 #include "imaging/BarcodeReader.h"
+#include "imaging/ImageWriters.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ int Barcodes(const docprobe::Args& args)
 {
     if (args.size() != 1)
         throw std::invalid_argument("one image expected");
-    const cv::Mat image = cv::imread(args[0], cv::IMREAD_COLOR);
+    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]));
     if (image.empty()) {
         std::fprintf(stderr, "docprobe barcodes: cannot read %s\n", args[0].c_str());
         return 1;
