@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "Command.h"
-#include "imaging/BarcodeReader.h"
+#include "imaging/CaptureSaver.h"
 #include "imaging/ImageWriters.h"
 #include "platform/TextCodec.h"
 
@@ -19,8 +19,7 @@ int Barcodes(const docprobe::Args& args)
         std::fprintf(stderr, "docprobe barcodes: cannot read %s\n", args[0].c_str());
         return 1;
     }
-    BarcodeList codes;
-    ReadBarcodes(codes, kBarcodeBackgroundSize, kBarcodeOffset, false, image);
+    const BarcodeList codes = ReadCaptureBarcodes(image, false);
     for (size_t i = 0; i + 1 < codes.size(); i += 2)
         std::printf("%s\t%s\n", codes[i].c_str(), codes[i + 1].c_str());
     return 0;

@@ -5,51 +5,23 @@
 // as OUTDIR/result_NN.png, printing the paths. The INI file is read from a
 // private copy, since loading writes every key back.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "Command.h"
+#include "ProbeSettings.h"
 #include "foundation/CaptureNames.h"
-#include "foundation/SettingsFile.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageWriters.h"
 #include "imaging/Pipelines.h"
-#include "platform/Folders.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Loads the settings from a copy of the file, so the caller's file stays as it is.
-bool LoadSettingsFrom(const std::string& iniPath, SettingsRecord& settings)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(iniPath, ec)) {
-        std::fprintf(stderr, "docprobe pipeline: no settings file %s\n", iniPath.c_str());
-        return false;
-    }
-    std::string copy = platform::TempFolder() + "/docprobe-sys-XXXXXX";
-    const int fd = mkstemp(copy.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "docprobe pipeline: cannot make a temporary file\n");
-        return false;
-    }
-    close(fd);
-    const bool copied = fs::copy_file(iniPath, copy, fs::copy_options::overwrite_existing, ec);
-    const bool loaded = copied && EnsureSettingsFile(platform::Utf8ToWide(copy), settings) && LoadSettings(settings);
-    fs::remove(copy, ec);
-    if (!loaded)
-        std::fprintf(stderr, "docprobe pipeline: cannot read %s\n", iniPath.c_str());
-    return loaded;
-}
 
 int Pipeline(docprobe::Args args)
 {
@@ -64,7 +36,7 @@ int Pipeline(docprobe::Args args)
     const fs::path outDir = args[1];
 
     SettingsRecord settings;
-    if (!LoadSettingsFrom(iniPath, settings))
+    if (!docprobe::LoadSettingsCopy("pipeline", iniPath, settings))
         return 1;
     // Before each capture the program composes the watermark text.
     PrepareWaterMarkText(settings);
@@ -76,12 +48,7 @@ int Pipeline(docprobe::Args args)
     }
 
     // The watermark's fonts need the GUI application object; no screen is used.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "docprobe";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    const docprobe::OffscreenGui gui;
 
     CCaptureJob job(settings.Language);
     job.Settings = settings;
