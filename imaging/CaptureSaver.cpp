@@ -53,7 +53,7 @@ std::string ImageStem(const std::string& name, size_t i, size_t count)
 {
     if (count <= 1)
         return name;
-    char index[16];
+    char index[32];
     std::snprintf(index, sizeof index, "_%02zu", i);
     return name + index;
 }
@@ -264,7 +264,8 @@ int SaveCapturedImages(CCaptureJob* job, const std::vector<cv::Mat>& images, con
     }
 
     // Only a name the user typed and confirmed may replace what is there.
-    const std::string extension = "." + platform::WideToUtf8(SavedImageExtension(s));
+    std::string extension = platform::WideToUtf8(SavedImageExtension(s));
+    extension.insert(extension.begin(), '.');
     const bool confirmedName = s.TypeofImageName == 2 && platform::Utf8ToWide(name) == baseName;
     if (!confirmedName)
         if (int rc = StepToFreeName(name, Targets{images.size(), extension, textFile}); rc != status::kOk)
