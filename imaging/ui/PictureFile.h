@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+#include <QImage>
+
+// Reads a picture file for showing or printing: what Qt reads itself (BMP,
+// JPEG, PNG, GIF), else what OpenCV reads (TIFF, Sun raster, ...). A null
+// image when the file cannot be read.
+QImage LoadPictureFile(const std::wstring& path);
