@@ -1,9 +1,17 @@
 #include "UiTestSupport.h"
 
 #include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+#include <poppler-document.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 namespace uitest {
@@ -55,6 +63,104 @@ bool MessageSink::event(QEvent* e)
         return true;
     }
     return QWidget::event(e);
+}
+
+CurrentDir::CurrentDir(const std::string& path)
+{
+    char buffer[4096];
+    if (getcwd(buffer, sizeof(buffer)))
+        m_old = buffer;
+    EXPECT_EQ(chdir(path.c_str()), 0) << path;
+}
+
+CurrentDir::~CurrentDir()
+{
+    if (!m_old.empty()) {
+        EXPECT_EQ(chdir(m_old.c_str()), 0);
+    }
+}
+
+int PdfPageCount(const std::string& path)
+{
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+    return doc ? doc->pages() : -1;
+}
+
+QSizeF PdfPageSize(const std::string& path, int page)
+{
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+    if (!doc || page >= doc->pages())
+        return {};
+    std::unique_ptr<poppler::page> p(doc->create_page(page));
+    const poppler::rectf r = p->page_rect();
+    return QSizeF(r.width(), r.height());
+}
+
+QImage RenderPdfPage(const std::string& path, int page, double dpi)
+{
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+    if (!doc || page >= doc->pages())
+        return {};
+    std::unique_ptr<poppler::page> p(doc->create_page(page));
+    poppler::page_renderer renderer;
+    renderer.set_image_format(poppler::image::format_argb32);
+    const poppler::image img = renderer.render_page(p.get(), dpi, dpi);
+    if (!img.is_valid())
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(img.const_data()), img.width(), img.height(), img.bytes_per_row(),
+                  QImage::Format_ARGB32)
+        .copy();
+}
+
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 235 || c.green() < 235 || c.blue() < 235)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    return box;
+}
+
+PdfPrintDialog::PdfPrintDialog(std::string file) : file(std::move(file))
+{
+    SetPrintDialog(this);
+}
+
+PdfPrintDialog::~PdfPrintDialog()
+{
+    SetPrintDialog(nullptr);
+}
+
+bool PdfPrintDialog::Run(QPrinter& printer)
+{
+    ++runs;
+    if (!accept)
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setResolution(600);
+    printer.setFullPage(true);
+    printer.setCopyCount(copies);
+    return true;
+}
+
+RecordingOpener::RecordingOpener()
+{
+    SetFileOpener(this);
+}
+
+RecordingOpener::~RecordingOpener()
+{
+    SetFileOpener(nullptr);
+}
+
+bool RecordingOpener::Open(const std::wstring& path)
+{
+    opened.push_back(path);
+    return true;
 }
 
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance)

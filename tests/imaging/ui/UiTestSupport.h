@@ -5,8 +5,11 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QSizeF>
 #include <QWidget>
 
+#include "imaging/ui/FileOpener.h"
+#include "imaging/ui/PrintDialog.h"
 #include "platform/Messages.h"
 
 namespace uitest {
@@ -29,6 +32,51 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+};
+
+// Makes a folder the working folder for its lifetime.
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::string& path);
+    ~CurrentDir();
+    CurrentDir(const CurrentDir&) = delete;
+    CurrentDir& operator=(const CurrentDir&) = delete;
+
+private:
+    std::string m_old;
+};
+
+// Read back with poppler: page count (-1 when the file is no PDF), page size
+// in points, and a page rendered at the given resolution.
+int PdfPageCount(const std::string& path);
+QSizeF PdfPageSize(const std::string& path, int page);
+QImage RenderPdfPage(const std::string& path, int page, double dpi);
+
+// Bounding box of the pixels that are not (nearly) white.
+QRect InkBox(const QImage& image);
+
+// A print dialog that "chooses" a 600 dpi PDF printer writing to a file,
+// without margins; installed for its lifetime.
+class PdfPrintDialog : public PrintDialog {
+public:
+    explicit PdfPrintDialog(std::string file);
+    ~PdfPrintDialog() override;
+    bool Run(QPrinter& printer) override;
+
+    std::string file;
+    int copies = 1;
+    bool accept = true;
+    int runs = 0;
+};
+
+// Records the files opened, installed for its lifetime.
+class RecordingOpener : public FileOpener {
+public:
+    RecordingOpener();
+    ~RecordingOpener() override;
+    bool Open(const std::wstring& path) override;
+
+    std::vector<std::wstring> opened;
 };
 
 // Counts pixels of about the given colour inside a rectangle of the image.
