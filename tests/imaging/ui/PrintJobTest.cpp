@@ -28,6 +28,19 @@ int Occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
+// A picture to print and a PDF printer, in a fresh working folder.
+struct PrintSetup {
+    PrintSetup(const char* name, QSize size, QColor colour)
+        : cwd(dir.str()), picture(dir.file(name)), dialog(dir.file("out.pdf"))
+    {
+        uitest::WriteSolidPicture(picture, size.width(), size.height(), colour);
+    }
+    TempDir dir;
+    CurrentDir cwd;
+    std::string picture;
+    PdfPrintDialog dialog;
+};
+
 } // namespace
 
 TEST(PrintJob, PlacesThePictureAtItsOwnSizeOrFitted)
@@ -45,20 +58,15 @@ TEST(PrintJob, PlacesThePictureAtItsOwnSizeOrFitted)
         {"display mode 3 fits", {1800, 2400}, 0, 3, 300, {}},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        CurrentDir cwd(dir.str());
-        const std::string picture = dir.file("pic.png");
-        uitest::WriteSolidPicture(picture, c.picture.width(), c.picture.height(), QColor(40, 40, 160));
-        PdfPrintDialog dialog(dir.file("out.pdf"));
-
+        PrintSetup setup("pic.png", c.picture, QColor(40, 40, 160));
         CPrintJob job(2);
         job.m_Settings.PrintType = c.printType;
         job.m_Settings.DeviceMode = c.deviceMode;
         job.m_Settings.XDPI = job.m_Settings.YDPI = c.dpi;
-        ASSERT_TRUE(job.PrintImageFile(Wide(picture))) << c.what;
+        ASSERT_TRUE(job.PrintImageFile(Wide(setup.picture))) << c.what;
 
         const double dpi = 50;
-        const QImage page = uitest::RenderPdfPage(dialog.file, 0, dpi);
+        const QImage page = uitest::RenderPdfPage(setup.dialog.file, 0, dpi);
         ASSERT_FALSE(page.isNull()) << c.what;
         const QRect ink = uitest::InkBox(page);
         EXPECT_EQ(ink.topLeft(), QPoint(0, 0)) << c.what;
@@ -74,11 +82,10 @@ TEST(PrintJob, PlacesThePictureAtItsOwnSizeOrFitted)
 
 TEST(PrintJob, EachCopyIsOneLoggedDocument)
 {
-    TempDir dir;
-    CurrentDir cwd(dir.str());
-    const std::string picture = dir.file("pic.jpg");
-    uitest::WriteSolidPicture(picture, 240, 180, Qt::darkGreen);
-    PdfPrintDialog dialog(dir.file("out.pdf"));
+    PrintSetup setup("pic.jpg", {240, 180}, Qt::darkGreen);
+    const TempDir& dir = setup.dir;
+    const std::string& picture = setup.picture;
+    PdfPrintDialog& dialog = setup.dialog;
     dialog.copies = 3;
 
     CPrintJob job(0);
@@ -105,11 +112,10 @@ TEST(PrintJob, EachCopyIsOneLoggedDocument)
 
 TEST(PrintJob, NoPrinterOrNoPictureIsReportedAndNothingPrints)
 {
-    TempDir dir;
-    CurrentDir cwd(dir.str());
-    const std::string picture = dir.file("pic.png");
-    uitest::WriteSolidPicture(picture, 20, 20, Qt::black);
-    PdfPrintDialog dialog(dir.file("out.pdf"));
+    PrintSetup setup("pic.png", {20, 20}, Qt::black);
+    const TempDir& dir = setup.dir;
+    const std::string& picture = setup.picture;
+    PdfPrintDialog& dialog = setup.dialog;
     RecordingNotifier notifier;
 
     dialog.accept = false;
