@@ -2,9 +2,8 @@
 
 #include <QImageReader>
 #include <QString>
-#include <opencv2/imgcodecs.hpp>
 
-#include "platform/TextCodec.h"
+#include "imaging/ImageWriters.h"
 
 QImage LoadPictureFile(const std::wstring& path)
 {
@@ -15,14 +14,9 @@ QImage LoadPictureFile(const std::wstring& path)
     if (!image.isNull())
         return image;
 
-    // Qt has no TIFF reader without extra plugins; OpenCV has.
-    try {
-        const cv::Mat bgr = cv::imread(platform::WideToUtf8(path), cv::IMREAD_COLOR);
-        if (bgr.empty() || bgr.type() != CV_8UC3)
-            return {};
-        return QImage(bgr.data, bgr.cols, bgr.rows, static_cast<qsizetype>(bgr.step), QImage::Format_BGR888)
-            .copy();
-    } catch (const cv::Exception&) {
+    // Qt has no TIFF reader without extra plugins; the program's loader has.
+    const cv::Mat bgr = LoadImageFileToMat(path);
+    if (bgr.empty() || bgr.type() != CV_8UC3)
         return {};
-    }
+    return QImage(bgr.data, bgr.cols, bgr.rows, static_cast<qsizetype>(bgr.step), QImage::Format_BGR888).copy();
 }
