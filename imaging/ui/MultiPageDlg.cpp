@@ -14,7 +14,7 @@
 #include "imaging/ImageWriters.h"
 #include "imaging/PdfWriter.h"
 #include "imaging/TiffWriter.h"
-#include "imaging/ui/DialogUnits.h"
+#include "imaging/ui/DialogLayout.h"
 #include "imaging/ui/FileOpener.h"
 #include "platform/Notifier.h"
 #include "platform/TextCodec.h"
@@ -84,13 +84,8 @@ CMultiPageDlg::~CMultiPageDlg()
 void CMultiPageDlg::OnInitDialog()
 {
     setFixedSize(DialogSize(120, 409));
-    for (int i = 0; i < 6; ++i) {
-        const ButtonSpec& spec = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(spec.text), this);
-        button->setGeometry(DialogRect(spec.rect.x(), spec.rect.y(), spec.rect.width(), spec.rect.height()));
-        button->setAutoDefault(false);
-        m_Buttons[i] = button;
-    }
+    for (int i = 0; i < 6; ++i)
+        m_Buttons[i] = CreateDialogButton(this, kButtons[i].text, kButtons[i].rect);
     GetDlgItem(IDC_PREV_PAGE)->setDefault(true);
     connect(GetDlgItem(IDC_PREV_GROUP), &QPushButton::clicked, this, &CMultiPageDlg::OnPrevGroup);
     connect(GetDlgItem(IDC_PREV_PAGE), &QPushButton::clicked, this, &CMultiPageDlg::OnPrevPage);
@@ -176,28 +171,30 @@ void CMultiPageDlg::ShowListedPages()
     update();
 }
 
+void CMultiPageDlg::Browse(bool (MultiPageList::*step)())
+{
+    if (!m_Tiles.empty() && (m_Pages.*step)())
+        ShowListedPages();
+}
+
 void CMultiPageDlg::OnPrevPage()
 {
-    if (!m_Tiles.empty() && m_Pages.PrevPage())
-        ShowListedPages();
+    Browse(&MultiPageList::PrevPage);
 }
 
 void CMultiPageDlg::OnNextPage()
 {
-    if (!m_Tiles.empty() && m_Pages.NextPage())
-        ShowListedPages();
+    Browse(&MultiPageList::NextPage);
 }
 
 void CMultiPageDlg::OnPrevGroup()
 {
-    if (!m_Tiles.empty() && m_Pages.PrevGroup())
-        ShowListedPages();
+    Browse(&MultiPageList::PrevGroup);
 }
 
 void CMultiPageDlg::OnNextGroup()
 {
-    if (!m_Tiles.empty() && m_Pages.NextGroup())
-        ShowListedPages();
+    Browse(&MultiPageList::NextGroup);
 }
 
 void CMultiPageDlg::OnLButtonDown(QPoint point)

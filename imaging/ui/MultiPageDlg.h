@@ -93,6 +93,7 @@ protected:
 private:
     void OnInitDialog();
     void RefreshTiles(int start);
+    void Browse(bool (MultiPageList::*step)());
     void ShowListedPages();
     bool WritePdf(std::vector<std::wstring>& written);
     bool WriteTiff(std::vector<std::wstring>& written);

@@ -10,7 +10,7 @@
 
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageMerge.h"
-#include "imaging/ui/DialogUnits.h"
+#include "imaging/ui/DialogLayout.h"
 #include "imaging/ui/FileOpener.h"
 #include "imaging/ui/MergeLayout.h"
 #include "imaging/ui/PictureFile.h"
@@ -90,12 +90,8 @@ CShowImageDlg::~CShowImageDlg() = default;
 void CShowImageDlg::OnInitDialog()
 {
     setWindowTitle(QString::fromUtf8(kTexts[0].caption));
-    for (size_t i = 0; i < m_Buttons.size(); ++i) {
-        auto* button = new QPushButton(QString::fromUtf8(kButtons[i].text), this);
-        button->setGeometry(DialogRect(kButtons[i].x, 7, 37, 14));
-        button->setAutoDefault(false);
-        m_Buttons[i] = button;
-    }
+    for (size_t i = 0; i < m_Buttons.size(); ++i)
+        m_Buttons[i] = CreateDialogButton(this, kButtons[i].text, QRect(kButtons[i].x, 7, 37, 14));
     GetDlgItem(IDOK)->setDefault(true);
     connect(GetDlgItem(IDC_PRINT), &QPushButton::clicked, this, &CShowImageDlg::OnPrint);
     connect(GetDlgItem(IDC_DIRECTION), &QPushButton::clicked, this, &CShowImageDlg::OnToggleDirection);

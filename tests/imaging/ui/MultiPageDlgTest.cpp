@@ -17,14 +17,10 @@
 
 using testsupport::RecordingNotifier;
 using testsupport::TempDir;
+using uitest::Wide;
 using uitest::MessageSink;
 
 namespace {
-
-std::wstring Wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 bool Exists(const std::wstring& path)
 {

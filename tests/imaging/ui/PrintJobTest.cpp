@@ -10,15 +10,11 @@
 using testsupport::ReadFileBytes;
 using testsupport::RecordingNotifier;
 using testsupport::TempDir;
+using uitest::Wide;
 using uitest::CurrentDir;
 using uitest::PdfPrintDialog;
 
 namespace {
-
-std::wstring Wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 int Occurrences(const std::string& text, const std::string& part)
 {

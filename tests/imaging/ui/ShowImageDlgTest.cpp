@@ -15,20 +15,11 @@
 
 using testsupport::RecordingNotifier;
 using testsupport::TempDir;
+using uitest::Wide;
 using uitest::CurrentDir;
 using uitest::MessageSink;
 
 namespace {
-
-std::wstring Wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
-bool Exists(const std::string& path)
-{
-    return std::filesystem::exists(path);
-}
 
 class TestMergeDialog : public CShowImageDlg {
 public:
@@ -102,7 +93,7 @@ TEST(ShowImageDlg, PicturesFillAndReplaceTheSlotsInTurn)
     dlg->choose = QString::fromUtf8("删除文件");
     dlg->OnTileMenu(1, 2);
     EXPECT_TRUE(dlg->m_Tiles[1]->GetPath().empty());
-    EXPECT_TRUE(Exists(landscape));
+    EXPECT_TRUE(std::filesystem::exists(landscape));
     dlg->AddImage(Wide(portrait));
     EXPECT_EQ(dlg->m_Tiles[1]->GetPath(), Wide(portrait));
     EXPECT_EQ(dlg->m_ImageCount, 5);
@@ -159,8 +150,8 @@ TEST(ShowImageDlg, SwapThenOkWritesSlotOneOnTopAndTellsTheOwner)
         ASSERT_EQ(f.owner.received.size(), 1u);
         EXPECT_EQ(f.owner.received[0].message, WM_MERGE_CLOSED);
         EXPECT_EQ(f.owner.received[0].wParam, address);
-        EXPECT_EQ(Exists(f.red), src == 1);
-        EXPECT_EQ(Exists(f.blue), src == 1);
+        EXPECT_EQ(std::filesystem::exists(f.red), src == 1);
+        EXPECT_EQ(std::filesystem::exists(f.blue), src == 1);
     }
 }
 
@@ -187,7 +178,7 @@ TEST(ShowImageDlg, OkNeedsTwoPicturesAndAFailedMergeKeepsTheDialogAndPrintsNothi
     ASSERT_FALSE(dlg.isNull());
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(f.mergedPath, L"untouched");
-    EXPECT_TRUE(Exists(f.red));
+    EXPECT_TRUE(std::filesystem::exists(f.red));
     EXPECT_TRUE(f.owner.received.empty());
 
     dlg->GetDlgItem(CShowImageDlg::IDC_PRINT)->click();
@@ -202,7 +193,7 @@ TEST(ShowImageDlg, OkNeedsTwoPicturesAndAFailedMergeKeepsTheDialogAndPrintsNothi
     EXPECT_EQ(f.mergedPath, L"");
     ASSERT_EQ(f.owner.received.size(), 1u);
     EXPECT_EQ(f.owner.received[0].message, WM_MERGE_CLOSED);
-    EXPECT_TRUE(Exists(f.red));
+    EXPECT_TRUE(std::filesystem::exists(f.red));
 }
 
 TEST(ShowImageDlg, PrintLeavesAGapAndOkStillUsesTheUsersColourMode)

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 using testsupport::TempDir;
+using uitest::Wide;
 using uitest::CountColour;
 
 namespace {
@@ -59,26 +60,26 @@ TEST(ThumbnailTile, LoadsAPictureShrunkAndAFailedLoadKeepsThePath)
 
     ThumbnailTile tile;
     tile.m_Rect = {25, 30, 154, 176};
-    ASSERT_TRUE(tile.LoadImageFile(std::wstring(square.begin(), square.end())));
+    ASSERT_TRUE(tile.LoadImageFile(Wide(square)));
     EXPECT_EQ(tile.m_Image.size(), QSize(125, 126));
-    EXPECT_EQ(tile.GetPath(), std::wstring(square.begin(), square.end()));
+    EXPECT_EQ(tile.GetPath(), Wide(square));
 
     EXPECT_FALSE(tile.LoadImageFile(L"/nonexistent/missing.jpg"));
     EXPECT_FALSE(tile.HasImage());
-    EXPECT_EQ(tile.GetPath(), std::wstring(square.begin(), square.end()));
+    EXPECT_EQ(tile.GetPath(), Wide(square));
     tile.m_Index = 0;
     EXPECT_FALSE(tile.OnLButtonDown(QPoint(60, 60)));
     EXPECT_FALSE(tile.m_Pressed);
 
     // A TIFF page, which Qt itself does not read here: 300 x 150 fits as 125 x 62.
-    ASSERT_TRUE(tile.LoadImageFile(std::wstring(tiff.begin(), tiff.end())));
+    ASSERT_TRUE(tile.LoadImageFile(Wide(tiff)));
     EXPECT_EQ(tile.m_Image.size(), QSize(125, 62));
     EXPECT_EQ(tile.m_Image.pixelColor(60, 30), QColor(0, 0, 255));
 
     // A tile too small to hold a picture shows nothing.
     ThumbnailTile flat;
     flat.m_Rect = {0, 0, 0, 50};
-    EXPECT_FALSE(flat.LoadImageFile(std::wstring(square.begin(), square.end())));
+    EXPECT_FALSE(flat.LoadImageFile(Wide(square)));
     EXPECT_TRUE(flat.GetPath().empty());
 }
 
@@ -149,7 +150,7 @@ TEST(ThumbnailTile, DrawsThePictureCentredWithNumbersAndTheFrameOfItsState)
 
     ThumbnailTile tile;
     tile.m_Rect = {10, 10, 139, 156};
-    ASSERT_TRUE(tile.LoadImageFile(std::wstring(square.begin(), square.end())));
+    ASSERT_TRUE(tile.LoadImageFile(Wide(square)));
     ASSERT_EQ(tile.m_Image.size(), QSize(125, 126));
 
     auto render = [&tile] {

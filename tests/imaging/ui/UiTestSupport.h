@@ -14,6 +14,12 @@
 
 namespace uitest {
 
+// Wide form of a test path (the paths here are ASCII).
+inline std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
 // Writes a picture of one colour (any format Qt writes: .png, .jpg, .bmp).
 void WriteSolidPicture(const std::string& path, int width, int height, QColor colour);
 

@@ -2,6 +2,9 @@
 #include <QRect>
 #include <QSize>
 
+class QPushButton;
+class QWidget;
+
 // Dialog layouts are given in dialog units; these turn them into pixels for
 // the dialogs' 8-point font (1.5 pixels across, 1.625 down per unit).
 inline int DialogUnitsX(int x)
@@ -23,3 +26,7 @@ inline QSize DialogSize(int width, int height)
 {
     return QSize(DialogUnitsX(width), DialogUnitsY(height));
 }
+
+// A push button with a UTF-8 text placed at a rectangle in dialog units. It
+// is not made the default by getting the focus; the dialog names its default.
+QPushButton* CreateDialogButton(QWidget* parent, const char* utf8Text, const QRect& dialogUnits);
