@@ -9,36 +9,17 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include "support/WidgetEnvironment.h"
+
 namespace uitest {
 namespace {
 
-// One QApplication for the whole test program, on the offscreen platform.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "test_imaging_ui";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication* m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new testsupport::WidgetEnvironment("test_imaging_ui"));
 
 } // namespace
 
