@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Command.h"
+#include "platform/MemoryTuning.h"
 
 namespace docprobe {
 namespace {
@@ -63,6 +64,7 @@ bool TakeOption(Args& args, const std::string& option, size_t count, std::vector
 int main(int argc, char** argv)
 {
     using namespace docprobe;
+    platform::KeepImageBuffersInHeap();
     if (argc < 2)
         return Usage();
     auto it = Commands().find(argv[1]);
