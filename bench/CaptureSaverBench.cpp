@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/Scrambler.h"
-#include "imaging/BarcodeReader.h"
+#include "imaging/barcodes/BarcodeReader.h"
 #include "imaging/CaptureSaver.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/DocumentDetection.h"
-#include "imaging/EdgeLines.h"
+#include "imaging/detection/DocumentDetection.h"
+#include "imaging/detection/EdgeLines.h"
 #include "tests/imaging/DeskScene.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/FileHelpers.h"
-#include "imaging/JpegCodec.h"
-#include "imaging/PdfWriter.h"
+#include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PdfWriter.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 

@@ -1,9 +1,19 @@
-# lumicor_module(NAME DIR [DEPS ...])
-# One static library per folder, built from every source file in it, so a new
-# file needs no edit here. The folder's ui/ sub-folder becomes NAME_ui.
+# lumicor_module(NAME [STAGES dir ...] [DEPS ...] [UI_DEPS ...])
+# One static library per subsystem folder, built from every source file in it
+# and in the stage sub-folders it names, so a new file needs no edit here. A
+# folder that is not named (a loadable library's own folder, say) is never swept
+# in. The folder's ui/ sub-folder becomes NAME_ui.
 function(lumicor_module name)
-  cmake_parse_arguments(M "" "" "DEPS;UI_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(M "" "" "STAGES;DEPS;UI_DEPS" ${ARGN})
+  set(srcs)
+  foreach(dir . ${M_STAGES})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "${name}: stage folder ${dir} is missing")
+    endif()
+    file(GLOB stage_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+                                           ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND srcs ${stage_srcs})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -14,6 +24,8 @@ function(lumicor_module name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${M_DEPS})
   endif()
+  # The test program of the module picks the same stage folders under tests/.
+  set_property(GLOBAL PROPERTY lumicor_stages_${name} ${M_STAGES})
   file(GLOB ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
                                       ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.qrc)
   if(ui_srcs)
@@ -22,16 +34,26 @@ function(lumicor_module name)
   endif()
 endfunction()
 
-# lumicor_tests(NAME DIR LIBS ...)
-# One test program per folder of tests/, from every .cpp in it.
+# lumicor_tests(NAME DIR [MODULE name] LIBS ...)
+# One test program per folder of tests/, from every .cpp in it and, with
+# MODULE, in the stage sub-folders that module names.
 function(lumicor_tests name dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  cmake_parse_arguments(T "" "MODULE" "" ${ARGN})
+  set(stages)
+  if(T_MODULE)
+    get_property(stages GLOBAL PROPERTY lumicor_stages_${T_MODULE})
+  endif()
+  set(srcs)
+  foreach(sub . ${stages})
+    file(GLOB stage_srcs CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
+    list(APPEND srcs ${stage_srcs})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/sanitizer/SanitizerDefaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_UNPARSED_ARGUMENTS} test_support GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

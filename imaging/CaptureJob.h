@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/SettingsRecord.h"
-#include "imaging/Watermark.h"
+#include "imaging/cleanup/Watermark.h"
 
 class CCaptureJob {
 public:

@@ -16,10 +16,10 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/Scrambler.h"
 #include "foundation/StatusCodes.h"
-#include "imaging/Binarize.h"
+#include "imaging/cleanup/Binarize.h"
 #include "imaging/CaptureJob.h"
-#include "imaging/ImageWriters.h"
-#include "imaging/JpegCodec.h"
+#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/JpegCodec.h"
 #include "platform/Notifier.h"
 #include "platform/TextCodec.h"
 

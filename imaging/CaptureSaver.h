@@ -6,7 +6,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "imaging/BarcodeReader.h"
+#include "imaging/barcodes/BarcodeReader.h"
 
 class CCaptureJob;
 

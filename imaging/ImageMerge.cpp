@@ -7,9 +7,9 @@
 
 #include "foundation/SettingsRecord.h"
 #include "imaging/CaptureJob.h"
-#include "imaging/ImageWriters.h"
-#include "imaging/JpegCodec.h"
-#include "imaging/TiffWriter.h"
+#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/TiffWriter.h"
 #include "platform/TextCodec.h"
 
 namespace {

@@ -5,15 +5,15 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/Binarize.h"
-#include "imaging/BorderCleanup.h"
+#include "imaging/cleanup/Binarize.h"
+#include "imaging/cleanup/BorderCleanup.h"
 #include "imaging/CaptureJob.h"
-#include "imaging/DocumentDetection.h"
-#include "imaging/EdgeLines.h"
-#include "imaging/ImageProcess.h"
-#include "imaging/RotateCrop.h"
-#include "imaging/SpeckRemoval.h"
-#include "imaging/Watermark.h"
+#include "imaging/detection/DocumentDetection.h"
+#include "imaging/detection/EdgeLines.h"
+#include "imaging/cleanup/ImageProcess.h"
+#include "imaging/detection/RotateCrop.h"
+#include "imaging/cleanup/SpeckRemoval.h"
+#include "imaging/cleanup/Watermark.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ enum class AtomicWriteResult {
 // Makes the file at path hold exactly bytes: written to a temporary file in
 // the same folder, flushed and renamed over the target (keeping its
 // permissions; a symbolic link is followed). On failure the old file is left
-// as it was and no temporary file remains.
+// as it was and no temporary file remains. A device or pipe is written in place.
 AtomicWriteResult WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 inline bool WriteFileAtomically(const std::string& path, std::string_view bytes)

@@ -11,9 +11,9 @@
 #include <QPushButton>
 
 #include "foundation/CodePage.h"
-#include "imaging/ImageWriters.h"
-#include "imaging/PdfWriter.h"
-#include "imaging/TiffWriter.h"
+#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PdfWriter.h"
+#include "imaging/formats/TiffWriter.h"
 #include "imaging/ui/DialogLayout.h"
 #include "imaging/ui/FileOpener.h"
 #include "platform/Notifier.h"

@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <QString>
 
-#include "imaging/ImageWriters.h"
+#include "imaging/formats/ImageWriters.h"
 
 QImage LoadPictureFile(const std::wstring& path)
 {

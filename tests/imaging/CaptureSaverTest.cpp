@@ -9,8 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <rapidjson/document.h>
 
-#include "BarcodeFixtures.h"
-#include "ImagingTestSupport.h"
+#include "imaging/BarcodeFixtures.h"
+#include "imaging/ImagingTestSupport.h"
 #include "foundation/Scrambler.h"
 #include "foundation/StatusCodes.h"
 #include "imaging/CaptureJob.h"

@@ -4,8 +4,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "BarcodeFixtures.h"
-#include "ImagingTestSupport.h"
+#include "imaging/BarcodeFixtures.h"
+#include "imaging/ImagingTestSupport.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;

@@ -7,8 +7,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "DeskScene.h"
-#include "ImagingTestSupport.h"
+#include "imaging/DeskScene.h"
+#include "imaging/ImagingTestSupport.h"
 #include "support/TempDir.h"
 
 using namespace deskscene;

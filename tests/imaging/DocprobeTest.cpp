@@ -2,7 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "ImagingTestSupport.h"
+#include "imaging/ImagingTestSupport.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;

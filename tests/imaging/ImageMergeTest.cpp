@@ -2,7 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "ImagingTestSupport.h"
+#include "imaging/ImagingTestSupport.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageMerge.h"
 #include "support/TempDir.h"

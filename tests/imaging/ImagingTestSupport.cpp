@@ -1,4 +1,4 @@
-#include "ImagingTestSupport.h"
+#include "imaging/ImagingTestSupport.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -170,18 +170,6 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path)
     } while (TIFFReadDirectory(tif));
     TIFFClose(tif);
     return pages;
-}
-
-std::string ListFolder(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names)
-        out += n + "\n";
-    return out;
 }
 
 bool DocprobeBuilt()

@@ -6,6 +6,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "support/TempDir.h"
+
 namespace imagingtest {
 
 struct JpegHeader {
@@ -57,8 +59,7 @@ struct TiffPage {
 // Every directory of the file; empty when libtiff cannot open it.
 std::vector<TiffPage> ReadTiffPages(const std::string& path);
 
-// Names in the folder, sorted (to see that no temporary file is left).
-std::string ListFolder(const std::string& folder);
+using testsupport::ListFolder;
 
 // One run of the docprobe tool built beside this test program.
 struct ProbeRun {

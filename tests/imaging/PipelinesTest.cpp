@@ -7,8 +7,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "DeskScene.h"
-#include "GuiApplication.h"
+#include "imaging/DeskScene.h"
+#include "imaging/GuiApplication.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/Pipelines.h"
 

@@ -39,4 +39,7 @@ private:
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Names in the folder, sorted, one a line (to see that no temporary file is left).
+std::string ListFolder(const std::string& folder);
+
 } // namespace testsupport

@@ -9,8 +9,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Command.h"
-#include "imaging/DocumentDetection.h"
-#include "imaging/ImageWriters.h"
+#include "imaging/detection/DocumentDetection.h"
+#include "imaging/formats/ImageWriters.h"
 #include "platform/TextCodec.h"
 
 namespace {

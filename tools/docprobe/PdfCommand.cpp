@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "Command.h"
-#include "imaging/PdfWriter.h"
+#include "imaging/formats/PdfWriter.h"
 
 namespace {
 

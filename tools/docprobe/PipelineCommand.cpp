@@ -15,7 +15,7 @@
 #include "ProbeSettings.h"
 #include "foundation/CaptureNames.h"
 #include "imaging/CaptureJob.h"
-#include "imaging/ImageWriters.h"
+#include "imaging/formats/ImageWriters.h"
 #include "imaging/Pipelines.h"
 #include "platform/TextCodec.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Command.h"
-#include "imaging/ImageWriters.h"
+#include "imaging/formats/ImageWriters.h"
 #include "platform/TextCodec.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Command.h"
-#include "imaging/DocumentDetection.h"
-#include "imaging/EdgeLines.h"
-#include "imaging/ImageWriters.h"
-#include "imaging/RotateCrop.h"
+#include "imaging/detection/DocumentDetection.h"
+#include "imaging/detection/EdgeLines.h"
+#include "imaging/formats/ImageWriters.h"
+#include "imaging/detection/RotateCrop.h"
 #include "platform/TextCodec.h"
 
 namespace {

@@ -1,0 +1,289 @@
+#include "imaging/formats/JpegCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "imaging/formats/AnsiPath.h"
+#include "platform/ReplacingFile.h"
+
+namespace {
+
+// The library's own error manager calls exit(). Ours jumps back to the
+// operation that set the jump point instead. The functions that call setjmp
+// hold no C++ objects, so the jump skips no destructor.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[256];
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::snprintf(err->message, sizeof err->message, "%s", text);
+    std::longjmp(err->jump, 1);
+}
+
+void SilentOutput(j_common_ptr) {}
+
+// Warnings that mean picture data is missing or damaged end a decode like an
+// error: a cut-off frame gives no picture rather than a half-grey one. Harmless
+// ones (stray bytes between markers, for example) are let through.
+void JpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    const int code = cinfo->err->msg_code;
+    if (cinfo->is_decompressor &&
+        (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC))
+        JpegErrorExit(cinfo);
+    cinfo->err->num_warnings++;
+}
+
+void InstallErrorManager(JpegErrorManager* err, jpeg_error_mgr** slot)
+{
+    *slot = jpeg_std_error(&err->pub);
+    err->pub.error_exit = JpegErrorExit;
+    err->pub.output_message = SilentOutput;
+    err->pub.emit_message = JpegEmitMessage;
+    err->message[0] = '\0';
+}
+
+// The rows to compress and how, in plain data.
+struct JpegPicture {
+    const unsigned char* pixels;
+    size_t step;
+    int width;
+    int height;
+    int channels;
+    int xDpi;
+    int yDpi;
+    int quality;
+};
+
+bool DescribePicture(const cv::Mat& image, int xDpi, int yDpi, int quality, JpegPicture& pic)
+{
+    if (image.empty() || image.dims != 2 || image.depth() != CV_8U)
+        return false;
+    if (image.channels() != 1 && image.channels() != 3)
+        return false;
+    pic = {image.data, image.step[0], image.cols, image.rows, image.channels(), xDpi, yDpi, quality};
+    return true;
+}
+
+// A growing malloc'd block. Unlike the library's memory destination, it lets
+// the caller free the block after an error, when the library has lost it.
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    unsigned char* buffer;
+    size_t capacity;
+    size_t size;
+};
+
+void InitMemory(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->buffer = static_cast<unsigned char*>(std::malloc(dest->capacity));
+    if (!dest->buffer)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->capacity;
+}
+
+boolean GrowMemory(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const size_t used = dest->capacity;
+    auto* grown = static_cast<unsigned char*>(std::realloc(dest->buffer, used * 2));
+    if (!grown)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->buffer = grown;
+    dest->capacity = used * 2;
+    dest->pub.next_output_byte = grown + used;
+    dest->pub.free_in_buffer = dest->capacity - used;
+    return TRUE;
+}
+
+void TermMemory(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->size = dest->capacity - dest->pub.free_in_buffer;
+}
+
+// Compresses into the file or, when file is null, into memory. Plain data only
+// in this frame (see JpegErrorManager).
+bool Compress(jpeg_compress_struct* cinfo, JpegErrorManager* err, const JpegPicture* pic, FILE* file,
+              MemoryDestination* memory)
+{
+    InstallErrorManager(err, &cinfo->err);
+    if (setjmp(err->jump)) {
+        jpeg_destroy_compress(cinfo);
+        return false;
+    }
+    jpeg_create_compress(cinfo);
+    if (file)
+        jpeg_stdio_dest(cinfo, file);
+    else
+        cinfo->dest = &memory->pub;
+
+    cinfo->image_width = static_cast<JDIMENSION>(pic->width);
+    cinfo->image_height = static_cast<JDIMENSION>(pic->height);
+    cinfo->input_components = pic->channels;
+    // Blue-green-red rows go in as they are; the library converts while it reads.
+    cinfo->in_color_space = pic->channels == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, pic->quality, TRUE);
+    cinfo->density_unit = 1;
+    cinfo->X_density = static_cast<UINT16>(static_cast<unsigned>(pic->xDpi));
+    cinfo->Y_density = static_cast<UINT16>(static_cast<unsigned>(pic->yDpi));
+    jpeg_start_compress(cinfo, TRUE);
+
+    JSAMPROW rows[16];
+    while (cinfo->next_scanline < cinfo->image_height) {
+        const JDIMENSION first = cinfo->next_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->image_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = const_cast<JSAMPROW>(pic->pixels + (first + i) * pic->step);
+        jpeg_write_scanlines(cinfo, rows, count);
+    }
+    jpeg_finish_compress(cinfo);
+    jpeg_destroy_compress(cinfo);
+    return true;
+}
+
+// Creates the decompressor and reads the header. On failure the decompressor
+// is already released.
+bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrorManager* err, const unsigned char* data, unsigned long size)
+{
+    InstallErrorManager(err, &cinfo->err);
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(cinfo);
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, data, size);
+    jpeg_read_header(cinfo, TRUE);
+    return true;
+}
+
+// Decodes every row into the target rows and releases the decompressor.
+bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, unsigned char* pixels, size_t step,
+                JDIMENSION width, JDIMENSION height)
+{
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(cinfo);
+        return false;
+    }
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_width != width || cinfo->output_height != height)
+        ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, cinfo->output_width);
+    JSAMPROW rows[16];
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION first = cinfo->output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = pixels + (first + i) * step;
+        jpeg_read_scanlines(cinfo, rows, count);
+    }
+    jpeg_finish_decompress(cinfo);
+    jpeg_destroy_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+bool SaveJpegWithDpi(const cv::Mat& image, const std::wstring& path, int xDpi, int yDpi, int quality,
+                     std::string* convertedPath)
+{
+    JpegPicture pic{};
+    if (!DescribePicture(image, xDpi, yDpi, quality, pic))
+        return false;
+    std::string narrow;
+    if (ToAnsiPath(path, 560, narrow) != 0 || narrow.empty())
+        return false;
+    CReplacingFile out(narrow);
+    if (!out.Create())
+        return false;
+    FILE* file = std::fopen(out.WritePath().c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct cinfo{};
+    JpegErrorManager err{};
+    bool ok = Compress(&cinfo, &err, &pic, file, nullptr);
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok || !out.Commit())
+        return false;
+    if (convertedPath)
+        *convertedPath = narrow;
+    return true;
+}
+
+bool EncodeJpegToMemory(unsigned char** buffer, unsigned long* size, const cv::Mat& image, int xDpi, int yDpi,
+                        int quality)
+{
+    if (!buffer || !size)
+        return false;
+    *buffer = nullptr;
+    *size = 0;
+    JpegPicture pic{};
+    if (!DescribePicture(image, xDpi, yDpi, quality, pic))
+        return false;
+    MemoryDestination dest{};
+    dest.pub.init_destination = InitMemory;
+    dest.pub.empty_output_buffer = GrowMemory;
+    dest.pub.term_destination = TermMemory;
+    // A first guess near the size of a typical photo at medium quality.
+    dest.capacity = std::max<size_t>(size_t(64) << 10, size_t(pic.width) * size_t(pic.height) * size_t(pic.channels) / 6);
+    jpeg_compress_struct cinfo{};
+    JpegErrorManager err{};
+    if (!Compress(&cinfo, &err, &pic, nullptr, &dest)) {
+        std::free(dest.buffer);
+        return false;
+    }
+    *buffer = dest.buffer;
+    *size = static_cast<unsigned long>(dest.size);
+    return true;
+}
+
+cv::Mat DecodeJpegToMat(const unsigned char* data, std::size_t size)
+{
+    if (!data || size == 0)
+        return {};
+    jpeg_decompress_struct cinfo{};
+    JpegErrorManager err{};
+    if (!ReadHeader(&cinfo, &err, data, static_cast<unsigned long>(size)))
+        return {};
+
+    int type = -1;
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        type = CV_8UC1;
+    } else if (cinfo.num_components == 3 && cinfo.out_color_space == JCS_RGB) {
+        cinfo.out_color_space = JCS_EXT_BGR; // straight into the order the program uses
+        type = CV_8UC3;
+    }
+    const long long pixels = static_cast<long long>(cinfo.image_width) * cinfo.image_height;
+    if (type < 0 || pixels <= 0 || pixels > kMaxJpegPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    cv::Mat image;
+    try {
+        image.create(static_cast<int>(cinfo.image_height), static_cast<int>(cinfo.image_width), type);
+    } catch (...) {
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    if (!DecodeRows(&cinfo, &err, image.data, image.step[0], cinfo.image_width, cinfo.image_height))
+        return {};
+    return image;
+}

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/detection/DetectionTestSupport.h"
+#include "imaging/DeskScene.h"
+#include "imaging/detection/DocumentDetection.h"
+#include "imaging/detection/OpenCvAdapters.h"
+
+using namespace deskscene;
+using detectiontest::Describe;
+using detectiontest::DirectionGap;
+using detectiontest::Outline;
+
+namespace {
+
+const cv::Size kFrame(1600, 1200);
+
+// The capture pipeline's arguments.
+bool Detect(cv::RotatedRect& r, const cv::Mat& frame)
+{
+    return DetectDocument(r, 9, 3, 0.2f, 0.01f, frame, 8.0);
+}
+
+bool DetectAll(std::vector<cv::RotatedRect>& r, const cv::Mat& frame)
+{
+    return DetectDocuments(r, 9, 3, 0.2f, 0.01f, frame, 8.0);
+}
+
+// At scale 0.2 one working pixel is 5 frame pixels. The centre comes out
+// within 1.5 pixels (a working pixel mapped back without its half-pixel offset
+// would already miss by 2), each side within about two working pixels (the
+// detector takes the derivative aperture off each side, which need not match
+// the width of the edge).
+void ExpectMatches(const cv::RotatedRect& found, const cv::RotatedRect& truth, const std::string& what)
+{
+    const auto f = Describe(found);
+    const auto t = Describe(truth);
+    EXPECT_NEAR(f.centre.x, t.centre.x, 1.5) << what;
+    EXPECT_NEAR(f.centre.y, t.centre.y, 1.5) << what;
+    EXPECT_NEAR(f.longSide, t.longSide, 12.0) << what;
+    EXPECT_NEAR(f.shortSide, t.shortSide, 12.0) << what;
+    EXPECT_LT(DirectionGap(f.longDirection, t.longDirection), 1.0f) << what;
+    EXPECT_GE(found.angle, -90.0f) << what;
+    EXPECT_LT(found.angle, 0.0f) << what;
+}
+
+} // namespace
+
+TEST(DocumentDetection, FindsOnePageOnATexturedDesk)
+{
+    struct Case {
+        const char* name;
+        Quad page;
+    };
+    const Quad keystone{cv::Point2f(420, 260), {1230, 300}, {1180, 1010}, {380, 960}};
+    const Case cases[] = {
+        {"upright", RotatedQuad({800, 600}, {700, 950}, 0)},
+        {"turned 12", RotatedQuad({820, 590}, {700, 950}, 12)},
+        {"turned -35", RotatedQuad({760, 620}, {900, 640}, -35)},
+        {"turned 80", RotatedQuad({800, 600}, {640, 900}, 80)},
+        {"keystone", keystone},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat frame = Frame(kFrame, c.page);
+        cv::RotatedRect found;
+        ASSERT_TRUE(Detect(found, frame)) << c.name;
+        ExpectMatches(found, Outline(c.page), c.name);
+        std::vector<cv::RotatedRect> all;
+        ASSERT_TRUE(DetectAll(all, frame)) << c.name;
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        ExpectMatches(all[0], Outline(c.page), c.name);
+    }
+}
+
+TEST(DocumentDetection, TwoPagesAreTwoDocumentsButOneBook)
+{
+    const std::array<Quad, 2> pages{RotatedQuad({480, 600}, {560, 800}, 3), RotatedQuad({1120, 600}, {560, 800}, 3)};
+    const cv::Mat frame = Frame(kFrame, pages);
+
+    std::vector<cv::RotatedRect> all;
+    ASSERT_TRUE(DetectAll(all, frame));
+    ASSERT_EQ(all.size(), 2u);
+    const bool leftFirst = all[0].center.x < all[1].center.x;
+    ExpectMatches(all[leftFirst ? 0 : 1], Outline(pages[0]), "left page");
+    ExpectMatches(all[leftFirst ? 1 : 0], Outline(pages[1]), "right page");
+
+    cv::RotatedRect book;
+    ASSERT_TRUE(Detect(book, frame));
+    std::vector<cv::Point2f> both(pages[0].begin(), pages[0].end());
+    both.insert(both.end(), pages[1].begin(), pages[1].end());
+    ExpectMatches(book, cv::minAreaRect(both), "both pages");
+}
+
+TEST(DocumentDetection, PageRunningOverAFrameCornerIsClosedThroughThatCorner)
+{
+    // A page overflowing the top left corner leaves only two of its edges in
+    // the picture; mirroring the frame puts it at each of the other corners.
+    const Quad page = RotatedQuad({300, 250}, {1100, 900}, 8);
+    const cv::Mat topLeft = Frame(kFrame, page);
+    struct Case {
+        const char* name;
+        int flip;  // cv::flip code, or 2 for none
+        cv::Point2f corner;
+    };
+    const float right = kFrame.width - 1.0f, bottom = kFrame.height - 1.0f;
+    const Case cases[] = {{"top left", 2, {0, 0}},
+                          {"top right", 1, {right, 0}},
+                          {"bottom left", 0, {0, bottom}},
+                          {"bottom right", -1, {right, bottom}}};
+    for (const Case& c : cases) {
+        cv::Mat frame;
+        if (c.flip == 2)
+            frame = topLeft;
+        else
+            cv::flip(topLeft, frame, c.flip);
+        std::vector<cv::RotatedRect> all;
+        ASSERT_TRUE(DetectAll(all, frame)) << c.name;
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        // The visible part of the page spans about 890 x 770 pixels from the
+        // corner; the outline reaches the corner up to the working pixel of
+        // the frame edge and the aperture taken off each side (about 15 px).
+        cv::Point2f corners[4];
+        all[0].points(corners);
+        float nearest = 1e9f;
+        for (const cv::Point2f& p : corners)
+            nearest = std::min(nearest, static_cast<float>(cv::norm(p - c.corner)));
+        EXPECT_LT(nearest, 25.0f) << c.name;
+        const cv::Rect bounds = all[0].boundingRect();
+        EXPECT_NEAR(bounds.width, 870, 25) << c.name;
+        EXPECT_NEAR(bounds.height, 750, 25) << c.name;
+    }
+}
+
+TEST(DocumentDetection, EmptyDeskFindsNothingAndLeavesTheResultAlone)
+{
+    const cv::Mat frame = Expose(Desk(kFrame, 3), 4);
+    const cv::RotatedRect marker(cv::Point2f(1, 2), cv::Size2f(3, 4), -5);
+    cv::RotatedRect result = marker;
+    EXPECT_FALSE(Detect(result, frame));
+    EXPECT_EQ(result.center, marker.center);
+    EXPECT_EQ(result.size, marker.size);
+    std::vector<cv::RotatedRect> all{marker};
+    EXPECT_FALSE(DetectAll(all, frame));
+    EXPECT_TRUE(all.empty());
+}
+
+TEST(DocumentDetection, BadInputReturnsFalseWithoutThrowing)
+{
+    const cv::Mat page = Frame(cv::Size(400, 300), RotatedQuad({200, 150}, {200, 150}, -10));
+    cv::Mat deep;
+    page.convertTo(deep, CV_16UC3, 256);
+    cv::Mat twoChannels(300, 400, CV_8UC2, cv::Scalar(200, 10));
+    struct Case {
+        const char* name;
+        cv::Mat image;
+        int median;
+        int sobel;
+        float scale;
+    };
+    const Case cases[] = {
+        {"no pixels", cv::Mat(), 9, 3, 0.2f},
+        {"zero rows", cv::Mat(0, 50, CV_8UC3), 9, 3, 0.2f},
+        {"too small for the working scale", cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(200)), 9, 3, 0.1f},
+        {"sixteen bits", deep, 9, 3, 0.2f},
+        {"two channels", twoChannels, 9, 3, 0.2f},
+        {"even median aperture", page, 8, 3, 0.2f},
+        {"bad derivative aperture", page, 9, 4, 0.2f},
+        {"scale not a number", page, 9, 3, std::nanf("")},
+    };
+    for (const Case& c : cases) {
+        cv::RotatedRect result(cv::Point2f(7, 7), cv::Size2f(7, 7), -7);
+        EXPECT_NO_THROW(EXPECT_FALSE(DetectDocument(result, c.median, c.sobel, c.scale, 0.01f, c.image, 8.0)))
+            << c.name;
+        EXPECT_EQ(result.center, cv::Point2f(7, 7)) << c.name;
+        std::vector<cv::RotatedRect> all(3);
+        EXPECT_NO_THROW(EXPECT_FALSE(DetectDocuments(all, c.median, c.sobel, c.scale, 0.01f, c.image, 8.0)))
+            << c.name;
+        EXPECT_TRUE(all.empty()) << c.name;
+    }
+}
+
+TEST(DocumentDetection, GreyFramesAreDetectedLikeColourOnes)
+{
+    const Quad page = RotatedQuad({800, 600}, {700, 900}, -20);
+    cv::Mat grey;
+    cv::cvtColor(Frame(kFrame, page), grey, cv::COLOR_BGR2GRAY);
+    cv::RotatedRect found;
+    ASSERT_TRUE(Detect(found, grey));
+    ExpectMatches(found, Outline(page), "grey");
+}
+
+TEST(DocumentDetection, ScaleBelowATenthWorksAtATenth)
+{
+    const cv::Mat frame = Frame(kFrame, RotatedQuad({800, 600}, {700, 950}, 12));
+    std::vector<cv::RotatedRect> tiny, tenth;
+    ASSERT_TRUE(DetectDocuments(tiny, 9, 3, 0.05f, 0.01f, frame, 8.0));
+    ASSERT_TRUE(DetectDocuments(tenth, 9, 3, 0.1f, 0.01f, frame, 8.0));
+    ASSERT_EQ(tiny.size(), tenth.size());
+    for (size_t i = 0; i < tiny.size(); ++i) {
+        EXPECT_EQ(tiny[i].center, tenth[i].center);
+        EXPECT_EQ(tiny[i].size, tenth[i].size);
+        EXPECT_EQ(tiny[i].angle, tenth[i].angle);
+    }
+}
+
+TEST(DocumentDetection, CandidateWithoutRealSizeIsNoDocument)
+{
+    // A blob of 2 x 2 working pixels: its edge ring is about 3 working pixels
+    // wide, which the derivative aperture takes off entirely.
+    cv::Mat frame(500, 500, CV_8UC3, cv::Scalar::all(40));
+    frame(cv::Rect(245, 245, 10, 10)).setTo(cv::Scalar::all(230));
+    std::vector<cv::RotatedRect> all;
+    ASSERT_TRUE(DetectDocuments(all, 1, 3, 0.2f, 0.0f, frame, 8.0));
+    for (const cv::RotatedRect& r : all)
+        EXPECT_LE(std::min(r.size.width, r.size.height), 0.0f);
+    cv::RotatedRect result(cv::Point2f(7, 7), cv::Size2f(7, 7), -7);
+    EXPECT_FALSE(DetectDocument(result, 1, 3, 0.2f, 0.0f, frame, 8.0));
+    EXPECT_EQ(result.center, cv::Point2f(7, 7));
+}
+
+TEST(DocumentDetection, FourThreadsOnOneFrameAgree)
+{
+    const cv::Mat frame = Frame(kFrame, RotatedQuad({820, 590}, {700, 950}, 12));
+    cv::RotatedRect expected;
+    ASSERT_TRUE(Detect(expected, frame));
+    std::vector<cv::RotatedRect> results(4);
+    std::vector<int> ok(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                ok[t] += Detect(results[t], frame) ? 1 : 0;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(ok[t], 3);
+        EXPECT_EQ(results[t].center, expected.center);
+        EXPECT_EQ(results[t].size, expected.size);
+        EXPECT_EQ(results[t].angle, expected.angle);
+    }
+}
+
+TEST(RefineDocumentRect, KeepsARectangleThatFitsItsPoints)
+{
+    const cv::RotatedRect r(cv::Point2f(100, 80), cv::Size2f(120, 60), -30);
+    cv::Point2f p[4];
+    r.points(p);
+    const cv::Rect bounds = cv::boundingRect(std::vector<cv::Point2f>(p, p + 4));
+    const cv::RotatedRect out = RefineDocumentRect(r, bounds);
+    EXPECT_EQ(out.center, r.center);
+    EXPECT_EQ(out.size, r.size);
+    EXPECT_EQ(out.angle, r.angle);
+}
+
+TEST(RefineDocumentRect, ReplacesARectangleStickingOutOfItsBox)
+{
+    // Turned by 45 degrees, a 100 x 10 rectangle reaches far outside the flat
+    // box 100 x 10 around its centre: more than half its shorter side.
+    const cv::RotatedRect r(cv::Point2f(60, 40), cv::Size2f(100, 10), -45);
+    const cv::Rect bounds(10, 35, 100, 10);
+    const cv::RotatedRect out = RefineDocumentRect(r, bounds);
+    EXPECT_EQ(out.center, cv::Point2f(60, 40));
+    EXPECT_EQ(out.size, cv::Size2f(100, 10));
+    EXPECT_EQ(out.angle, 0.0f);
+}
+
+TEST(RectCorners, TurnsAndClosesTheOutline)
+{
+    const std::vector<cv::Point> upright = RectCorners(cv::RotatedRect(cv::Point2f(10, 20), cv::Size2f(6, 4), 0));
+    EXPECT_EQ(upright, (std::vector<cv::Point>{{7, 18}, {13, 18}, {13, 22}, {7, 22}, {7, 18}}));
+    // At -90 the width runs upwards: (-3, -2) turns to (-2, 3).
+    const std::vector<cv::Point> turned = RectCorners(cv::RotatedRect(cv::Point2f(10, 20), cv::Size2f(6, 4), -90));
+    EXPECT_EQ(turned, (std::vector<cv::Point>{{8, 23}, {8, 17}, {12, 17}, {12, 23}, {8, 23}}));
+    // Halves round to even.
+    const std::vector<cv::Point> halves = RectCorners(cv::RotatedRect(cv::Point2f(2.5f, 3.5f), cv::Size2f(0, 0), 0));
+    EXPECT_EQ(halves.front(), cv::Point(2, 4));
+}
+
+TEST(FillCornerRegion, ClosesAnEdgeRunThroughEachImageCorner)
+{
+    // An L of two edges cutting off a corner region of a 60 x 40 mask, drawn
+    // at each corner in turn; filling closes the region through the corner.
+    const cv::Size size(60, 40);
+    struct Case {
+        const char* name;
+        std::vector<cv::Point> edge;  // polyline from one frame side to the other
+        cv::Point inside;
+        cv::Point outside;
+    };
+    const Case cases[] = {
+        {"top left", {{0, 25}, {30, 25}, {30, 0}}, {5, 5}, {45, 35}},
+        {"top right", {{29, 0}, {29, 25}, {59, 25}}, {54, 5}, {10, 35}},
+        {"bottom right", {{59, 14}, {29, 14}, {29, 39}}, {54, 34}, {10, 5}},
+        {"bottom left", {{0, 14}, {30, 14}, {30, 39}}, {5, 34}, {45, 5}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat lines = cv::Mat::zeros(size, CV_8U);
+        cv::polylines(lines, c.edge, false, cv::Scalar(255), 3);
+        std::vector<std::vector<cv::Point>> contours;
+        FindContours(lines, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        ASSERT_EQ(contours.size(), 1u) << c.name;
+
+        cv::Mat filled = cv::Mat::zeros(size, CV_8U);
+        ASSERT_TRUE(FillCornerRegion(filled, contours[0], CornerFill::Fill)) << c.name;
+        EXPECT_EQ(filled.at<uchar>(c.inside), 255) << c.name;
+        EXPECT_EQ(filled.at<uchar>(c.outside), 0) << c.name;
+
+        cv::Mat erased(size, CV_8U, cv::Scalar(255));
+        ASSERT_TRUE(FillCornerRegion(erased, contours[0], CornerFill::Erase)) << c.name;
+        EXPECT_EQ(erased.at<uchar>(c.inside), 0) << c.name;
+        EXPECT_EQ(erased.at<uchar>(c.outside), 255) << c.name;
+    }
+}
+
+TEST(FillCornerRegion, ContourAwayFromTheCornersIsDrawnAsItIs)
+{
+    cv::Mat mask = cv::Mat::zeros(40, 60, CV_8U);
+    const std::vector<cv::Point> square{{20, 10}, {40, 10}, {40, 30}, {20, 30}};
+    ASSERT_TRUE(FillCornerRegion(mask, square, CornerFill::Fill));
+    EXPECT_EQ(cv::countNonZero(mask), 21 * 21);
+    EXPECT_FALSE(FillCornerRegion(mask, {}, CornerFill::Fill));
+}

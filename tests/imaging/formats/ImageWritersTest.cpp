@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "imaging/ImagingTestSupport.h"
+#include "foundation/StatusCodes.h"
+#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/TgaWriter.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+using namespace imagingtest;
+using testsupport::FileSizeLimit;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+cv::Mat Sample()
+{
+    cv::Mat image(30, 40, CV_8UC3, cv::Scalar(0, 0, 255));
+    image(cv::Rect(20, 0, 20, 30)).setTo(cv::Scalar(255, 0, 0));
+    return image;
+}
+
+enum class Reader { Jpeg, Tiff, OpenCv, Tga, None };
+
+} // namespace
+
+TEST(ImageWriters, ExtensionChoosesTheWriter)
+{
+    struct Case {
+        const char* name;
+        int want;
+        Reader reader;
+    };
+    const Case cases[] = {
+        {"a.jpeg", status::kOk, Reader::Jpeg},
+        {"b.JPG", status::kOk, Reader::Jpeg},
+        {"c.TIFF", status::kOk, Reader::Tiff},
+        {"d.tif", status::kOk, Reader::Tiff},
+        {"e.bmp", status::kOk, Reader::OpenCv},
+        {"f.PNG", status::kOk, Reader::OpenCv},
+        {"g.ras", status::kOk, Reader::OpenCv},
+        {"h.tga", status::kOk, Reader::Tga},
+        {"i.GIF", status::kWriterFailed, Reader::None}, // no encoder, and no throw
+        {"j.pdf", status::kUnsupportedType, Reader::None},
+        {"k.pcx", status::kUnsupportedType, Reader::None},
+        {"noextension", status::kUnsupportedType, Reader::None},
+        {"dot.", status::kUnsupportedType, Reader::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file(std::string("new/sub/") + c.name);
+        ASSERT_EQ(SaveImageFile(Sample(), W(path), 0, 300, 300, 90), c.want);
+        // The folders are made whatever happens next.
+        EXPECT_TRUE(std::filesystem::is_directory(dir.file("new/sub")));
+        const std::string bytes = ReadFileBytes(path);
+        switch (c.reader) {
+        case Reader::Jpeg:
+            EXPECT_EQ(ReadJpegHeader(bytes).xDensity, 300);
+            break;
+        case Reader::Tiff:
+            EXPECT_EQ(ReadTiffPages(path).size(), 1u);
+            break;
+        case Reader::OpenCv: {
+            cv::Mat back = cv::imread(path, cv::IMREAD_UNCHANGED);
+            ASSERT_EQ(back.type(), CV_8UC3);
+            EXPECT_EQ(cv::norm(back, Sample(), cv::NORM_INF), 0); // lossless, same channel order
+            break;
+        }
+        case Reader::Tga:
+            EXPECT_EQ(bytes.size(), 18u + 40 * 30 * 3 + 26);
+            break;
+        case Reader::None:
+            EXPECT_EQ(ListFolder(dir.file("new/sub")), "");
+            break;
+        }
+    }
+}
+
+TEST(ImageWriters, RefusalsBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    EXPECT_EQ(SaveImageFile(cv::Mat(), W(dir.file("a/x.jpg")), 0, 96, 96, 80), status::kEmptyImage);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+    const std::string tooLong = dir.file(std::string(270, 'n') + ".jpg");
+    EXPECT_EQ(SaveImageFile(Sample(), W(tooLong), 0, 96, 96, 80), status::kBufferTooSmall);
+    // A regular file where a folder should be.
+    WriteFileBytes(dir.file("plain"), "x");
+    EXPECT_EQ(SaveImageFile(Sample(), W(dir.file("plain/sub/x.png")), 0, 96, 96, 80), status::kFolderNotCreated);
+    EXPECT_EQ(ListFolder(dir.str()), "plain\n");
+}
+
+TEST(ImageWriters, FailedWriteByExtensionKeepsTheOlderFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("page.bmp");
+    WriteFileBytes(path, "older picture");
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(SaveImageFile(NoisyImage(100, 100, CV_8UC3), W(path), 0, 96, 96, 80), status::kWriterFailed);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "older picture");
+    EXPECT_EQ(ListFolder(dir.str()), "page.bmp\n");
+}
+
+TEST(TgaWriter, DepthFollowsChannelsAndRowsRunBottomUp)
+{
+    struct Case {
+        cv::Mat image;
+        int imageType, bits;
+    };
+    cv::Mat colour(2, 3, CV_8UC3, cv::Scalar(1, 2, 3));
+    colour.at<cv::Vec3b>(0, 0) = cv::Vec3b(10, 20, 30); // top-left
+    cv::Mat grey(2, 3, CV_8UC1, cv::Scalar(5));
+    grey.at<uchar>(0, 0) = 99;
+    for (const Case& c : {Case{colour, 2, 24}, Case{grey, 3, 8}}) {
+        const std::vector<unsigned char> tga = EncodeTga(c.image);
+        const size_t bpp = static_cast<size_t>(c.bits / 8);
+        ASSERT_EQ(tga.size(), 18 + 6 * bpp + 26);
+        EXPECT_EQ(tga[2], c.imageType);
+        EXPECT_EQ(tga[12] | tga[13] << 8, 3);
+        EXPECT_EQ(tga[14] | tga[15] << 8, 2);
+        EXPECT_EQ(tga[16], c.bits);
+        EXPECT_EQ(tga[17] & 0x20, 0); // origin at the bottom left
+        // The top-left pixel is the first of the last stored row.
+        const unsigned char* topLeft = tga.data() + 18 + 3 * bpp;
+        const unsigned char* want = c.image.ptr<unsigned char>(0);
+        EXPECT_TRUE(std::equal(want, want + bpp, topLeft));
+        EXPECT_EQ(std::string(tga.end() - 18, tga.end() - 1), "TRUEVISION-XFILE.");
+    }
+    EXPECT_TRUE(EncodeTga(cv::Mat(2, 2, CV_8UC4)).empty());
+}
+
+TEST(ImageLoader, GivesThreeChannelsOrNothing)
+{
+    TempDir dir;
+    cv::Mat grey(10, 12, CV_8UC1, cv::Scalar(42));
+    ASSERT_TRUE(cv::imwrite(dir.file("grey.png"), grey));
+    cv::Mat loaded = LoadImageFileToMat(W(dir.file("grey.png")));
+    ASSERT_EQ(loaded.type(), CV_8UC3);
+    EXPECT_EQ(loaded.at<cv::Vec3b>(5, 5), cv::Vec3b(42, 42, 42));
+
+    ASSERT_EQ(SaveImageFile(Sample(), W(dir.file("c.tif")), 0, 96, 96, 95), status::kOk);
+    loaded = LoadImageFileToMat(W(dir.file("c.tif")));
+    ASSERT_EQ(loaded.type(), CV_8UC3);
+    EXPECT_GT(loaded.at<cv::Vec3b>(15, 5)[2], 230);
+
+    WriteFileBytes(dir.file("garbage.png"), std::string(300, '\x11'));
+    WriteFileBytes(dir.file("cut.jpg"), ReadFileBytes(dir.file("c.tif")).substr(0, 50));
+    for (const std::string& bad : {dir.file("missing.png"), dir.file("garbage.png"), dir.file("cut.jpg"), std::string()})
+        EXPECT_TRUE(LoadImageFileToMat(W(bad)).empty()) << bad;
+}
