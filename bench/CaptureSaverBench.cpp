@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/Scrambler.h"
-#include "imaging/barcodes/BarcodeReader.h"
 #include "imaging/CaptureSaver.h"
+#include "imaging/barcodes/BarcodeReader.h"
 
 namespace {
 

@@ -5,15 +5,16 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/CaptureJob.h"
+#include "imaging/GreyImage.h"
 #include "imaging/cleanup/Binarize.h"
 #include "imaging/cleanup/BorderCleanup.h"
-#include "imaging/CaptureJob.h"
-#include "imaging/detection/DocumentDetection.h"
-#include "imaging/detection/EdgeLines.h"
 #include "imaging/cleanup/ImageProcess.h"
-#include "imaging/detection/RotateCrop.h"
 #include "imaging/cleanup/SpeckRemoval.h"
 #include "imaging/cleanup/Watermark.h"
+#include "imaging/detection/DocumentDetection.h"
+#include "imaging/detection/EdgeLines.h"
+#include "imaging/detection/RotateCrop.h"
 
 namespace {
 
@@ -129,15 +130,6 @@ cv::Mat BlackAndWhite(const cv::Mat& image, double weight, int noiseSize)
         RemoveSpecks(bw, noiseSize);
     CleanBorder(bw, kBorderBand);
     return bw;
-}
-
-cv::Mat ToGrey(const cv::Mat& image)
-{
-    if (image.channels() == 1)
-        return image;
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    return grey;
 }
 
 enum class Inversion { InPlace, NewImage };

@@ -7,26 +7,11 @@
 #include <opencv2/imgproc.hpp>
 #include <zbar.h>
 
+#include "imaging/GreyImage.h"
+
 namespace {
 
 bool HasPixels(const cv::Mat& image) { return image.data != nullptr && !image.empty(); }
-
-// A continuous 8-bit one-channel copy.
-cv::Mat ToGrey(const cv::Mat& image)
-{
-    cv::Mat grey;
-    if (image.channels() == 3)
-        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    else if (image.channels() == 4)
-        cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
-    else if (image.channels() == 1)
-        grey = image.clone();
-    else
-        cv::extractChannel(image, grey, 0);
-    if (grey.depth() != CV_8U)
-        grey.convertTo(grey, CV_8U);
-    return grey;
-}
 
 // Black where the pixel is darker than its smoothed surroundings by more than
 // offset, white elsewhere. The background is a wide median taken on a tenth-size
@@ -62,15 +47,9 @@ int ScanBarcodes(const cv::Mat& image, BarcodeList& results)
     }
 
     // zbar's width is the row length in bytes, so the copy must be continuous.
-    cv::Mat grey;
-    try {
-        grey = ToGrey(image);
-        if (!grey.isContinuous())
-            grey = grey.clone();
-    } catch (const cv::Exception& e) {
-        std::fprintf(stderr, "barcode scan: %s\n", e.what());
+    const cv::Mat grey = ToContinuousGrey(image);
+    if (grey.empty())
         return 0;
-    }
 
     std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> zimage(zbar::zbar_image_create(),
                                                                                    &zbar::zbar_image_destroy);

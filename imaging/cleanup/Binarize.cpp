@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/GreyImage.h"
 #include "imaging/detection/EdgeStrength.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/GreyImage.h"
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/EdgeStrength.h"
 #include "imaging/detection/PointGeometry.h"

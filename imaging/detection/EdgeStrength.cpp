@@ -33,12 +33,3 @@ cv::Mat ThresholdEdgeStrength(const cv::Mat& strength, double factor)
     cv::compare(strength, threshold, mask, cv::CMP_GT);
     return mask;
 }
-
-cv::Mat ToGrey(const cv::Mat& image)
-{
-    if (image.channels() == 1)
-        return image;
-    cv::Mat grey;
-    cv::cvtColor(image, grey, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    return grey;
-}

@@ -23,6 +23,3 @@ inline float FromReduced(float reduced, float factor) { return (reduced + 0.5f) 
 // deviation) of the whole strength image, else 0 (8-bit).
 cv::Mat ThresholdEdgeStrength(const cv::Mat& strength, double factor);
 
-// One-channel grey view of an 8-bit image of one, three (BGR) or four (BGRA)
-// channels; a one-channel image is returned as it is (shared).
-cv::Mat ToGrey(const cv::Mat& image);

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/GreyImage.h"
 #include "imaging/formats/AnsiPath.h"
 #include "platform/ReplacingFile.h"
 
@@ -37,30 +38,6 @@ bool WriteStripAndDirectory(TIFF* tif, const void* data, size_t size)
 {
     return TIFFWriteEncodedStrip(tif, 0, const_cast<void*>(data), static_cast<tmsize_t>(size)) >= 0 &&
            TIFFWriteDirectory(tif) != 0;
-}
-
-// A one-channel copy (or the image itself) of an 8-bit grey, BGR or BGRA image.
-bool ToGrey(const cv::Mat& image, cv::Mat& grey)
-{
-    if (image.empty() || image.dims != 2 || image.depth() != CV_8U)
-        return false;
-    try {
-        switch (image.channels()) {
-        case 1:
-            grey = image.isContinuous() ? image : image.clone();
-            return true;
-        case 3:
-            cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-            return true;
-        case 4:
-            cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
-            return true;
-        default:
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
 }
 
 bool PageImageFits(const cv::Mat& image, int colorMode)
@@ -175,8 +152,8 @@ bool WriteColorTiffPage(TIFF* tif, const cv::Mat& image, const CTiffWriter& writ
 
 bool WriteGrayTiffPage(TIFF* tif, const cv::Mat& image, const CTiffWriter& writer)
 {
-    cv::Mat grey;
-    if (!tif || !ToGrey(image, grey))
+    const cv::Mat grey = ToContinuousGrey(image);
+    if (!tif || grey.empty())
         return false;
     return SetPageTags(tif, grey.cols, grey.rows, 8, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK,
                        writer.XResolution(), writer.YResolution()) &&
@@ -199,8 +176,8 @@ bool WriteBilevelTiffPage(TIFF* tif, const cv::Mat& image, const CTiffWriter& wr
 BilevelPage PackBilevelPage(const cv::Mat& image)
 {
     BilevelPage page;
-    cv::Mat grey;
-    if (!ToGrey(image, grey))
+    const cv::Mat grey = ToGrey(image);
+    if (grey.empty())
         return page;
     page.width = grey.cols;
     page.height = grey.rows;

@@ -9,12 +9,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <rapidjson/document.h>
 
-#include "imaging/BarcodeFixtures.h"
-#include "imaging/ImagingTestSupport.h"
 #include "foundation/Scrambler.h"
 #include "foundation/StatusCodes.h"
+#include "imaging/BarcodeFixtures.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/CaptureSaver.h"
+#include "imaging/ImagingTestSupport.h"
 #include "platform/TextCodec.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingNotifier.h"

@@ -2,9 +2,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "imaging/ImagingTestSupport.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageMerge.h"
+#include "imaging/ImagingTestSupport.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;

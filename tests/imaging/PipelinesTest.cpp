@@ -7,9 +7,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/CaptureJob.h"
 #include "imaging/DeskScene.h"
 #include "imaging/GuiApplication.h"
-#include "imaging/CaptureJob.h"
 #include "imaging/Pipelines.h"
 
 using deskscene::RotatedQuad;

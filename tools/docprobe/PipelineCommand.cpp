@@ -15,8 +15,8 @@
 #include "ProbeSettings.h"
 #include "foundation/CaptureNames.h"
 #include "imaging/CaptureJob.h"
-#include "imaging/formats/ImageWriters.h"
 #include "imaging/Pipelines.h"
+#include "imaging/formats/ImageWriters.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include "Command.h"
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/EdgeLines.h"
-#include "imaging/formats/ImageWriters.h"
 #include "imaging/detection/RotateCrop.h"
+#include "imaging/formats/ImageWriters.h"
 #include "platform/TextCodec.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/cleanup/ImageProcess.h"
 #include "imaging/DeskScene.h"
+#include "imaging/cleanup/ImageProcess.h"
 
 namespace {
 

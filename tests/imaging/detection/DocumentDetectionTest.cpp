@@ -6,8 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/detection/DetectionTestSupport.h"
 #include "imaging/DeskScene.h"
+#include "imaging/detection/DetectionTestSupport.h"
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/OpenCvAdapters.h"
 

@@ -4,8 +4,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "imaging/ImagingTestSupport.h"
 #include "foundation/StatusCodes.h"
+#include "imaging/ImagingTestSupport.h"
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/TgaWriter.h"
 #include "support/FileSizeLimit.h"

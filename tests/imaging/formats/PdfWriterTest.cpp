@@ -13,8 +13,8 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
-#include "imaging/ImagingTestSupport.h"
 #include "foundation/StatusCodes.h"
+#include "imaging/ImagingTestSupport.h"
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/JpegCodec.h"

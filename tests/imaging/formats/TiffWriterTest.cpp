@@ -4,8 +4,8 @@
 
 #include <tiffio.h>
 
-#include "imaging/ImagingTestSupport.h"
 #include "foundation/StatusCodes.h"
+#include "imaging/ImagingTestSupport.h"
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/TiffWriter.h"
 #include "support/FileSizeLimit.h"
