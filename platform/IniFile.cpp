@@ -44,6 +44,20 @@ std::wstring FoldUtf8(std::string_view s)
     return Fold(Utf8ToWide(s));
 }
 
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+// The reader drops blanks around a value and one pair of quotes, so a value
+// that has either goes inside one pair of double quotes to read back as set.
+std::string QuotedIfNeeded(std::string value)
+{
+    const bool blankEnds = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool quoted = value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
+    return blankEnds || quoted ? "\"" + value + "\"" : value;
+}
+
 bool HasLineBreak(std::wstring_view s)
 {
     return s.find_first_of(L"\r\n") != std::wstring_view::npos;
@@ -103,14 +117,17 @@ void IniFile::Parse(std::string_view text)
         size_t nl = text.find('\n');
         std::string_view raw = text.substr(0, nl);
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (!raw.empty() && raw.back() == '\r') {
+        // Only the carriage return of this line's own "\r\n" is its line end;
+        // any before it is data and stays.
+        const bool crlf = nl != std::string_view::npos && !raw.empty() && raw.back() == '\r';
+        if (crlf)
             raw.remove_suffix(1);
-            if (first)
-                m_crlf = true;
-        }
+        if (first)
+            m_crlf = crlf;
         first = false;
 
         Line line;
+        line.crlf = crlf;
         line.raw = std::string(raw);
         std::string_view t = TrimBlanks(raw);
         if (!t.empty() && t.front() == '[') {
@@ -154,7 +171,7 @@ std::wstring IniFile::Get(std::wstring_view section, std::wstring_view key) cons
         if (line.kind != Kind::Key || line.name != foldedKey)
             continue;
         std::string_view v = TrimBlanks(std::string_view(line.raw).substr(line.raw.find('=') + 1));
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
         std::wstring value = Utf8ToWide(v);
         if (value.size() > kMaxValueLength)
@@ -181,7 +198,8 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
         return false;
 
     Line entry;
-    entry.raw = std::string(trimmedKey) + "=" + WideToUtf8(value);
+    entry.raw = std::string(trimmedKey) + "=" + QuotedIfNeeded(WideToUtf8(value));
+    entry.crlf = m_crlf;
     entry.kind = Kind::Key;
     entry.name = FoldUtf8(trimmedKey);
 
@@ -189,6 +207,7 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
     if (header == std::string::npos) {
         Line head;
         head.raw = "[" + sectionText + "]";
+        head.crlf = m_crlf;
         head.kind = Kind::Section;
         head.name = FoldUtf8(sectionText);
         m_lines.push_back(std::move(head));
@@ -199,6 +218,7 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
     size_t lastFilled = header;
     for (size_t i = header + 1; i < end; ++i) {
         if (m_lines[i].kind == Kind::Key && m_lines[i].name == entry.name) {
+            entry.crlf = m_lines[i].crlf;
             m_lines[i] = std::move(entry);
             return true;
         }
@@ -211,13 +231,12 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
 
 std::string IniFile::Text() const
 {
-    const char* eol = m_crlf ? "\r\n" : "\n";
     std::string out;
     if (m_bom)
         out += kBom;
     for (const Line& line : m_lines) {
         out += line.raw;
-        out += eol;
+        out += line.crlf ? "\r\n" : "\n";
     }
     return out;
 }

@@ -7,11 +7,15 @@
 // - a value comes back without the blanks around it and without one pair of
 //   matching quotes ("..." or '...') around it, and at most 259 characters
 //   of it;
+// - a value written with blanks at either end, or starting and ending with a
+//   quote, is put inside one pair of double quotes, so it reads back as set;
 // - writing a key replaces its line where it stands, or adds the key after
 //   the last line of its section, or adds the section with the key at the end
 //   of the file;
 // - every other line (comments, blank lines, unknown text) is kept as it is,
-//   and so are the file's line ends and a leading UTF-8 byte-order mark.
+//   and so is each line's own line end (a stray carriage return before it
+//   too) and a leading UTF-8 byte-order mark; new lines take the first
+//   line's line end.
 // Text is UTF-8. A save builds the whole file in memory, writes it to a
 // temporary file beside the target and renames it over the target, so a
 // failure leaves the old file as it was.
@@ -51,6 +55,7 @@ private:
     enum class Kind { Other, Section, Key };
     struct Line {
         std::string raw;     // without its line end
+        bool crlf = false;   // its line end was "\r\n"
         Kind kind = Kind::Other;
         std::wstring name;   // case-folded section or key name
     };

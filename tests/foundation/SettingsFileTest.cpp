@@ -390,6 +390,25 @@ TEST(SettingsFile, WatermarkLinesRoundTrip)
     EXPECT_EQ(back.WaterMarkName, L"A\r\nB");
 }
 
+TEST(SettingsFile, TextValuesReadBackAsSet)
+{
+    SettingsEnv env;
+    const std::wstring folder = W(env.file("my pics "));
+    SettingsRecord s = LoadFrom(env, "");
+    s.PREFIX = L" Scan ";
+    s.FOLDPATH = folder;
+    s.WaterMarkName = L" Dept. \"A\"\r\nline two ";
+    s.ExtraInfo = L"'kept'";
+    ASSERT_TRUE(SaveSettings(s));
+    for (int round = 0; round < 2; ++round) {
+        SettingsRecord back = LoadFrom(env, ReadFileBytes(env.file("Sys.ini")));
+        EXPECT_EQ(back.PREFIX, L" Scan ");
+        EXPECT_EQ(back.FOLDPATH, folder);
+        EXPECT_EQ(back.WaterMarkName, L" Dept. \"A\"\r\nline two ");
+        EXPECT_EQ(back.ExtraInfo, L"'kept'");
+    }
+}
+
 TEST(SettingsFile, KeepsUnknownSectionsAndFindsKeysInAnyCase)
 {
     SettingsEnv env;

@@ -83,6 +83,52 @@ TEST(IniFile, ValuesLoseBlanksAndOnePairOfQuotes)
     EXPECT_EQ(ini.Get(L"nosection", L"a"), L"");
 }
 
+TEST(IniFile, EveryValueReadsBackAsSet)
+{
+    const struct {
+        const wchar_t* value;
+        const char* line;  // as stored
+    } cases[] = {
+        {L" Scan ", "k=\" Scan \""},
+        {L"\tlead", "k=\"\tlead\""},
+        {L"trail ", "k=\"trail \""},
+        {L"\"quoted\"", "k=\"\"quoted\"\""},
+        {L"'single'", "k=\"'single'\""},
+        {L"\"\"", "k=\"\"\"\""},
+        {L"\"open", "k=\"open"},
+        {L"say \"hi\" now", "k=say \"hi\" now"},
+        {L"\"", "k=\""},
+        {L"/home/u/Pictures/Pagewright", "k=/home/u/Pictures/Pagewright"},
+        {L"", "k="},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        ASSERT_TRUE(ini.Set(L"S", L"k", c.value));
+        EXPECT_EQ(ini.Text(), std::string("[S]\n") + c.line + "\n");
+        IniFile back;
+        back.Parse(ini.Text());
+        EXPECT_EQ(back.Get(L"S", L"k"), c.value) << c.line;
+    }
+}
+
+TEST(IniFile, StrayCarriageReturnsSurviveSaves)
+{
+    TempDir dir;
+    const std::string path = dir.file("mixed.ini");
+    const std::string text = "[A]\nx=1\r\r\r\ny=2\r\nz=3\r\n";
+    WriteFileBytes(path, text);
+    for (int save = 0; save < 3; ++save) {
+        IniFile ini;
+        ASSERT_TRUE(ini.Load(path));
+        ASSERT_TRUE(ini.Save(path));
+    }
+    EXPECT_EQ(ReadFileBytes(path), text);
+    // A changed key keeps its own line end; a new one takes the first line's.
+    ASSERT_TRUE(platform::WriteIniValue(path, L"A", L"y", L"two"));
+    ASSERT_TRUE(platform::WriteIniValue(path, L"A", L"n", L"new"));
+    EXPECT_EQ(ReadFileBytes(path), "[A]\nx=1\r\r\r\ny=two\r\nz=3\r\nn=new\n");
+}
+
 TEST(IniFile, ReadsAtMost259Characters)
 {
     IniFile ini;
