@@ -1,0 +1,32 @@
+#include "camera/frames/FrameBuffer.h"
+
+#include <cstring>
+#include <new>
+
+CFrameBuffer::~CFrameBuffer()
+{
+    delete[] data;
+}
+
+bool CFrameBuffer::SetData(const unsigned char* bytes, int length_, int width_, int height_, MediaSubtype subtype_)
+{
+    if (length_ < 0 || (length_ > 0 && !bytes))
+        return false;
+    if (length_ > capacity) {
+        // The slack lets decoders read a few bytes past the end safely.
+        unsigned char* grown = new (std::nothrow) unsigned char[static_cast<std::size_t>(length_) + 64];
+        if (!grown)
+            return false;
+        delete[] data;
+        data = grown;
+        capacity = length_;
+    }
+    if (length_ > 0)
+        std::memcpy(data, bytes, static_cast<std::size_t>(length_));
+    length = length_;
+    width = width_;
+    height = height_;
+    subtype = subtype_;
+    state.store(0, std::memory_order_release);
+    return true;
+}
