@@ -9,6 +9,7 @@
 
 #include "camera/VideoBaseClass.h"
 #include "camera/capture/DeviceAccess.h"
+#include "camera/discovery/KoltScan.h"
 #include "foundation/DeviceLog.h"
 #include "platform/Folders.h"
 
@@ -99,9 +100,7 @@ CVideoDevice::Options CVideoDevice::DefaultOptions()
         return std::make_unique<CVideoBaseClass>();
     };
     options.enumerateNodes = [] { return camdev::EnumerateVideoNodes(*camdev::CurrentDevices()); };
-    // At merge: ScanKoltDevice of camera/discovery/KoltScan.h. Until then the
-    // module counts as missing.
-    options.scanModule = [](wchar_t*, int) { return 3; };
+    options.scanModule = [](wchar_t* name, int capacity) { return ::ScanKoltDevice(name, capacity); };
     return options;
 }
 
