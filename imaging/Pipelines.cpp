@@ -182,8 +182,16 @@ int ProcessDocumentImage(const cv::Mat& frame, std::vector<cv::Mat>& images, CCa
         if (settings.COLOR == 2)
             StampAll(list, *job);
 
-        for (cv::Mat& image : list)
+        for (cv::Mat& image : list) {
+            const cv::Size cut = image.size();
             image = InColourMode(image, settings, 0.5, Inversion::InPlace);
+            if (image.empty()) {
+                // Only black and white gives nothing: a cut too small to binarise.
+                std::fprintf(stderr, "document pipeline: a %d x %d cut is too small to make black and white\n",
+                             cut.width, cut.height);
+                return 1;
+            }
+        }
 
         if (settings.SHADOW && (settings.COLOR == 0 || settings.COLOR == 1))
             for (cv::Mat& image : list)

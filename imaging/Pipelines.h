@@ -14,7 +14,8 @@ class CCaptureJob;
 // applies the colour mode, the shadow removal and the watermark. Detection
 // runs on the frame, the cuts come from cutSource (the frame itself when it
 // has no pixels). Appends to images and returns 0; returns 1, appending
-// nothing, when the frame has no pixels or cannot be processed.
+// nothing, when the frame has no pixels or cannot be processed, or when a cut
+// is too small for black and white (under 5 pixels either way).
 int ProcessDocumentImage(const cv::Mat& frame, std::vector<cv::Mat>& images, CCaptureJob* job,
                          cv::Mat cutSource = cv::Mat());
 

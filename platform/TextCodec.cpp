@@ -8,7 +8,18 @@ namespace {
 
 const char* IconvName(Encoding e)
 {
-    return e == Encoding::Gbk ? "GBK" : "UTF-8";
+    switch (e) {
+    case Encoding::Gbk:
+        return "GBK";
+    case Encoding::Gb18030:
+        return "GB18030";
+    case Encoding::ShiftJis:
+        return "SHIFT_JIS";
+    case Encoding::Latin1:
+        return "ISO-8859-1";
+    default:
+        return "UTF-8";
+    }
 }
 
 class Iconv {
@@ -85,6 +96,33 @@ bool DecodeText(std::string_view bytes, Encoding from, std::wstring& out)
             out.push_back(L'\uFFFD');
             ++pos;
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return true;
+}
+
+bool DecodeTextStrictly(std::string_view bytes, Encoding from, std::wstring& out)
+{
+    out.clear();
+    if (from == Encoding::Utf8)
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (OutOfRangeUtf8Lead(bytes, i))
+                return false;
+    Iconv cd("WCHAR_T", IconvName(from));
+    if (!cd.ok())
+        return false;
+    out.reserve(bytes.size());
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    wchar_t chunk[256];
+    while (inLeft > 0) {
+        char* outp = reinterpret_cast<char*>(chunk);
+        size_t outLeft = sizeof(chunk);
+        const size_t r = iconv(cd.get(), &in, &inLeft, &outp, &outLeft);
+        out.append(chunk, static_cast<size_t>(reinterpret_cast<wchar_t*>(outp) - chunk));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.clear(); // an invalid or cut-off sequence
+            return false;
         }
     }
     return true;

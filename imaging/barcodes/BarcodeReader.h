@@ -7,7 +7,10 @@
 
 // Two entries per code, in the order zbar reports them: the symbol type name
 // as zbar gives it ("QR-Code", "EAN-13", "CODE-128", ...), then the decoded
-// data (UTF-8 for QR text), cut at its first zero byte.
+// data, cut at its first zero byte. QR data is UTF-8 text: in the encoding an
+// ECI marker names (ISO 8859, Shift-JIS, UTF-8), else UTF-8 when the bytes
+// are valid UTF-8, Shift-JIS for Kanji-mode data, GB18030 when valid, and
+// Latin-1 for any other bytes.
 using BarcodeList = std::vector<std::string>;
 
 // The background size and offset the capture saver reads with.
@@ -22,6 +25,7 @@ constexpr int kBarcodeOffset = 15;
 bool ReadBarcodes(BarcodeList& results, int backgroundSize, int offset, bool bilevel, const cv::Mat& image);
 
 // Scans image (grey or BGR) with zbar's default symbologies and appends what
-// it finds. 0 after a scan (also for an image without pixels), 1 when zbar
-// could not be set up.
+// it finds. A QR code whose bytes could be Kanji-mode Shift-JIS takes a second
+// scan. 0 after a scan (also for an image without pixels), 1 when zbar could
+// not be set up.
 int ScanBarcodes(const cv::Mat& image, BarcodeList& results);

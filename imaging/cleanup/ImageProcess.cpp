@@ -156,10 +156,9 @@ cv::Mat SampleShadowGrid(const cv::Mat& value, const cv::Mat& mask, int acceptFl
     const int gridRows = width > 0 ? static_cast<int>(static_cast<long long>(height) * kShadowGridColumns / width) : 0;
     cv::Mat grid(gridRows, kShadowGridColumns, CV_8UC1, cv::Scalar(0));
     const float pitch = static_cast<float>(width) / kShadowGridColumns;
-    const int side = static_cast<int>(pitch);
-    if (side < 1)
-        return grid; // no cell can hold enough pixels
-    const float needed = 0.5f * pitch * pitch;
+    // Under 200 pixels wide the pitch is below one pixel: neighbouring cells
+    // then share their pixel.
+    const int side = std::max(1, static_cast<int>(pitch));
 
     for (int i = 0; i < gridRows; ++i) {
         const int top = static_cast<int>(static_cast<float>(i) * pitch);
@@ -178,7 +177,10 @@ cv::Mat SampleShadowGrid(const cv::Mat& value, const cv::Mat& mask, int acceptFl
                     }
                 }
             }
-            if (static_cast<float>(count) < needed)
+            // Half of the pixels the cell really has, not of the pitch
+            // squared, which a cell of side trunc(pitch) may never reach.
+            const long area = static_cast<long>(bottom - top) * (right - left);
+            if (count == 0 || 2 * count < area)
                 continue;
             const double mean = static_cast<double>(sum) / static_cast<double>(count);
             if (mean >= acceptFloor)

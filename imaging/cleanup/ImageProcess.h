@@ -18,9 +18,9 @@ public:
     // Flattens uneven lighting across a page. destination first shares
     // source; on success the flattened image is written through it (so the
     // source's pixels may change) and true is returned. False, with the source
-    // unchanged, for an image without pixels, too small to scale down, with a
-    // background too dark to correct, or where no part of the page could be
-    // measured.
+    // unchanged, for an image without pixels, too small to scale down to a
+    // tenth (under 6 pixels either way), with a background too dark to
+    // correct, or where no part of the page could be measured.
     bool RemoveShadow(cv::Mat& destination, const cv::Mat& source);
 };
 
@@ -38,9 +38,10 @@ cv::Mat ShadowThresholdMap(const cv::Mat& value);
 cv::Mat ShadowBackgroundMask(const cv::Mat& value, const cv::Mat& threshold);
 
 // Measures the background brightness in square cells of side trunc(width /
-// 200): a cell whose masked share reaches half the pitch squared and whose
-// masked mean reaches acceptFloor gets that mean, rounded; others stay 0.
-// The grid has (height * 200) div width rows.
+// 200), at least one pixel, cut at the image's edges: a cell with at least
+// half of its pixels in the mask and a masked mean at acceptFloor or above
+// gets that mean, rounded; others stay 0. The grid has (height * 200) div
+// width rows.
 cv::Mat SampleShadowGrid(const cv::Mat& value, const cv::Mat& mask, int acceptFloor);
 
 // In each grid column, zeroes the measured cells at or below the darker of the

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace fixtures {
 
-// A QR code of text, ink 0 on paper 255, `module` pixels per module, with the
-// standard four-module quiet zone.
-inline cv::Mat MakeQr(const std::string& text, int module = 6)
+// The picture of an encoded QR code, ink 0 on paper 255, `module` pixels per
+// module, with the standard four-module quiet zone; frees the code.
+inline cv::Mat RenderQr(QRcode* code, int module)
 {
-    QRcode* code = QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M);
     if (!code)
         throw std::runtime_error("qrencode failed");
     const int quiet = 4;
@@ -27,6 +27,42 @@ inline cv::Mat MakeQr(const std::string& text, int module = 6)
                 img(cv::Rect((x + quiet) * module, (y + quiet) * module, module, module)).setTo(0);
     QRcode_free(code);
     return img;
+}
+
+// A QR code of text, one 8-bit segment of its bytes, as RenderQr draws it.
+inline cv::Mat MakeQr(const std::string& text, int module = 6)
+{
+    return RenderQr(QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M), module);
+}
+
+// One part of a QR code's data: bytes in a mode (QR_MODE_KANJI takes
+// Shift-JIS pairs), or with QR_MODE_ECI the marker `eci` naming the encoding
+// of what follows.
+struct QrSegment {
+    QRencodeMode mode;
+    std::string data;
+    unsigned eci = 0;
+};
+
+// A QR code of the segments in order, as RenderQr draws it.
+inline cv::Mat MakeQr(const std::vector<QrSegment>& segments, int module = 6)
+{
+    QRinput* input = QRinput_new2(0, QR_ECLEVEL_M);
+    if (!input)
+        throw std::runtime_error("qrencode failed");
+    for (const QrSegment& s : segments) {
+        const int rc = s.mode == QR_MODE_ECI
+                           ? QRinput_appendECIheader(input, s.eci)
+                           : QRinput_append(input, s.mode, static_cast<int>(s.data.size()),
+                                            reinterpret_cast<const unsigned char*>(s.data.data()));
+        if (rc != 0) {
+            QRinput_free(input);
+            throw std::runtime_error("qrencode refused a segment");
+        }
+    }
+    QRcode* code = QRcode_encodeInput(input);
+    QRinput_free(input);
+    return RenderQr(code, module);
 }
 
 // The thirteen digits of an EAN-13 code: twelve plus their check digit.

@@ -168,6 +168,17 @@ TEST_F(CaptureSaver, ACodeNamesTheCapture)
     EXPECT_TRUE(notifier.shown.empty());
 }
 
+TEST_F(CaptureSaver, AChineseCodeNamesTheCaptureInItsOwnCharacters)
+{
+    // A short UTF-8 text that zbar alone would take for Shift-JIS.
+    const std::string fapiao = "\xE5\x8F\x91\xE7\xA5\xA8" "2041"; // 发票2041
+    job.Settings.RECOGNIZE = 1;
+    ASSERT_EQ(Save({QrCapture(fapiao)}), 0);
+    EXPECT_EQ(names, std::vector<std::wstring>{P("") + L"\u53D1\u7968" L"2041.JPG"});
+    EXPECT_EQ(Files(), fapiao + ".JPG\n");
+    EXPECT_EQ(cv::imread(dir.file(fapiao + ".JPG")).size(), QrCapture(fapiao).size());
+}
+
 TEST_F(CaptureSaver, AFaintCodeIsReadOnTheBlackAndWhiteCopy)
 {
     // Ink 225 on paper 235 lies within the offset of the levelled reading;

@@ -62,6 +62,15 @@ TEST_F(DocprobeCapture, BarcodeNamesAndRefusals)
     EXPECT_EQ(ListFolder(dir.file("caps")), "INV-2041.JPG\n");
 }
 
+TEST_F(DocprobeCapture, AFrameTooSmallForBlackAndWhiteSavesNothing)
+{
+    const ProbeRun run = Capture("PREFIX=SCAN\nTypeofImageName=0\n[IMAGE]\nCOLOR=2\nDATEFOLDER=0\n",
+                                 NoisyImage(4, 4, CV_8UC3));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ListFolder(dir.str()), "Sys.ini\nframe.png\n");
+}
+
 TEST_F(DocprobeCapture, TypedNamePromptAnswersCancel)
 {
     const ProbeRun run = Capture("TypeofImageName=2\n[IMAGE]\nDATEFOLDER=0\n", NoisyImage(50, 40, CV_8UC3));

@@ -178,14 +178,44 @@ TEST_F(PipelinesTest, FixedRectangleIsClampedOrGivesNothing)
     settings.CutRect = {700, 10, 800, 100};
     EXPECT_TRUE(RunDocument(settings, frame).empty());
 
-    // A sliver too small for every clean-up still goes through whole.
+    // A picture too small to binarise: black and white gives none, the others keep it.
     for (int color : {0, 1, 2, 3}) {
-        SettingsRecord sliver = Settings({.color = color, .cut = 2, .shadow = true, .dateMark = true});
-        sliver.CutRect = {5, 5, 8, 8};
-        EXPECT_EQ(RunDocument(sliver, frame).size(), 1u) << color;
-        // Too small to binarise: black and white gives no picture, the others keep it.
-        const cv::Mat picture = RunPicture(sliver, frame(cv::Rect(0, 0, 3, 3)));
+        const cv::Mat picture =
+            RunPicture(Settings({.color = color, .shadow = true, .dateMark = true}), frame(cv::Rect(0, 0, 3, 3)));
         EXPECT_EQ(picture.empty(), color == 2) << color;
+    }
+}
+
+TEST_F(PipelinesTest, TinyCutsFailInBlackAndWhiteAndGoThroughWholeOtherwise)
+{
+    // Binarising estimates the background on a tenth-size copy: a side under
+    // 5 pixels leaves nothing to estimate from.
+    const cv::Size cuts[] = {{1, 1}, {3, 3}, {4, 4}, {4, 60}, {60, 4}, {5, 5}, {12, 9}};
+    const cv::Mat callers(30, 40, CV_8UC3, cv::Scalar(7, 8, 9));
+    for (const cv::Size cut : cuts) {
+        const bool binarisable = cut.width >= 5 && cut.height >= 5;
+        for (int color : {0, 1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(cut.width) + " x " + std::to_string(cut.height) + ", COLOR " +
+                         std::to_string(color));
+            CCaptureJob job(0);
+            job.Settings = Settings({.color = color, .cut = 2, .shadow = true, .dateMark = true});
+            job.Settings.CutRect = {100, 100, 100 + cut.width, 100 + cut.height};
+            job.Settings.ISMUTICUTPAGE = true; // the cut joins the caller's images
+            std::vector<cv::Mat> images{callers};
+            const int rc = ProcessDocumentImage(DeskFrame().clone(), images, &job);
+            if (color == 2 && !binarisable) {
+                EXPECT_EQ(rc, 1);
+                ASSERT_EQ(images.size(), 1u) << "the caller's list as it was";
+                EXPECT_EQ(images[0].data, callers.data);
+                continue;
+            }
+            EXPECT_EQ(rc, 0);
+            ASSERT_EQ(images.size(), 2u);
+            EXPECT_EQ(images[1].size(), cut);
+            if (color == 2) {
+                EXPECT_TRUE(OnlyBlackAndWhite(images[1]));
+            }
+        }
     }
 }
 

@@ -64,3 +64,40 @@ TEST(TextCodec, LongTextCrossesChunkBoundaries)
     EXPECT_EQ(gbk.size(), 10000u);
     EXPECT_EQ(platform::Utf8ToWide(platform::WideToUtf8(text)), text);
 }
+
+TEST(TextCodec, StrictDecodingRefusesWhatIsNotValidAsAWhole)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        Encoding from;
+        bool valid;
+        std::wstring text;
+    } rows[] = {
+        {"GB18030 two-byte", "\xB7\xA2\xC6\xB1" "2041", Encoding::Gb18030, true, L"发票2041"},
+        {"GB18030 four-byte", "\x81\x30\x81\x30", Encoding::Gb18030, true, L"\u0080"},
+        {"GB18030 cut off", "\xB7\xA2\x81\x30", Encoding::Gb18030, false, L""},
+        {"GB18030 bad trail", "Zo\xEB-7", Encoding::Gb18030, false, L""},
+        {"GB18030 lone 0x80", "a\x80", Encoding::Gb18030, false, L""},
+        {"Shift-JIS", "\x93\xFA\x96\x7B", Encoding::ShiftJis, true, L"日本"},
+        {"Shift-JIS unassigned", "\xEB\xBF", Encoding::ShiftJis, false, L""},
+        {"Latin-1", "Zo\xEB", Encoding::Latin1, true, L"Zoë"},
+        {"UTF-8", "Zo\xC3\xAB", Encoding::Utf8, true, L"Zoë"},
+        {"UTF-8 surrogate", "\xED\xA0\x80", Encoding::Utf8, false, L""},
+        {"UTF-8 beyond U+10FFFF", "\xF4\x90\x80\x80", Encoding::Utf8, false, L""},
+        {"UTF-8 cut off", "a\xE5\x8F", Encoding::Utf8, false, L""},
+        {"empty", "", Encoding::Gb18030, true, L""},
+    };
+    for (const auto& r : rows) {
+        std::wstring out = L"stale";
+        EXPECT_EQ(platform::DecodeTextStrictly(r.bytes, r.from, out), r.valid) << r.what;
+        EXPECT_EQ(out, r.text) << r.what;
+    }
+    // Past one internal chunk of output.
+    std::string many;
+    for (int i = 0; i < 600; ++i)
+        many += "\xB7\xA2";
+    std::wstring out;
+    ASSERT_TRUE(platform::DecodeTextStrictly(many, Encoding::Gb18030, out));
+    EXPECT_EQ(out, std::wstring(600, L'发'));
+}

@@ -54,7 +54,10 @@ int Capture(docprobe::Args args)
     CCaptureJob job(settings.Language);
     job.Settings = settings;
     std::vector<cv::Mat> images;
-    ProcessDocumentImage(frame, images, &job, cv::Mat());
+    if (ProcessDocumentImage(frame, images, &job, cv::Mat()) != 0) {
+        std::fprintf(stderr, "docprobe capture: the image could not be processed\n");
+        return 1;
+    }
 
     const std::wstring name = MakeCaptureFileName(settings);
     if (name.empty()) {

@@ -53,13 +53,46 @@ TEST(BarcodeReader, ReadsCapturesOfEveryKind)
 
 TEST(BarcodeReader, GradientQrGivesItsUtf8Text)
 {
-    // "发票号码：INV-2041"; zbar guesses the encoding of short byte-mode texts,
-    // and takes this one as the UTF-8 it is.
+    // "发票号码：INV-2041" under light falling to a quarter.
     const std::string text = "\xE5\x8F\x91\xE7\xA5\xA8\xE5\x8F\xB7\xE7\xA0\x81\xEF\xBC\x9A" "INV-2041";
     cv::Mat page = UnderGradient(OnPage(MakeQr(text, 5), {800, 600}, 520, 200), 0.25);
     BarcodeList list;
     ASSERT_TRUE(Read(list, ToBgr(page)));
     EXPECT_EQ(list, (BarcodeList{"QR-Code", text}));
+}
+
+TEST(BarcodeReader, QrBytesGiveTheirTextWhateverTheEncoding)
+{
+    // zbar's own guess takes short texts like these for Shift-JIS or Big5.
+    const std::string fapiao = "\xE5\x8F\x91\xE7\xA5\xA8"; // 发票 in UTF-8
+    const std::string fapiaoGb = "\xB7\xA2\xC6\xB1";         // 发票 in GB18030
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本 in UTF-8
+    struct Case {
+        const char* what;
+        std::vector<QrSegment> segments;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"UTF-8 Chinese", {{QR_MODE_8, fapiao + "2041"}}, fapiao + "2041"},
+        {"UTF-8 accented Latin", {{QR_MODE_8, "Zo\xC3\xAB-7"}}, "Zo\xC3\xAB-7"},
+        {"GB18030 Chinese", {{QR_MODE_8, fapiaoGb}}, fapiao},
+        {"ASCII", {{QR_MODE_8, "INV-2041"}}, "INV-2041"},
+        {"Latin-1, not GB18030 either", {{QR_MODE_8, "Zo\xEB-7"}}, "Zo\xC3\xAB-7"},
+        // "éé" in Latin-1 is a valid GB18030 character: the marker decides.
+        {"Latin-1 named by an ECI", {{QR_MODE_ECI, "", 3}, {QR_MODE_8, "\xE9\xE9"}}, "\xC3\xA9\xC3\xA9"},
+        {"an ECI zbar does not know", {{QR_MODE_ECI, "", 32}, {QR_MODE_8, fapiaoGb}}, fapiao},
+        // Kanji mode holds Shift-JIS, which zbar's byte mode hands over as it is.
+        {"Kanji mode", {{QR_MODE_KANJI, "\x93\xFA\x96\x7B"}}, nihon},
+        {"Kanji mode and digits", {{QR_MODE_KANJI, "\x93\xFA\x96\x7B"}, {QR_MODE_NUM, "2041"}}, nihon + "2041"},
+        // 椋 in GB18030 is also a Shift-JIS kanji, but zbar does not read it so.
+        {"GB18030 shaped like Kanji mode", {{QR_MODE_8, "\xE9\xA3" "01"}}, "\xE6\xA4\x8B" "01"},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat qr = MakeQr(c.segments);
+        BarcodeList list;
+        ASSERT_TRUE(Read(list, ToBgr(OnPage(qr, {qr.cols + 80, qr.rows + 80}, 40, 40)))) << c.what;
+        EXPECT_EQ(list, (BarcodeList{"QR-Code", c.text})) << c.what;
+    }
 }
 
 TEST(BarcodeReader, TwoCodesGiveTwoPairs)
@@ -92,16 +125,9 @@ TEST(BarcodeReader, BilevelImageIsScannedAsItStands)
 
 TEST(BarcodeReader, DataIsCutAtItsFirstZeroByte)
 {
+    // A segment has a length, so the zero byte goes into the code.
     const std::string withNul("ab\0cd", 5);
-    // QRcode_encodeData takes a length, so the zero byte goes into the code.
-    QRcode* code = QRcode_encodeData(5, reinterpret_cast<const unsigned char*>(withNul.data()), 0, QR_ECLEVEL_M);
-    ASSERT_NE(code, nullptr);
-    cv::Mat page(300, 300, CV_8UC1, cv::Scalar(255));
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1)
-                page(cv::Rect(40 + (x + 4) * 6, 40 + (y + 4) * 6, 6, 6)).setTo(0);
-    QRcode_free(code);
+    const cv::Mat page = OnPage(MakeQr({{QR_MODE_8, withNul}}), {300, 300}, 40, 40);
 
     BarcodeList list;
     ASSERT_TRUE(Read(list, page));

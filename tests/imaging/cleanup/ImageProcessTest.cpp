@@ -27,22 +27,43 @@ std::vector<int> Column(const cv::Mat& grid, int j)
     return out;
 }
 
-TEST(ShadowGridTest, WidthsWhoseCellsCanNeverFillGiveAnEmptyGrid)
+TEST(ShadowGridTest, EveryWidthFillsTheGrid)
 {
-    // Cell side trunc(w / 200) holds too few pixels for half the pitch squared.
-    for (int width : {150, 199, 300, 399, 580, 599}) {
+    // Cells of side trunc(w / 200), at least one pixel: the widths include
+    // those whose cells hold fewer pixels than half the pitch squared.
+    for (int width : {5, 120, 150, 199, 200, 283, 300, 399, 400, 566, 580, 599, 600, 849}) {
         const cv::Mat value(width / 2, width, CV_8UC1, cv::Scalar(200));
         const cv::Mat mask(value.size(), CV_8UC1, cv::Scalar(255));
         const cv::Mat grid = SampleShadowGrid(value, mask, 0);
         EXPECT_EQ(grid.cols, kShadowGridColumns);
-        EXPECT_EQ(cv::countNonZero(grid), 0) << width;
-    }
-    // 400 and 600 wide: cells of 2 and 3 pixels fill.
-    for (int width : {400, 600}) {
-        const cv::Mat value(width / 2, width, CV_8UC1, cv::Scalar(200));
-        const cv::Mat grid = SampleShadowGrid(value, cv::Mat(value.size(), CV_8UC1, cv::Scalar(255)), 0);
-        EXPECT_EQ(grid.rows, 100);
+        EXPECT_EQ(grid.rows, value.rows * kShadowGridColumns / width) << width;
         EXPECT_EQ(cv::countNonZero(grid == 200), grid.total()) << width;
+    }
+}
+
+TEST(ShadowGridTest, CellsAreJudgedByTheirOwnPixels)
+{
+    // A masked pixel at (0, 0), and at (1, 1) when `second`: the first cell
+    // is measured when that is at least half of its pixels.
+    struct Case {
+        int width;
+        bool second;
+        bool measured;
+    };
+    const Case cases[] = {
+        {150, false, true},  // pitch 0.75: one-pixel cells
+        {300, false, true},  // pitch 1.5: one-pixel cells
+        {580, false, false}, // pitch 2.9: 2 x 2 cells
+        {580, true, true},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat value(8, c.width, CV_8UC1, cv::Scalar(200));
+        cv::Mat mask(value.size(), CV_8UC1, cv::Scalar(0));
+        mask.at<uchar>(0, 0) = 255;
+        if (c.second)
+            mask.at<uchar>(1, 1) = 255;
+        const cv::Mat grid = SampleShadowGrid(value, mask, 0);
+        EXPECT_EQ(grid.at<uchar>(0, 0), c.measured ? 200 : 0) << c.width << (c.second ? ", two pixels" : "");
     }
 }
 
@@ -226,6 +247,45 @@ TEST(RemoveShadowTest, SideLitPageComesOutFlatWithDarkInk)
     }
 }
 
+TEST(RemoveShadowTest, EveryPageWidthComesOutEven)
+{
+    // Widths around the steps of the sampling grid's cell size, where cells
+    // once could never be measured; colour pages at even widths, grey at odd.
+    for (int width : {120, 199, 200, 283, 300, 399, 566, 580, 599, 600, 1000, 2480}) {
+        const LitPage page = ShadowedPage(cv::Size(width, width * 4 / 3), width % 2 == 0);
+        const int strip = width / 10;
+        auto spread = [&](const cv::Mat& grey) {
+            const double left = PaperIn(grey, page.paper, strip, strip);
+            const double middle = PaperIn(grey, page.paper, 9 * strip / 2, strip);
+            const double right = PaperIn(grey, page.paper, 8 * strip, strip);
+            return std::max({left, middle, right}) - std::min({left, middle, right});
+        };
+        ASSERT_GT(spread(Grey(page.image)), 70) << width;
+
+        cv::Mat out;
+        ASSERT_TRUE(CImageProcess().RemoveShadow(out, page.image)) << width;
+        const cv::Mat after = Grey(out);
+        EXPECT_LT(spread(after), 8) << width;
+        EXPECT_GT(cv::mean(after, page.paper)[0], 235) << width;
+        EXPECT_LT(cv::mean(after, page.ink)[0], 110) << "ink stays dark, " << width;
+    }
+}
+
+TEST(RemoveShadowTest, SixPixelsAreEnoughToScaleDown)
+{
+    // The threshold map is estimated on a tenth-size copy, which needs a
+    // pixel each way: 6 pixels round to one, 5 (half a pixel, rounded to
+    // even) to none, refused below.
+    cv::Mat page(6, 6, CV_8UC1);
+    for (int x = 0; x < page.cols; ++x)
+        page.col(x).setTo(200 + 5 * x);
+    cv::Mat out;
+    ASSERT_TRUE(CImageProcess().RemoveShadow(out, page.clone()));
+    double lo = 0;
+    cv::minMaxLoc(out, &lo);
+    EXPECT_GT(lo, 245);
+}
+
 TEST(RemoveShadowTest, RefusesWithTheImageUnchanged)
 {
     struct Case {
@@ -233,11 +293,9 @@ TEST(RemoveShadowTest, RefusesWithTheImageUnchanged)
         cv::Mat image;
     };
     std::vector<Case> cases;
-    // No cell of the sampling grid can be filled at these widths.
-    for (int width : {199, 300, 580})
-        cases.push_back({"narrow grid cells", ShadowedPage(cv::Size(width, width * 4 / 3), false).image});
     cases.push_back({"dark scene", cv::Mat(400, 600, CV_8UC3, cv::Scalar(60, 70, 80))});
     cases.push_back({"too small to reduce", cv::Mat(4, 4, CV_8UC1, cv::Scalar(200))});
+    cases.push_back({"five pixels wide", cv::Mat(100, 5, CV_8UC1, cv::Scalar(200))});
     cases.push_back({"four channels", cv::Mat(300, 300, CV_8UC4, cv::Scalar::all(200))});
     cases.push_back({"no pixels", cv::Mat()});
     for (const Case& c : cases) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
+#include <cstdint>
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -31,6 +35,60 @@ protected:
         return diff > 0;
     }
 };
+
+// The largest single allocation made between Start and Largest, seen
+// through the sanitizer runtime's allocation hook (the test build always has
+// one; the hook stays installed, it only records a maximum).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+
+class LargestAllocation {
+public:
+    static bool Available() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
+    static void Start()
+    {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
+        EXPECT_TRUE(installed);
+        s_largest = 0;
+    }
+    static size_t Largest() { return s_largest; }
+
+private:
+    static void OnMalloc(const volatile void*, size_t size)
+    {
+        size_t seen = s_largest;
+        while (size > seen && !s_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    static void OnFree(const volatile void*) {}
+    static inline std::atomic<size_t> s_largest{0};
+};
+
+// A page with something to blend into: a diagonal colour ramp.
+cv::Mat RampPage(cv::Size size, int channels)
+{
+    cv::Mat page(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            page.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 255 / size.width),
+                                                 static_cast<uchar>(y * 255 / size.height),
+                                                 static_cast<uchar>((x + y) % 256));
+    if (channels == 1)
+        cv::cvtColor(page, page, cv::COLOR_BGR2GRAY);
+    return page;
+}
+
+// FNV-1a over the pixels, row by row.
+std::uint64_t Digest(const cv::Mat& image)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < image.rows; ++y) {
+        const uchar* p = image.ptr<uchar>(y);
+        for (size_t i = 0; i < image.cols * image.elemSize(); ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
 
 TEST_F(WatermarkTest, FontIsArialMetricFaceWithCellOfTheAskedHeight)
 {
@@ -192,6 +250,59 @@ TEST_F(WatermarkTest, EmptyTextOrEmptyImageChangeNothing)
     cv::Mat none;
     DrawWatermark(none, Block(L"x", 0, 0, 20, 0));
     EXPECT_TRUE(none.empty());
+}
+
+TEST_F(WatermarkTest, SizesThatFitThePageDrawAsBefore)
+{
+    // Digests of the drawing before lines were cut to the page: sizes up to
+    // the page height, lines inside the page and lines running off it.
+    struct Case {
+        int size, position, channels;
+        const wchar_t* text;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {1, 0, 3, L"2024-05-01 09:30:15", 10141252284662326386ull},
+        {12, 1, 3, L"2024-05-01 09:30:15\r\nLumicor", 3940519576398786922ull},
+        {48, 2, 3, L"2024-05-01 09:30:15\r\n\r\n\u53d1\u7968 gj", 2070257323558228469ull},
+        {48, 3, 1, L"2024-05-01 09:30:15\r\nLumicor", 12150076274071873063ull},
+        {96, 4, 3, L"a line far wider than the page it is stamped on\r\nshort", 4949490822916599946ull},
+        {256, 3, 3, L"2024-05-01\r\n09:30", 1587015653312250696ull},
+        {600, 4, 1, L"Wg", 271869162966334281ull},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat before = RampPage({800, 600}, c.channels);
+        cv::Mat page = before.clone();
+        DrawWatermark(page, Block(c.text, c.position, 30, c.size, 0x3060C0));
+        EXPECT_GT(cv::countNonZero(Changed(before, page)), 0) << "size " << c.size;
+        EXPECT_EQ(Digest(page), c.digest) << "size " << c.size << " position " << c.position;
+    }
+}
+
+TEST_F(WatermarkTest, AnySizeDrawsWithinThePagesMemory)
+{
+    if (!LargestAllocation::Available())
+        GTEST_SKIP() << "needs the sanitizer runtime's allocation hook";
+    // The drawing needs at most a page-sized canvas; a line of the full cell
+    // would take gigabytes from 20000 up.
+    const cv::Size pageSize(800, 600);
+    const size_t bound = 16u * pageSize.area();
+    for (int size : {1, 256, 20000, 40000, INT_MAX}) {
+        for (int position : {0, 1, 2, 3, 4}) {
+            for (int channels : {1, 3}) {
+                const cv::Mat before = RampPage(pageSize, channels);
+                cv::Mat page = before.clone();
+                LargestAllocation::Start();
+                DrawWatermark(page, Block(L"2024-05-01 09:30:15\r\nLumicor", position, 0, size, 0));
+                EXPECT_LT(LargestAllocation::Largest(), bound) << "size " << size << " position " << position;
+                EXPECT_EQ(page.size(), pageSize);
+                EXPECT_EQ(page.channels(), channels);
+                if (size <= 256) {
+                    EXPECT_GT(cv::countNonZero(Changed(before, page)), 0) << "size " << size;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
