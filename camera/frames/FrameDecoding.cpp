@@ -9,9 +9,9 @@
 
 namespace {
 
-inline unsigned char Channel(int whole, int fraction)
+inline unsigned char Channel(std::int16_t whole, std::int16_t fraction)
 {
-    const int v = whole + (fraction >> 8);
+    const auto v = static_cast<std::int16_t>(whole + static_cast<std::int16_t>(fraction >> 8));
     return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
