@@ -33,6 +33,12 @@ using camdev::PropertyFamily;
 using camdev::VideoNode;
 
 constexpr long EC_DEVICE_LOST = 0x1F;
+
+// "what (the system's reason)" for the log.
+std::string Cause(const char* what)
+{
+    return std::string(what) + " (" + std::strerror(errno) + ")";
+}
 constexpr int kNoBindResult = -3;
 
 std::vector<VideoNode> Nodes(camdev::DeviceAccess& access)
@@ -454,9 +460,9 @@ HRESULT CUSBCamra::SetupVideo(const wchar_t* id1, const wchar_t* id2, const wcha
         m_height = sizes[static_cast<std::size_t>(m_resolutionIndex)].height;
         // Without a size of this format the camera keeps the format it has.
         if (!m_node.SetFormat({Fourcc(), m_width, m_height}))
-            LogFailure(kWhere, __LINE__, std::strerror(errno), E_FAIL);
+            LogFailure(kWhere, __LINE__, Cause("SetFormat Error").c_str(), E_FAIL);
         else if (m_frameRate > 0 && !m_node.SetFrameRate(m_frameRate))
-            LogFailure(kWhere, __LINE__, std::strerror(errno), E_FAIL);
+            LogFailure(kWhere, __LINE__, Cause("SetFrameRate Error").c_str(), E_FAIL);
     }
 
     LogMarker(kWhere, __LINE__, m_formatCode == FORMAT_MJPG ? ": -->>MJPG" : " -->>YUY2");
@@ -664,8 +670,9 @@ cv::Mat CUSBCamra::GrabStillImage()
     std::condition_variable arrived;
     QEventLoop* const waiting = loop.get();
     m_stillCallback.Request([waiting, &lock, &arrived] {
+        // A posted event, untouched by this thread once posted.
         if (waiting)
-            QMetaObject::invokeMethod(waiting, [waiting] { waiting->quit(); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(waiting, new QEvent(QEvent::Quit));
         { std::lock_guard<std::mutex> guard(lock); }
         arrived.notify_all();
     });
@@ -693,7 +700,7 @@ cv::Mat CUSBCamra::GrabStillImage()
                              [this] { return m_stillCallback.stillDone.load(std::memory_order_acquire); });
         }
     } else {
-        LogFailure(kWhere, __LINE__, error.c_str(), E_FAIL);
+        LogFailure(kWhere, __LINE__, ("Still Error (" + error + ")").c_str(), E_FAIL);
     }
     stream.reset();  // joined: nothing touches the callback any more
 
@@ -701,7 +708,7 @@ cv::Mat CUSBCamra::GrabStillImage()
     cv::Mat image = done ? m_stillCallback.Still() : cv::Mat();
     m_stillCallback.Withdraw();
     if (!m_node.SetFormat(m_preview))
-        LogFailure(kWhere, __LINE__, std::strerror(errno), E_FAIL);
+        LogFailure(kWhere, __LINE__, Cause("SetFormat Error").c_str(), E_FAIL);
     m_grabbing = false;
     if (wasRunning)
         Run();

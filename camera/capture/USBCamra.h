@@ -112,6 +112,8 @@ public:
     bool HasStillPin(const wchar_t* vid, const wchar_t* pid, int deviceIndex) override;
     void SetFrameRate(int framesPerSecond) override;
 
+    // The FormatCode SetMJPGMode stored (for the stream page).
+    int FormatCode() const { return m_formatCode; }
     // How long GrabStillImage waits (8000 ms unless changed).
     void SetStillTimeout(std::chrono::milliseconds timeout) { m_stillTimeout = timeout; }
 
