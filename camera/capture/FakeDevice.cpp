@@ -318,6 +318,16 @@ FakeDevice::Camera* FakeDevice::CameraOf(int fd, Handle** handle)
     return nullptr;
 }
 
+FakeDevice::Camera* FakeDevice::LiveCamera(int fd, Handle*& handle)
+{
+    Camera* camera = CameraOf(fd, &handle);
+    if (!camera || camera->unplugged) {
+        errno = camera ? ENODEV : EBADF;
+        return nullptr;
+    }
+    return camera;
+}
+
 int FakeDevice::Open(const std::string& path, int)
 {
     int number = -1;
@@ -375,15 +385,9 @@ int FakeDevice::Ioctl(int fd, unsigned long request, void* arg)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     Handle* handle = nullptr;
-    Camera* camera = CameraOf(fd, &handle);
-    if (!camera) {
-        errno = EBADF;
+    Camera* camera = LiveCamera(fd, handle);
+    if (!camera)
         return -1;
-    }
-    if (camera->unplugged) {
-        errno = ENODEV;
-        return -1;
-    }
     if (!arg) {
         errno = EFAULT;
         return -1;
@@ -633,10 +637,12 @@ void* FakeDevice::Mmap(std::size_t length, int, int, int fd, off_t offset)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     Handle* handle = nullptr;
-    Camera* c = CameraOf(fd, &handle);
-    if (!c || handle->kind != NodeKind::Video || c->unplugged || offset % kOffsetStep != 0 ||
+    Camera* c = LiveCamera(fd, handle);
+    if (!c)
+        return MAP_FAILED;
+    if (handle->kind != NodeKind::Video || offset % kOffsetStep != 0 ||
         static_cast<std::size_t>(offset / kOffsetStep) >= c->buffers.size()) {
-        errno = c && c->unplugged ? ENODEV : EINVAL;
+        errno = EINVAL;
         return MAP_FAILED;
     }
     Camera::Buffer& b = c->buffers[static_cast<std::size_t>(offset / kOffsetStep)];
@@ -703,15 +709,9 @@ ssize_t FakeDevice::Read(int fd, void* buffer, std::size_t length)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     Handle* handle = nullptr;
-    Camera* c = CameraOf(fd, &handle);
-    if (!c) {
-        errno = EBADF;
+    const Camera* c = LiveCamera(fd, handle);
+    if (!c)
         return -1;
-    }
-    if (c->unplugged) {
-        errno = ENODEV;
-        return -1;
-    }
     if (handle->kind != NodeKind::Button) {
         errno = EINVAL;
         return -1;

@@ -128,6 +128,8 @@ private:
     struct Frames;
 
     Camera* CameraOf(int fd, Handle** handle = nullptr);
+    // Null, errno EBADF or ENODEV, for a descriptor that is not the fake's or whose camera went.
+    Camera* LiveCamera(int fd, Handle*& handle);
     int VideoIoctl(Camera& camera, int fd, unsigned long request, void* arg);
     void Deliver(Camera& camera);
     void UnplugLocked(Camera& camera);

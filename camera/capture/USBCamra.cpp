@@ -346,63 +346,60 @@ void CUSBCamra::GetCurrentResolution(int* width, int* height)
         *height = m_height;
 }
 
-// ---- properties
+// ---- properties (E_POINTER when no camera can be bound)
 
-namespace {
-
-HRESULT Unbound(int ensured)
+HRESULT CUSBCamra::SetControl(PropertyFamily family, long property, long value, long* applied)
 {
-    return ensured == 0 ? S_OK : E_POINTER;
+    if (EnsureCaptureFilter() != 0)
+        return E_POINTER;
+    return camdev::SetProperty(*m_devices, m_node.Fd(), family, property, value, applied);
 }
 
-} // namespace
+HRESULT CUSBCamra::GetControl(PropertyFamily family, long property, long* value, long* flags)
+{
+    if (EnsureCaptureFilter() != 0)
+        return E_POINTER;
+    return camdev::GetProperty(*m_devices, m_node.Fd(), family, property, value, flags);
+}
+
+HRESULT CUSBCamra::GetControlRange(PropertyFamily family, long property, long* min, long* max, long* step,
+                                   long* defaultValue, long* flags)
+{
+    if (EnsureCaptureFilter() != 0)
+        return E_POINTER;
+    return camdev::GetPropertyRange(*m_devices, m_node.Fd(), family, property, min, max, step, defaultValue, flags);
+}
 
 HRESULT CUSBCamra::SetVideoProcAmp(long property, long* value)
 {
-    if (const HRESULT hr = Unbound(EnsureCaptureFilter()); FAILED(hr))
-        return hr;
-    if (!value)
-        return E_POINTER;
-    return camdev::SetProperty(*m_devices, m_node.Fd(), PropertyFamily::VideoProcAmp, property, *value, value);
+    return value ? SetControl(PropertyFamily::VideoProcAmp, property, *value, value) : E_POINTER;
 }
 
 HRESULT CUSBCamra::GetVideoProcAmp(long property, long* value, long* flags)
 {
-    if (const HRESULT hr = Unbound(EnsureCaptureFilter()); FAILED(hr))
-        return hr;
-    return camdev::GetProperty(*m_devices, m_node.Fd(), PropertyFamily::VideoProcAmp, property, value, flags);
+    return GetControl(PropertyFamily::VideoProcAmp, property, value, flags);
 }
 
 HRESULT CUSBCamra::GetVideoProcAmpRange(long property, long* min, long* max, long* step, long* defaultValue,
                                         long* flags)
 {
-    if (const HRESULT hr = Unbound(EnsureCaptureFilter()); FAILED(hr))
-        return hr;
-    return camdev::GetPropertyRange(*m_devices, m_node.Fd(), PropertyFamily::VideoProcAmp, property, min, max, step,
-                                    defaultValue, flags);
+    return GetControlRange(PropertyFamily::VideoProcAmp, property, min, max, step, defaultValue, flags);
 }
 
 HRESULT CUSBCamra::SetCameraControl(long property, long value)
 {
-    if (const HRESULT hr = Unbound(EnsureCaptureFilter()); FAILED(hr))
-        return hr;
-    return camdev::SetProperty(*m_devices, m_node.Fd(), PropertyFamily::CameraControl, property, value, nullptr);
+    return SetControl(PropertyFamily::CameraControl, property, value, nullptr);
 }
 
 HRESULT CUSBCamra::GetCameraControl(long property, long* value, long* flags)
 {
-    if (const HRESULT hr = Unbound(EnsureCaptureFilter()); FAILED(hr))
-        return hr;
-    return camdev::GetProperty(*m_devices, m_node.Fd(), PropertyFamily::CameraControl, property, value, flags);
+    return GetControl(PropertyFamily::CameraControl, property, value, flags);
 }
 
 HRESULT CUSBCamra::GetCameraControlRange(long property, long* min, long* max, long* step, long* defaultValue,
                                          long* flags)
 {
-    if (const HRESULT hr = Unbound(EnsureCaptureFilter()); FAILED(hr))
-        return hr;
-    return camdev::GetPropertyRange(*m_devices, m_node.Fd(), PropertyFamily::CameraControl, property, min, max,
-                                    step, defaultValue, flags);
+    return GetControlRange(PropertyFamily::CameraControl, property, min, max, step, defaultValue, flags);
 }
 
 // ---- set-up, running, stopping

@@ -24,6 +24,7 @@
 #include "camera/capture/DeviceAccess.h"
 #include "camera/capture/SampleGrabberCB.h"
 #include "camera/capture/SampleGrabberCallback.h"
+#include "camera/capture/V4l2Controls.h"
 #include "camera/capture/V4l2Node.h"
 
 namespace camdev {
@@ -128,6 +129,10 @@ private:
     const camdev::V4l2Node* NodeFor(const wchar_t* vid, const wchar_t* pid, int deviceIndex,
                                     camdev::V4l2Node& temporary);
     unsigned Fourcc() const;
+    HRESULT SetControl(camdev::PropertyFamily family, long property, long value, long* applied);
+    HRESULT GetControl(camdev::PropertyFamily family, long property, long* value, long* flags);
+    HRESULT GetControlRange(camdev::PropertyFamily family, long property, long* min, long* max, long* step,
+                            long* defaultValue, long* flags);
     HRESULT Rebuild();
     void StopStream();
     void ReleaseResource();
