@@ -138,7 +138,7 @@ struct FakeDevice::Camera {
         unsigned index, bytesused, flags, sequence;
     };
 
-    FakeCamera spec;
+    FakeCamera model;
     FakeFaults faults;
     bool unplugged = false;
     std::vector<fs::path> classLinks;
@@ -159,20 +159,20 @@ struct FakeDevice::Camera {
     std::vector<unsigned> Formats() const
     {
         std::vector<unsigned> f;
-        if (!spec.yuyvSizes.empty())
+        if (!model.yuyvSizes.empty())
             f.push_back(V4L2_PIX_FMT_YUYV);
-        if (!spec.mjpgSizes.empty())
+        if (!model.mjpgSizes.empty())
             f.push_back(V4L2_PIX_FMT_MJPEG);
         return f;
     }
     const std::vector<cv::Size>& Sizes(unsigned fourcc) const
     {
         static const std::vector<cv::Size> none;
-        return fourcc == V4L2_PIX_FMT_YUYV ? spec.yuyvSizes : fourcc == V4L2_PIX_FMT_MJPEG ? spec.mjpgSizes : none;
+        return fourcc == V4L2_PIX_FMT_YUYV ? model.yuyvSizes : fourcc == V4L2_PIX_FMT_MJPEG ? model.mjpgSizes : none;
     }
     const FakeControl* Control(unsigned id) const
     {
-        for (const FakeControl& c : spec.controls)
+        for (const FakeControl& c : model.controls)
             if (c.id == id)
                 return &c;
         return nullptr;
@@ -246,30 +246,30 @@ FakeDevice::FakeDevice(std::vector<FakeCamera> cameras) : m_frames(std::make_uni
     fs::create_directories(classDir, ec);
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         auto camera = std::make_unique<Camera>();
-        camera->spec = std::move(cameras[i]);
-        const FakeCamera& spec = camera->spec;
-        const std::string port = spec.port.empty() ? "1-" + std::to_string(i + 1) : spec.port;
+        camera->model = std::move(cameras[i]);
+        const FakeCamera& model = camera->model;
+        const std::string port = model.port.empty() ? "1-" + std::to_string(i + 1) : model.port;
         const fs::path usb = hub / port;
         char interfaceName[16];
-        std::snprintf(interfaceName, sizeof(interfaceName), ":1.%d", spec.interfaceNumber);
+        std::snprintf(interfaceName, sizeof(interfaceName), ":1.%d", model.interfaceNumber);
         const fs::path interface = usb / (port + interfaceName);
         fs::create_directories(interface, ec);
-        WriteFile(usb / "idVendor", spec.vid);
-        WriteFile(usb / "idProduct", spec.pid);
-        WriteFile(usb / "product", spec.name);
+        WriteFile(usb / "idVendor", model.vid);
+        WriteFile(usb / "idProduct", model.pid);
+        WriteFile(usb / "product", model.name);
         char number[8];
-        std::snprintf(number, sizeof(number), "%02x", spec.interfaceNumber);
+        std::snprintf(number, sizeof(number), "%02x", model.interfaceNumber);
         WriteFile(interface / "bInterfaceNumber", number);
         for (const std::size_t n : {2 * i, 2 * i + 1}) {
             const std::string name = "video" + std::to_string(n);
             const fs::path node = interface / "video4linux" / name;
             fs::create_directories(node, ec);
-            WriteFile(node / "name", spec.name);
+            WriteFile(node / "name", model.name);
             fs::create_directory_symlink("../..", node / "device", ec);
             fs::create_directory_symlink(node, classDir / name, ec);
             camera->classLinks.push_back(classDir / name);
         }
-        if (spec.button) {
+        if (model.button) {
             const fs::path event = interface / "input" / ("input" + std::to_string(i)) / ("event" + std::to_string(i));
             fs::create_directories(event, ec);
             WriteFile(event / "dev", "13:" + std::to_string(64 + i));
@@ -279,8 +279,8 @@ FakeDevice::FakeDevice(std::vector<FakeCamera> cameras) : m_frames(std::make_uni
             const cv::Size first = camera->Sizes(formats[0]).front();
             camera->format = {formats[0], first.width, first.height};
         }
-        camera->framesPerSecond = std::clamp(spec.framesPerSecond, 1, 1000);
-        for (const FakeControl& c : spec.controls)
+        camera->framesPerSecond = std::clamp(model.framesPerSecond, 1, 1000);
+        for (const FakeControl& c : model.controls)
             camera->values[c.id] = c.defaultValue;
         m_cameras.push_back(std::move(camera));
     }
@@ -343,7 +343,7 @@ int FakeDevice::Open(const std::string& path, int)
     }
     std::lock_guard<std::mutex> guard(m_lock);
     if (number >= static_cast<int>(m_cameras.size()) ||
-        (kind == NodeKind::Button && !m_cameras[static_cast<std::size_t>(number)]->spec.button)) {
+        (kind == NodeKind::Button && !m_cameras[static_cast<std::size_t>(number)]->model.button)) {
         errno = ENOENT;
         return -1;
     }
@@ -400,7 +400,7 @@ int FakeDevice::Ioctl(int fd, unsigned long request, void* arg)
         auto* cap = static_cast<v4l2_capability*>(arg);
         *cap = {};
         std::snprintf(reinterpret_cast<char*>(cap->driver), sizeof(cap->driver), "fakecam");
-        std::snprintf(reinterpret_cast<char*>(cap->card), sizeof(cap->card), "%s", camera->spec.name.c_str());
+        std::snprintf(reinterpret_cast<char*>(cap->card), sizeof(cap->card), "%s", camera->model.name.c_str());
         std::snprintf(reinterpret_cast<char*>(cap->bus_info), sizeof(cap->bus_info), "usb-fake-%d", handle->camera);
         cap->capabilities =
             V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
@@ -446,7 +446,7 @@ int FakeDevice::VideoIoctl(Camera& c, int fd, unsigned long request, void* arg)
     case VIDIOC_ENUM_FRAMESIZES: {
         auto* s = static_cast<v4l2_frmsizeenum*>(arg);
         const std::vector<cv::Size>& sizes = c.Sizes(s->pixel_format);
-        if (c.spec.stepwiseSizes && !sizes.empty()) {
+        if (c.model.stepwiseSizes && !sizes.empty()) {
             if (s->index != 0)
                 return fail(EINVAL);
             const auto [lo, hi] = std::minmax_element(sizes.begin(), sizes.end(), [](cv::Size a, cv::Size b) {

@@ -33,13 +33,13 @@ using camdev::PropertyFamily;
 using camdev::VideoNode;
 
 constexpr long EC_DEVICE_LOST = 0x1F;
+constexpr int kNoBindResult = -3;  // no camera to ask
 
 // "what (the system's reason)" for the log.
 std::string Cause(const char* what)
 {
     return std::string(what) + " (" + std::strerror(errno) + ")";
 }
-constexpr int kNoBindResult = -3;
 
 std::vector<VideoNode> Nodes(camdev::DeviceAccess& access)
 {

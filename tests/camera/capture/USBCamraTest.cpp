@@ -207,11 +207,11 @@ TEST(USBCamra, PropertiesSnapToTheirStepOrFallBackToTheDefault)
         {"out of range: default and automatic", gain, autoGain, 101, S_OK, 101, 20, 1},
     };
     for (const Case& c : cases) {
-        FakeCamera spec = Camera({{640, 480}});
-        spec.controls = {c.control};
+        FakeCamera model = Camera({{640, 480}});
+        model.controls = {c.control};
         if (c.companion.id)
-            spec.controls.push_back(c.companion);
-        auto devices = Devices({spec});
+            model.controls.push_back(c.companion);
+        auto devices = Devices({model});
         CUSBCamra camera(devices);
         ASSERT_EQ(camera.SetupVideo(L"0AC8", L"3421", nullptr, nullptr, false, 0), S_OK) << c.name;
         const long property = c.control.id == V4L2_CID_GAIN ? VideoProcAmp_Gain : VideoProcAmp_Brightness;
@@ -232,14 +232,14 @@ TEST(USBCamra, PropertiesSnapToTheirStepOrFallBackToTheDefault)
 // Exposure speaks log2 seconds to the program and 100 us units to the camera.
 TEST(USBCamra, ExposureIsGivenInLog2Seconds)
 {
-    FakeCamera spec = Camera({{640, 480}});
-    FakeCamera autoOnly = spec;  // offers "auto" instead of "aperture priority"
+    FakeCamera model = Camera({{640, 480}});
+    FakeCamera autoOnly = model;  // offers "auto" instead of "aperture priority"
     for (FakeControl& c : autoOnly.controls)
         if (c.id == V4L2_CID_EXPOSURE_AUTO) {
             c.defaultValue = V4L2_EXPOSURE_AUTO;
             c.menuItems = (1u << V4L2_EXPOSURE_AUTO) | (1u << V4L2_EXPOSURE_MANUAL);
         }
-    auto devices = Devices({spec, autoOnly});
+    auto devices = Devices({model, autoOnly});
     CUSBCamra camera(devices);
     ASSERT_EQ(camera.SetupVideo(L"0AC8", L"3421", nullptr, nullptr, false, 0), S_OK);
     long min, max, step, def, flags;
@@ -282,9 +282,9 @@ TEST(USBCamra, ExposureIsGivenInLog2Seconds)
 
 TEST(USBCamra, PropertiesWithoutAControlFail)
 {
-    FakeCamera spec = Camera({{640, 480}});
-    spec.controls = {{V4L2_CID_BRIGHTNESS, 0, 255, 1, 128}};
-    auto devices = Devices({spec});
+    FakeCamera model = Camera({{640, 480}});
+    model.controls = {{V4L2_CID_BRIGHTNESS, 0, 255, 1, 128}};
+    auto devices = Devices({model});
     CUSBCamra camera(devices);
     ASSERT_EQ(camera.SetupVideo(L"0AC8", L"3421", nullptr, nullptr, false, 0), S_OK);
     long value = 1, flags = 0, min, max, step, def;
