@@ -231,6 +231,15 @@ bool CUSBCamra::BindFilterByName(const wchar_t* name)
 }
 
 // Binds the stored camera when nothing is bound yet; 0 when a camera is bound.
+void CUSBCamra::SetDeviceIds(const std::wstring& vid, const std::wstring& pid)
+{
+    if (m_node.IsOpen())
+        return;  // a bound camera keeps its ids
+    m_vid = vid;
+    m_pid = pid;
+    m_deviceIndex = 0;
+}
+
 int CUSBCamra::EnsureCaptureFilter()
 {
     if (m_node.IsOpen())

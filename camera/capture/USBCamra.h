@@ -113,6 +113,10 @@ public:
     bool HasStillPin(const wchar_t* vid, const wchar_t* pid, int deviceIndex) override;
     void SetFrameRate(int framesPerSecond) override;
 
+    // Names the camera without opening it: the first property, count or list
+    // question opens the first camera with these ids (discovery's probes).
+    void SetDeviceIds(const std::wstring& vid, const std::wstring& pid);
+
     // The FormatCode SetMJPGMode stored (for the stream page).
     int FormatCode() const { return m_formatCode; }
     // How long GrabStillImage waits (8000 ms unless changed).

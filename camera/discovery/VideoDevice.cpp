@@ -9,6 +9,7 @@
 
 #include "camera/VideoBaseClass.h"
 #include "camera/capture/DeviceAccess.h"
+#include "camera/capture/USBCamra.h"
 #include "camera/discovery/KoltScan.h"
 #include "foundation/DeviceLog.h"
 #include "platform/Folders.h"
@@ -94,10 +95,10 @@ void SortResolutionList(std::vector<ResolutionItem>& list)
 CVideoDevice::Options CVideoDevice::DefaultOptions()
 {
     Options options;
-    // At merge: a CUSBCamra with only its VID and PID set. Until the V4L2
-    // source is in, every query of this one fails.
-    options.makeSource = [](const std::wstring&, const std::wstring&) -> std::unique_ptr<CVideoBaseClass> {
-        return std::make_unique<CVideoBaseClass>();
+    options.makeSource = [](const std::wstring& vid, const std::wstring& pid) -> std::unique_ptr<CVideoBaseClass> {
+        auto source = std::make_unique<CUSBCamra>();
+        source->SetDeviceIds(vid, pid);
+        return source;
     };
     options.enumerateNodes = [] { return camdev::EnumerateVideoNodes(*camdev::CurrentDevices()); };
     options.scanModule = [](wchar_t* name, int capacity) { return ::ScanKoltDevice(name, capacity); };
