@@ -13,6 +13,14 @@
 //   image           8-bit BGR frame (grey and BGRA are accepted); never written
 //   thresholdFactor k of the edge threshold mean + k * sqrt(standard deviation)
 //
+// A page that runs out of the picture comes out as its visible part: the
+// rectangle has the page's orientation (never the frame edge's), its sides
+// inside the picture are the page's own, and a side the frame cuts off lies
+// at the frame's edge or beyond it (as far as the page's other sides reach
+// inside the picture), so the rectangle may reach past the frame there but
+// takes in no desk inside it. Edges that climb over more than four working
+// pixels (the penumbra of a soft shadow) are no page edges.
+//
 // All functions keep no state and may run on several threads at once. Bad
 // input (no pixels, wrong depth, a frame too small for the working scale,
 // even or out-of-range apertures) makes them return false; no OpenCV
