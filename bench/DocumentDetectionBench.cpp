@@ -34,7 +34,8 @@ void DetectOnOneCore(benchmark::State& state, cv::Size size, float scale)
     const cv::Mat& frame = Scene(size);
     cv::RotatedRect rect;
     for (auto _ : state) {
-        if (!DetectDocument(rect, 9, 3, scale, 0.01f, frame, 8.0))
+        if (!DetectDocument(rect, kCaptureDetection.medianAperture, kCaptureDetection.sobelAperture, scale,
+                            kCaptureDetection.minAreaRatio, frame, kCaptureDetection.thresholdFactor))
             state.SkipWithError("no document found");
         benchmark::DoNotOptimize(rect);
     }
@@ -42,12 +43,12 @@ void DetectOnOneCore(benchmark::State& state, cv::Size size, float scale)
 
 void BM_DetectDocument_1080p(benchmark::State& state)
 {
-    DetectOnOneCore(state, cv::Size(1920, 1080), 0.2f);
+    DetectOnOneCore(state, cv::Size(1920, 1080), kCaptureDetection.scale);
 }
 
 void BM_DetectDocument_12MP(benchmark::State& state)
 {
-    DetectOnOneCore(state, cv::Size(4160, 3120), 0.2f);
+    DetectOnOneCore(state, cv::Size(4160, 3120), kCaptureDetection.scale);
 }
 
 // The smallest working scale, which bounds the cost on large frames.
@@ -60,15 +61,17 @@ void BM_FindEdgeLinesAndWarp_12MP(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& frame = Scene(cv::Size(4160, 3120));
+    const DetectionArguments& d = kCaptureDetection;
     cv::RotatedRect rect;
-    if (!DetectDocument(rect, 9, 3, 0.2f, 0.01f, frame, 8.0)) {
+    if (!DetectDocument(rect, d.medianAperture, d.sobelAperture, d.scale, d.minAreaRatio, frame, d.thresholdFactor)) {
         state.SkipWithError("no document found");
         return;
     }
     cv::Mat page;
     for (auto _ : state) {
         cv::Size size;
-        const cv::Mat transform = FindEdgeLines(size, 0, rect, 9, 3, 0.2f, frame, 8.0);
+        const cv::Mat transform =
+            FindEdgeLines(size, 0, rect, d.medianAperture, d.sobelAperture, d.scale, frame, d.thresholdFactor);
         if (transform.empty()) {
             state.SkipWithError("no transform");
             break;

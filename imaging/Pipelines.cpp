@@ -19,11 +19,11 @@
 namespace {
 
 // Detection arguments of the capture path.
-constexpr int kMedianAperture = 9;
-constexpr int kSobelAperture = 3;
-constexpr float kDetectScale = 0.2f;
-constexpr float kMinAreaRatio = 0.01f;
-constexpr double kThresholdFactor = 8.0;
+constexpr int kMedianAperture = kCaptureDetection.medianAperture;
+constexpr int kSobelAperture = kCaptureDetection.sobelAperture;
+constexpr float kDetectScale = kCaptureDetection.scale;
+constexpr float kMinAreaRatio = kCaptureDetection.minAreaRatio;
+constexpr double kThresholdFactor = kCaptureDetection.thresholdFactor;
 
 constexpr int kBackgroundSize = 301;
 constexpr int kWindowSize = 21;

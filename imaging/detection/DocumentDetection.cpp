@@ -1,6 +1,7 @@
 #include "imaging/detection/DocumentDetection.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <exception>
 
@@ -9,6 +10,7 @@
 #include "imaging/GreyImage.h"
 #include "imaging/detection/EdgeStrength.h"
 #include "imaging/detection/OpenCvAdapters.h"
+#include "imaging/detection/SeparableMedian.h"
 
 namespace {
 
@@ -25,42 +27,95 @@ constexpr int kAngleTolerance = 10;            // degrees, modulo 90
 constexpr double kSideRatioLow = 0.8;
 constexpr double kSideRatioHigh = 1.2;
 constexpr double kRefineOutside = 0.5;         // of the shorter side
+constexpr float kRampReach = 4.0f;             // working pixels on each side of an edge pixel
+constexpr float kMaxEdgeWidth = 4.0f;          // working pixels over which a page's edge may climb
 
-// Sum over the channels of |d/dx| + |d/dy| of the median-filtered reduced frame.
-cv::Mat GradientSum(const cv::Mat& small, int medianAperture, int sobelAperture)
+// The reduced frame as one grey channel, and the weight that puts its edge
+// strength on the scale of the per-channel sum the threshold was tuned on: a
+// light page on a darker desk changes its three colour channels together, so
+// the sum over them is about three times the change of their grey mean.
+float ChannelWeight(const cv::Mat& image)
 {
-    // The median filter and the derivatives treat every channel on its own,
-    // so one call on all channels gives the per-channel results at once.
-    cv::Mat filtered, gx, gy;
-    cv::medianBlur(small, filtered, medianAperture);
-    cv::Sobel(filtered, gx, CV_32F, 1, 0, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
-    cv::Sobel(filtered, gy, CV_32F, 0, 1, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
-    const int channels = small.channels();
-    cv::Mat sum(small.size(), CV_32F);
-    for (int y = 0; y < small.rows; ++y) {
-        const float* px = gx.ptr<float>(y);
-        const float* py = gy.ptr<float>(y);
-        float* out = sum.ptr<float>(y);
-        for (int x = 0; x < small.cols; ++x) {
-            float acc = 0.0f;
-            for (int c = 0; c < channels; ++c) {
-                acc += std::fabs(px[x * channels + c]);
-                acc += std::fabs(py[x * channels + c]);
-            }
-            out[x] = acc;
-        }
+    return image.channels() == 1 ? 1.0f : 3.0f;
+}
+
+// |d/dx| + |d/dy| of the median-filtered grey copy, times the channel weight,
+// and the two derivatives themselves (16-bit where they cannot overflow).
+cv::Mat GradientStrength(const cv::Mat& filtered, int sobelAperture, float weight, cv::Mat& gx, cv::Mat& gy)
+{
+    const int depth = sobelAperture <= 5 ? CV_16S : CV_32F;
+    cv::Sobel(filtered, gx, depth, 1, 0, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
+    cv::Sobel(filtered, gy, depth, 0, 1, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
+    if (depth == CV_32F) {
+        cv::Mat strength = cv::abs(gx) + cv::abs(gy);
+        return strength * weight;
     }
-    return sum;
+    cv::Mat strength(filtered.size(), CV_32F);
+    for (int y = 0; y < filtered.rows; ++y) {
+        const short* px = gx.ptr<short>(y);
+        const short* py = gy.ptr<short>(y);
+        float* out = strength.ptr<float>(y);
+        for (int x = 0; x < filtered.cols; ++x)
+            out[x] = weight * static_cast<float>(std::abs(px[x]) + std::abs(py[x]));
+    }
+    return strength;
+}
+
+inline float At(const cv::Mat& m, int y, int x)
+{
+    return m.depth() == CV_16S ? static_cast<float>(m.ptr<short>(y)[x]) : m.ptr<float>(y)[x];
+}
+
+// The edge regions that run out of the picture across exactly one side of the
+// frame: 255 on their pixels, 0 elsewhere. Such a region is the outline of
+// an object that goes on beyond that side (a page pushed against the frame's
+// edge or larger than the view), not a line across the view.
+cv::Mat RegionsCutByOneSide(const cv::Mat& mask)
+{
+    const int rows = mask.rows, cols = mask.cols;
+    cv::Mat labels = mask.clone();
+    std::vector<int> sides;  // per label from 1: a bit for each frame side touched
+    auto visit = [&](int x, int y) {
+        if (labels.at<uchar>(y, x) != 255 || sides.size() >= 254)
+            return;
+        const int label = static_cast<int>(sides.size()) + 1;
+        cv::Rect box;
+        cv::floodFill(labels, cv::Point(x, y), cv::Scalar(label), &box, cv::Scalar(), cv::Scalar(), 8);
+        sides.push_back((box.x == 0 ? 1 : 0) | (box.y == 0 ? 2 : 0) | (box.x + box.width == cols ? 4 : 0) |
+                        (box.y + box.height == rows ? 8 : 0));
+    };
+    for (int x = 0; x < cols; ++x) {
+        visit(x, 0);
+        visit(x, rows - 1);
+    }
+    for (int y = 0; y < rows; ++y) {
+        visit(0, y);
+        visit(cols - 1, y);
+    }
+    cv::Mat cut = cv::Mat::zeros(mask.size(), CV_8U);
+    if (sides.empty())
+        return cut;
+    uchar keep[256] = {};
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const int s = sides[i];
+        keep[i + 1] = (s != 0 && (s & (s - 1)) == 0) ? 255 : 0;  // exactly one bit
+    }
+    cv::Mat lut(1, 256, CV_8U, keep);
+    cv::LUT(labels, lut, cut);
+    return cut;
 }
 
 // Near each side of the frame keeps only the edges whose brighter side faces
-// the frame's centre: light paper on a darker stand.
-void KeepInwardEdges(cv::Mat& mask, const cv::Mat& small, int sobelAperture)
+// the frame's centre: light paper on a darker stand. The brighter side is
+// judged on the unfiltered grey copy. Regions that run out of the picture
+// across one side are left whole: there the paper is what lies beyond.
+void KeepInwardEdges(cv::Mat& mask, const cv::Mat& grey, int sobelAperture)
 {
-    const cv::Mat grey = ToGrey(small);
+    const int depth = sobelAperture <= 5 ? CV_16S : CV_32F;
     cv::Mat dx, dy;
-    cv::Sobel(grey, dx, CV_32F, 1, 0, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
-    cv::Sobel(grey, dy, CV_32F, 0, 1, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
+    cv::Sobel(grey, dx, depth, 1, 0, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
+    cv::Sobel(grey, dy, depth, 0, 1, sobelAperture, 1, 0, cv::BORDER_DEFAULT);
+    const cv::Mat cut = RegionsCutByOneSide(mask);
     const double low = kBandFactor;
     const double high = 1.0 - low;
     const int xlo = static_cast<int>(mask.cols * low);
@@ -69,17 +124,73 @@ void KeepInwardEdges(cv::Mat& mask, const cv::Mat& small, int sobelAperture)
     const int yhi = static_cast<int>(mask.rows * high);
     for (int y = 0; y < mask.rows; ++y) {
         uchar* m = mask.ptr<uchar>(y);
-        const float* gx = dx.ptr<float>(y);
-        const float* gy = dy.ptr<float>(y);
+        const uchar* c = cut.ptr<uchar>(y);
         const bool topBand = y < ylo;
         const bool bottomBand = y > yhi;
         for (int x = 0; x < mask.cols; ++x) {
+            if (m[x] == 0 || c[x] != 0 || (!topBand && !bottomBand && x >= xlo && x <= xhi))
+                continue;
+            const float gx = At(dx, y, x), gy = At(dy, y, x);
+            const float ax = std::fabs(gx);
+            const float ay = std::fabs(gy);
+            if ((x < xlo && ay < ax && gx < 0) || (x > xhi && ay < ax && gx > 0) ||
+                (topBand && ay > ax && gy < 0) || (bottomBand && ay > ax && gy > 0))
+                m[x] = 0;
+        }
+    }
+}
+
+// What the derivative kernel of the aperture gives on a ramp rising by one
+// level per pixel (2 for aperture 1, 8 for 3).
+float RampGain(int sobelAperture)
+{
+    cv::Mat derivative, smoothing;
+    cv::getDerivKernels(derivative, smoothing, 1, 0, sobelAperture, false, CV_32F);
+    const int centre = derivative.rows / 2;
+    float gain = 0.0f;
+    for (int i = 0; i < derivative.rows; ++i)
+        gain += derivative.at<float>(i) * static_cast<float>(i - centre);
+    return gain * static_cast<float>(cv::sum(smoothing)[0]);
+}
+
+// Drops the edge pixels that lie on a gentle ramp rather than a step: the
+// penumbra of a soft shadow falling across the desk and the page. Across a
+// page's edge the filtered grey rises within a working pixel or two; across a
+// penumbra it rises evenly over many. The rise over kRampReach pixels on each
+// side along the gradient, divided by the steepest slope within two pixels
+// along it (so that the flanks of a step's edge band count as the step), is the
+// width over which the edge climbs: about two pixels on a step, the
+// penumbra's width (up to twice the reach) on a ramp. Wider than kMaxEdgeWidth
+// is no page edge.
+void DropRampEdges(cv::Mat& mask, const cv::Mat& filtered, const cv::Mat& gx, const cv::Mat& gy, int sobelAperture)
+{
+    const float gain = RampGain(sobelAperture);
+    const int rows = filtered.rows, cols = filtered.cols;
+    auto slope = [&](int x, int y) {
+        x = std::clamp(x, 0, cols - 1);
+        y = std::clamp(y, 0, rows - 1);
+        const float dx = At(gx, y, x), dy = At(gy, y, x);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    for (int y = 0; y < rows; ++y) {
+        uchar* m = mask.ptr<uchar>(y);
+        for (int x = 0; x < cols; ++x) {
             if (m[x] == 0)
                 continue;
-            const float ax = std::fabs(gx[x]);
-            const float ay = std::fabs(gy[x]);
-            if ((x < xlo && ay < ax && gx[x] < 0) || (x > xhi && ay < ax && gx[x] > 0) ||
-                (topBand && ay > ax && gy[x] < 0) || (bottomBand && ay > ax && gy[x] > 0))
+            const float dx = At(gx, y, x), dy = At(gy, y, x);
+            const float length = std::sqrt(dx * dx + dy * dy);
+            if (!(length > 0))
+                continue;
+            const float nx = dx / length, ny = dy / length;
+            float steepest = length;
+            for (int k = -2; k <= 2; ++k)
+                if (k != 0)
+                    steepest = std::max(steepest, slope(cvRound(x + k * nx), cvRound(y + k * ny)));
+            const float ux = nx * kRampReach, uy = ny * kRampReach;
+            const int x1 = std::clamp(cvRound(x + ux), 0, cols - 1), y1 = std::clamp(cvRound(y + uy), 0, rows - 1);
+            const int x0 = std::clamp(cvRound(x - ux), 0, cols - 1), y0 = std::clamp(cvRound(y - uy), 0, rows - 1);
+            const float rise = static_cast<float>(filtered.ptr<uchar>(y1)[x1]) - filtered.ptr<uchar>(y0)[x0];
+            if (rise > kMaxEdgeWidth * steepest / gain)
                 m[x] = 0;
         }
     }
@@ -208,6 +319,221 @@ size_t ExtremePoint(const Contour& contour, Qualifies qualifies, Value value, bo
     return best;
 }
 
+// FindContours traces regions that run out of the picture along column 1,
+// row 1, column cols - 2 and row rows - 2: there the contour meets the frame.
+bool OnFrameRing(const cv::Point2f& p, cv::Size working)
+{
+    return p.x <= 1 || p.y <= 1 || p.x >= working.width - 2 || p.y >= working.height - 2;
+}
+
+// A point on that ring moved out to the frame's outer pixel edge, half a
+// pixel beyond the outermost pixel centres, where the picture ends.
+cv::Point2f MovedOutToFrame(cv::Point2f p, cv::Size working)
+{
+    if (p.x <= 1)
+        p.x = -0.5f;
+    else if (p.x >= working.width - 2)
+        p.x = working.width - 0.5f;
+    if (p.y <= 1)
+        p.y = -0.5f;
+    else if (p.y >= working.height - 2)
+        p.y = working.height - 0.5f;
+    return p;
+}
+
+bool AlongOneFrameSide(const cv::Point2f& a, const cv::Point2f& b, cv::Size working)
+{
+    const int right = working.width - 2, bottom = working.height - 2;
+    return (a.x <= 1 && b.x <= 1) || (a.y <= 1 && b.y <= 1) || (a.x >= right && b.x >= right) ||
+           (a.y >= bottom && b.y >= bottom);
+}
+
+// The orientation (unit vector along the box's width) of the smallest box
+// around the hull whose side lies along one of the hull's edges that do not
+// run along the frame: an edge along the frame is where the picture ends, not
+// the object, and must not turn the box (a page cut by the top of the frame
+// would otherwise come out upright, taking in desk on both sides). False when
+// every edge runs along the frame.
+bool OwnEdgeOrientation(const std::vector<cv::Point2f>& hull, cv::Size working, cv::Point2f& best)
+{
+    double bestArea = -1;
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const cv::Point2f& a = hull[i];
+        const cv::Point2f& b = hull[(i + 1) % hull.size()];
+        if (AlongOneFrameSide(a, b, working))
+            continue;
+        const cv::Point2f d = b - a;
+        const float length = std::sqrt(d.dot(d));
+        if (!(length > 0))
+            continue;
+        const cv::Point2f u = d / length, v(-u.y, u.x);
+        float u0 = FLT_MAX, u1 = -FLT_MAX, v0 = FLT_MAX, v1 = -FLT_MAX;
+        for (const cv::Point2f& p : hull) {
+            u0 = std::min(u0, p.dot(u));
+            u1 = std::max(u1, p.dot(u));
+            v0 = std::min(v0, p.dot(v));
+            v1 = std::max(v1, p.dot(v));
+        }
+        const double area = static_cast<double>(u1 - u0) * (v1 - v0);
+        if (bestArea < 0 || area < bestArea) {
+            bestArea = area;
+            best = u;
+        }
+    }
+    return bestArea >= 0;
+}
+
+// Extents of the hull along u and along v = u turned by 90 degrees.
+struct Extents {
+    float low[2] = {FLT_MAX, FLT_MAX};
+    float high[2] = {-FLT_MAX, -FLT_MAX};
+};
+
+Extents Project(const std::vector<cv::Point2f>& points, const cv::Point2f (&axes)[2])
+{
+    Extents e;
+    for (const cv::Point2f& p : points) {
+        for (int k = 0; k < 2; ++k) {
+            e.low[k] = std::min(e.low[k], p.dot(axes[k]));
+            e.high[k] = std::max(e.high[k], p.dot(axes[k]));
+        }
+    }
+    return e;
+}
+
+// The rectangle (working coordinates) of an object that runs out of the
+// picture. Its own sides are found as for any object: the box of its edge
+// band, the derivative aperture taken off. A side of that box that rests on
+// the frame alone (every hull point within a pixel of it lies where the
+// contour meets the frame) is not the object's: the object goes on beyond the
+// picture there. That side is moved out to the frame's outer pixel edge, as far
+// as the object's other sides reach inside the picture. With `upright` the box
+// is the upright one; without `extend` the cut sides stay where the edge band
+// ends.
+cv::RotatedRect CutObjectRect(const std::vector<cv::Point2f>& hull, cv::Size working, int sobelAperture,
+                              bool upright, bool extend)
+{
+    cv::Point2f u(1, 0);
+    if (!upright && !OwnEdgeOrientation(hull, working, u)) {
+        const cv::RotatedRect r = MinAreaRect(hull);
+        const double a = r.angle * CV_PI / 180.0;
+        u = cv::Point2f(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+    }
+    const cv::Point2f axes[2] = {u, cv::Point2f(-u.y, u.x)};
+    Extents e = Project(hull, axes);
+    bool cutLow[2] = {true, true}, cutHigh[2] = {true, true};
+    for (const cv::Point2f& p : hull) {
+        if (OnFrameRing(p, working))
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const float d = p.dot(axes[k]);
+            cutLow[k] = cutLow[k] && d > e.low[k] + 1.0f;
+            cutHigh[k] = cutHigh[k] && d < e.high[k] - 1.0f;
+        }
+    }
+    const float half = 0.5f * static_cast<float>(sobelAperture);
+    for (int k = 0; k < 2; ++k) {
+        e.low[k] += half;
+        e.high[k] -= half;
+    }
+    if (extend && (cutLow[0] || cutHigh[0] || cutLow[1] || cutHigh[1])) {
+        // Push the cut sides far out, clip the box to the frame and take the
+        // extent of what is left.
+        const float far = static_cast<float>(working.width + working.height);
+        Extents pushed = e;
+        for (int k = 0; k < 2; ++k) {
+            pushed.low[k] -= cutLow[k] ? far : 0.0f;
+            pushed.high[k] += cutHigh[k] ? far : 0.0f;
+        }
+        std::vector<cv::Point2f> box;
+        for (const auto& [i, j] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+            const float a = i ? pushed.high[0] : pushed.low[0];
+            const float b = j ? pushed.high[1] : pushed.low[1];
+            box.push_back(axes[0] * a + axes[1] * b);
+        }
+        if (cv::contourArea(box, true) < 0)
+            std::reverse(box.begin(), box.end());
+        const float right = working.width - 0.5f, bottom = working.height - 0.5f;
+        const std::vector<cv::Point2f> frame{{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}};
+        std::vector<cv::Point2f> visible;
+        cv::intersectConvexConvex(box, frame, visible, true);
+        // No farther than the contour itself reaches once its points on the
+        // frame are moved out to the frame's edge: a side misjudged as cut
+        // (one that shows only for a pixel or two) then costs little.
+        std::vector<cv::Point2f> reached;
+        for (const cv::Point2f& p : hull)
+            reached.push_back(OnFrameRing(p, working) ? MovedOutToFrame(p, working) : p);
+        const Extents r = Project(reached, axes);
+        if (!visible.empty()) {
+            const Extents v = Project(visible, axes);
+            for (int k = 0; k < 2; ++k) {
+                e.low[k] = cutLow[k] ? std::max(v.low[k], r.low[k]) : e.low[k];
+                e.high[k] = cutHigh[k] ? std::min(v.high[k], r.high[k]) : e.high[k];
+            }
+        }
+    }
+    const cv::Point2f centre = axes[0] * (0.5f * (e.low[0] + e.high[0])) + axes[1] * (0.5f * (e.low[1] + e.high[1]));
+    const float angle = static_cast<float>(std::atan2(u.y, u.x) * 180.0 / CV_PI);
+    return NormalizeRectAngle(cv::RotatedRect(centre, cv::Size2f(e.high[0] - e.low[0], e.high[1] - e.low[1]), angle));
+}
+
+// The part of a rectangle inside the working frame, as a convex polygon.
+std::vector<cv::Point2f> InsideFrame(const cv::RotatedRect& rect, cv::Size working)
+{
+    std::vector<cv::Point2f> box(4);
+    rect.points(box.data());
+    if (cv::contourArea(box, true) < 0)
+        std::reverse(box.begin(), box.end());
+    const float right = working.width - 0.5f, bottom = working.height - 0.5f;
+    const std::vector<cv::Point2f> frame{{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}};
+    std::vector<cv::Point2f> inside;
+    cv::intersectConvexConvex(box, frame, inside, true);
+    return inside;
+}
+
+// RefineDocumentRect's test on the part of an object's box that the picture
+// shows: true when a corner of it lies outside the bounding box of the
+// object's points by more than half the box's shorter side. (Beyond the frame
+// the box of a cut object rightly reaches past its points.)
+bool SticksOut(const std::vector<cv::Point2f>& corners, const cv::Rect& bounds, const cv::RotatedRect& rect)
+{
+    const std::vector<cv::Point2f> box{{float(bounds.x), float(bounds.y)},
+                                       {float(bounds.x + bounds.width), float(bounds.y)},
+                                       {float(bounds.x + bounds.width), float(bounds.y + bounds.height)},
+                                       {float(bounds.x), float(bounds.y + bounds.height)}};
+    const float shorter = std::min(rect.size.width, rect.size.height);
+    for (const cv::Point2f& corner : corners) {
+        // The frame's edge lies a pixel and a half beyond the ring the
+        // bounds stop at.
+        const double d = cv::pointPolygonTest(box, corner, true) + 1.5;
+        if (d < 0 && (shorter <= 0 || -d / shorter > kRefineOutside))
+            return true;
+    }
+    return false;
+}
+
+// One kept contour as a rectangle in frame coordinates.
+cv::RotatedRect CandidateRect(const Contour& contour, cv::Size working, int sobelAperture, float s)
+{
+    std::vector<cv::Point2f> hull;
+    cv::convexHull(std::vector<cv::Point2f>(contour.begin(), contour.end()), hull);
+    const bool meetsFrame = std::any_of(hull.begin(), hull.end(),
+                                        [&](const cv::Point2f& p) { return OnFrameRing(p, working); });
+    if (!meetsFrame) {
+        const cv::RotatedRect r = RefineDocumentRect(MinAreaRect(contour), cv::boundingRect(contour));
+        return cv::RotatedRect(cv::Point2f(FromReduced(r.center.x, s), FromReduced(r.center.y, s)),
+                               cv::Size2f((r.size.width - sobelAperture) / s, (r.size.height - sobelAperture) / s),
+                               r.angle);
+    }
+    // A box that sticks far out of its own points is taken upright, as
+    // RefineDocumentRect does for any other.
+    const cv::RotatedRect whole = CutObjectRect(hull, working, 0, false, false);
+    const bool upright = SticksOut(InsideFrame(whole, working), cv::boundingRect(contour), whole);
+    const cv::RotatedRect r = CutObjectRect(hull, working, sobelAperture, upright, true);
+    return cv::RotatedRect(cv::Point2f(FromReduced(r.center.x, s), FromReduced(r.center.y, s)),
+                           cv::Size2f(r.size.width / s, r.size.height / s), r.angle);
+}
+
 } // namespace
 
 bool FindDocumentCandidates(std::vector<cv::RotatedRect>& candidates, int medianAperture, int sobelAperture,
@@ -230,9 +556,19 @@ bool FindDocumentCandidates(std::vector<cv::RotatedRect>& candidates, int median
     try {
         cv::Mat small;
         cv::resize(image, small, cv::Size(), s, s, cv::INTER_LINEAR);
-
-        cv::Mat mask = ThresholdEdgeStrength(GradientSum(small, medianAperture, sobelAperture), thresholdFactor);
-        KeepInwardEdges(mask, small, sobelAperture);
+        const cv::Mat grey = ToGrey(small);
+        cv::Mat filtered;
+        if (medianAperture <= 31) {
+            if (!SeparableMedian(grey, filtered, medianAperture))
+                return false;
+        } else {
+            cv::medianBlur(grey, filtered, medianAperture);
+        }
+        cv::Mat gx, gy;
+        cv::Mat mask = ThresholdEdgeStrength(GradientStrength(filtered, sobelAperture, ChannelWeight(image), gx, gy),
+                                             thresholdFactor);
+        KeepInwardEdges(mask, grey, sobelAperture);
+        DropRampEdges(mask, filtered, gx, gy, sobelAperture);
         cv::dilate(mask, mask, cv::Mat());
         cv::erode(mask, mask, cv::Mat());
 
@@ -244,12 +580,8 @@ bool FindDocumentCandidates(std::vector<cv::RotatedRect>& candidates, int median
             kept = Fallback(mask, minAreaRatio);
         MergeOverlapping(kept);
 
-        for (const Contour& contour : kept) {
-            const cv::RotatedRect r = RefineDocumentRect(MinAreaRect(contour), cv::boundingRect(contour));
-            found.emplace_back(cv::Point2f(FromReduced(r.center.x, s), FromReduced(r.center.y, s)),
-                               cv::Size2f((r.size.width - sobelAperture) / s, (r.size.height - sobelAperture) / s),
-                               r.angle);
-        }
+        for (const Contour& contour : kept)
+            found.push_back(CandidateRect(contour, small.size(), sobelAperture, s));
     } catch (const std::exception&) {
         return false;
     }

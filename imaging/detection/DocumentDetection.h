@@ -4,13 +4,22 @@
 // (angle in [-90, 0), or exactly 0 for an upright bounding-box replacement).
 //
 // Detection arguments, in the order every detection call takes them:
-//   medianAperture  median filter applied to each colour channel (odd, e.g. 9)
+//   medianAperture  median filter (odd, e.g. 9): the median along rows, then
+//                   along columns, of the reduced copy's grey
 //   sobelAperture   derivative aperture (e.g. 3); also taken off each side of
 //                   the result at the working scale
 //   scale           working scale of the reduced copy (raised to 0.1 at least)
 //   minAreaRatio    smallest object area as a fraction of the frame area
 //   image           8-bit BGR frame (grey and BGRA are accepted); never written
 //   thresholdFactor k of the edge threshold mean + k * sqrt(standard deviation)
+//
+// A page that runs out of the picture comes out as its visible part: the
+// rectangle has the page's orientation (never the frame edge's), its sides
+// inside the picture are the page's own, and a side the frame cuts off lies
+// at the frame's edge or beyond it (as far as the page's other sides reach
+// inside the picture), so the rectangle may reach past the frame there but
+// takes in no desk inside it. Edges that climb over more than four working
+// pixels (the penumbra of a soft shadow) are no page edges.
 //
 // All functions keep no state and may run on several threads at once. Bad
 // input (no pixels, wrong depth, a frame too small for the working scale,
@@ -19,6 +28,19 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+
+// The detection arguments of the capture pipeline, which the live outlines,
+// the probe, the benchmarks and the tests use too: a 9 x 9 median and 3 x 3
+// derivatives on a copy reduced to a fifth (one working pixel is 5 frame
+// pixels), objects of at least 1 % of the frame, threshold factor 8.
+struct DetectionArguments {
+    int medianAperture;
+    int sobelAperture;
+    float scale;
+    float minAreaRatio;
+    double thresholdFactor;
+};
+inline constexpr DetectionArguments kCaptureDetection{9, 3, 0.2f, 0.01f, 8.0};
 
 // One rectangle: the largest object united with its neighbours of the same
 // orientation and similar size (the two pages of an open book come out as

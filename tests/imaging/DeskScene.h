@@ -3,10 +3,12 @@
 // with lines of text on a darker, textured desk under uneven light, with
 // camera noise. Everything is drawn from a fixed seed, so a scene is the same
 // on every run.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -145,6 +147,110 @@ cv::Mat Frame(cv::Size size, const std::array<Quad, N>& pages, std::uint64_t see
 inline cv::Mat Frame(cv::Size size, const Quad& page, std::uint64_t seed = 7)
 {
     return Frame<1>(size, std::array<Quad, 1>{page}, seed);
+}
+
+// A soft shadow, as the camera's head or a hand casts it: the light on the
+// side of the line from `from` to `to` that lies to the left of that direction
+// (in image coordinates, y down) falls to `depth` of its strength. Across the
+// line it changes smoothly over `softness` pixels (the penumbra), and the
+// shadow's boundary wavers by a few percent of the softness so that it is not a
+// straight edge either.
+struct Shadow {
+    cv::Point2f from;
+    cv::Point2f to;
+    float depth = 0.55f;
+    float softness = 100.0f;
+};
+
+// Darkens the (float, BGR) scene under the shadow.
+inline void CastShadow(cv::Mat& scene, const Shadow& shadow)
+{
+    const cv::Point2f d = shadow.to - shadow.from;
+    const float length = std::max(1e-3f, static_cast<float>(cv::norm(d)));
+    const cv::Point2f along = d / length;
+    const cv::Point2f normal(along.y, -along.x);  // points to the left of the direction
+    const float softness = std::max(1.0f, shadow.softness);
+    for (int y = 0; y < scene.rows; ++y) {
+        cv::Vec3f* out = scene.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < scene.cols; ++x) {
+            const cv::Point2f p = cv::Point2f(float(x), float(y)) - shadow.from;
+            const float t = p.dot(along);
+            const float waver = 0.06f * softness * std::sin(t / (1.7f * softness));
+            const float depthInto = (p.dot(normal) + waver) / softness + 0.5f;  // 0 .. 1 across the penumbra
+            const float u = std::clamp(depthInto, 0.0f, 1.0f);
+            const float inShadow = u * u * (3.0f - 2.0f * u);  // smoothstep
+            out[x] *= 1.0f - (1.0f - shadow.depth) * inShadow;
+        }
+    }
+}
+
+// A frame with one page on the desk and a shadow falling across both.
+inline cv::Mat Frame(cv::Size size, const Quad& page, const Shadow& shadow, std::uint64_t seed = 7)
+{
+    cv::Mat scene = Desk(size, seed);
+    LayPage(scene, page, seed + 101);
+    CastShadow(scene, shadow);
+    return Expose(scene, seed + 1);
+}
+
+// The sides of the frame.
+enum class FrameEdge { Top, Right, Bottom, Left };
+
+inline const char* EdgeName(FrameEdge edge)
+{
+    switch (edge) {
+    case FrameEdge::Top: return "top";
+    case FrameEdge::Right: return "right";
+    case FrameEdge::Bottom: return "bottom";
+    case FrameEdge::Left: return "left";
+    }
+    return "?";
+}
+
+// A portrait A4 page (1 : sqrt 2) turned by `angle` degrees, `height` pixels
+// tall, that runs past one edge of the frame: its outermost corner lies
+// `overhang` of its height beyond that edge. Along that edge the page sits in
+// the middle of the frame, moved by `shift` of the frame's length along it.
+inline Quad PageOverEdge(cv::Size frame, FrameEdge edge, float angle, float height, float overhang,
+                         float shift = 0.0f)
+{
+    const cv::Size2f size(height / std::sqrt(2.0f), height);
+    Quad quad = RotatedQuad(cv::Point2f(0, 0), size, angle);
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const cv::Point2f& p : quad) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    // The frame's outer pixel edges lie half a pixel beyond its pixel centres.
+    const float w = float(frame.width), h = float(frame.height);
+    const float beyond = overhang * height;
+    const bool across = edge == FrameEdge::Top || edge == FrameEdge::Bottom;
+    cv::Point2f centre(0.5f * w - 0.5f + (across ? shift * w : 0.0f), 0.5f * h - 0.5f + (across ? 0.0f : shift * h));
+    switch (edge) {
+    case FrameEdge::Top: centre.y = -0.5f - beyond - top; break;
+    case FrameEdge::Bottom: centre.y = h - 0.5f + beyond - bottom; break;
+    case FrameEdge::Left: centre.x = -0.5f - beyond - left; break;
+    case FrameEdge::Right: centre.x = w - 0.5f + beyond - right; break;
+    }
+    for (cv::Point2f& p : quad)
+        p += centre;
+    return quad;
+}
+
+// The part of a (convex) page that the frame shows: the page clipped to the
+// frame's outer pixel edges, as a convex polygon.
+inline std::vector<cv::Point2f> VisiblePart(const Quad& page, cv::Size frame)
+{
+    const float w = float(frame.width) - 0.5f, h = float(frame.height) - 0.5f;
+    const std::vector<cv::Point2f> view{{-0.5f, -0.5f}, {w, -0.5f}, {w, h}, {-0.5f, h}};
+    std::vector<cv::Point2f> outline(page.begin(), page.end());
+    if (cv::contourArea(outline, true) < 0)
+        std::reverse(outline.begin(), outline.end());
+    std::vector<cv::Point2f> visible;
+    cv::intersectConvexConvex(outline, view, visible, true);
+    return visible;
 }
 
 } // namespace deskscene

@@ -27,22 +27,25 @@ int Detect(const docprobe::Args& input)
         return 2;
     }
 
+    const DetectionArguments& d = kCaptureDetection;
     std::vector<cv::RotatedRect> documents;
     if (multi) {
-        DetectDocuments(documents, 9, 3, 0.2f, 0.01f, image, 8.0);
+        DetectDocuments(documents, d.medianAperture, d.sobelAperture, d.scale, d.minAreaRatio, image,
+                        d.thresholdFactor);
     } else {
         cv::RotatedRect document;
-        if (DetectDocument(document, 9, 3, 0.2f, 0.01f, image, 8.0))
+        if (DetectDocument(document, d.medianAperture, d.sobelAperture, d.scale, d.minAreaRatio, image,
+                           d.thresholdFactor))
             documents.push_back(document);
     }
-    for (const cv::RotatedRect& d : documents)
-        std::printf("%.2f %.2f %.2f %.2f %.2f\n", d.center.x, d.center.y, d.size.width, d.size.height, d.angle);
+    for (const cv::RotatedRect& r : documents)
+        std::printf("%.2f %.2f %.2f %.2f %.2f\n", r.center.x, r.center.y, r.size.width, r.size.height, r.angle);
 
     if (args.size() == 2) {
         cv::Mat drawn = image.clone();
         const int thickness = std::max(2, std::max(image.cols, image.rows) / 400);
-        for (const cv::RotatedRect& d : documents)
-            cv::polylines(drawn, RectCorners(d), false, cv::Scalar(0, 255, 0), thickness, cv::LINE_AA);
+        for (const cv::RotatedRect& r : documents)
+            cv::polylines(drawn, RectCorners(r), false, cv::Scalar(0, 255, 0), thickness, cv::LINE_AA);
         if (!SaveByExtension(platform::Utf8ToWide(args[1]), drawn)) {
             std::fprintf(stderr, "docprobe detect: cannot write %s\n", args[1].c_str());
             return 2;

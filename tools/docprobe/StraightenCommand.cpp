@@ -26,8 +26,10 @@ int Straighten(const docprobe::Args& input)
         std::fprintf(stderr, "docprobe straighten: cannot read %s\n", args[0].c_str());
         return 2;
     }
+    const DetectionArguments& d = kCaptureDetection;
     cv::RotatedRect document;
-    if (!DetectDocument(document, 9, 3, 0.2f, 0.01f, image, 8.0)) {
+    if (!DetectDocument(document, d.medianAperture, d.sobelAperture, d.scale, d.minAreaRatio, image,
+                        d.thresholdFactor)) {
         std::fprintf(stderr, "docprobe straighten: no document found\n");
         return 1;
     }
@@ -35,7 +37,8 @@ int Straighten(const docprobe::Args& input)
     cv::Mat page;
     if (deform) {
         cv::Size size;
-        const cv::Mat transform = FindEdgeLines(size, 0, document, 9, 3, 0.2f, image, 8.0);
+        const cv::Mat transform = FindEdgeLines(size, 0, document, d.medianAperture, d.sobelAperture, d.scale, image,
+                                                d.thresholdFactor);
         if (!transform.empty())
             cv::warpPerspective(image, page, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
     } else {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,14 +23,18 @@ namespace {
 const cv::Size kFrame(1600, 1200);
 
 // The capture pipeline's arguments.
+constexpr const DetectionArguments& kArgs = kCaptureDetection;
+
 bool Detect(cv::RotatedRect& r, const cv::Mat& frame)
 {
-    return DetectDocument(r, 9, 3, 0.2f, 0.01f, frame, 8.0);
+    return DetectDocument(r, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, kArgs.minAreaRatio, frame,
+                          kArgs.thresholdFactor);
 }
 
 bool DetectAll(std::vector<cv::RotatedRect>& r, const cv::Mat& frame)
 {
-    return DetectDocuments(r, 9, 3, 0.2f, 0.01f, frame, 8.0);
+    return DetectDocuments(r, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, kArgs.minAreaRatio, frame,
+                           kArgs.thresholdFactor);
 }
 
 // At scale 0.2 one working pixel is 5 frame pixels. The centre comes out
@@ -133,6 +139,95 @@ TEST(DocumentDetection, PageRunningOverAFrameCornerIsClosedThroughThatCorner)
         const cv::Rect bounds = all[0].boundingRect();
         EXPECT_NEAR(bounds.width, 870, 25) << c.name;
         EXPECT_NEAR(bounds.height, 750, 25) << c.name;
+    }
+}
+
+// What a page cut by the frame's edge must come out as. The frame shows only
+// part of the page, the visible part V = page ∩ frame. The result is a rotated
+// rectangle R in the page's orientation that covers V; on the cut side it may
+// reach past the frame (the frame's edge is where the visible page ends), but
+// inside the frame it may take in no desk. With the tolerances of the other
+// detection tests (centre within 1.5 px, each side's length within 12 px: each
+// side of the page within 1.5 + 6 = 7.5 px, so each corner within
+// 7.5 * sqrt(2) = 10.6 px):
+//   - R's long side runs within 1 degree of the page's;
+//   - every corner of V (the page's corners inside the frame and the points
+//     where its sides cross the frame's edge) lies within 10.6 px of R's
+//     outline: R neither misses part of the page nor runs far past it;
+//   - every corner of R ∩ frame lies inside V or within 10.6 px of it: what
+//     R takes in inside the frame beyond the page is no deeper than that.
+// Distances between convex polygons are largest at corners, so checking the
+// corners checks the outlines.
+void ExpectCoversVisiblePart(const cv::RotatedRect& found, const Quad& page, cv::Size frame, const std::string& what)
+{
+    constexpr double kCorner = 7.5 * 1.4142135623730951;
+    const auto f = Describe(found);
+    EXPECT_LT(DirectionGap(f.longDirection, Describe(Outline(page)).longDirection), 1.0f) << what;
+
+    const std::vector<cv::Point2f> visible = VisiblePart(page, frame);
+    ASSERT_GE(visible.size(), 3u) << what;
+    std::vector<cv::Point2f> outline(4);
+    found.points(outline.data());
+    if (cv::contourArea(outline, true) < 0)
+        std::reverse(outline.begin(), outline.end());
+    for (const cv::Point2f& corner : visible)
+        EXPECT_LE(std::fabs(cv::pointPolygonTest(outline, corner, true)), kCorner)
+            << what << ": visible corner (" << corner.x << ", " << corner.y << ") too far from the outline";
+
+    const float right = frame.width - 0.5f, bottom = frame.height - 0.5f;
+    const std::vector<cv::Point2f> view{{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}};
+    std::vector<cv::Point2f> shown;
+    cv::intersectConvexConvex(outline, view, shown, true);
+    for (const cv::Point2f& corner : shown)
+        EXPECT_GE(cv::pointPolygonTest(visible, corner, true), -kCorner)
+            << what << ": the outline takes in desk at (" << corner.x << ", " << corner.y << ")";
+}
+
+TEST(DocumentDetection, PageCutByOneFrameEdgeGivesItsVisiblePart)
+{
+    // Portrait A4 pages running past one edge of the frame, as a document
+    // camera sees a page pushed against the edge of its view: turned by
+    // several angles, the outermost corner 4 or 10 % of the page's height
+    // beyond the edge, on a textured desk under uneven light, with and
+    // without a soft shadow (the camera's head) across the upper part of the
+    // frame. The page is 80 % of the frame's height where it fits (less when
+    // turned with the cut on a long side, so that only that edge cuts it).
+    struct Case {
+        FrameEdge edge;
+        float angle;
+        float overhang;
+        bool shadow;
+        bool still;  // 12 MP, else 1080p
+    };
+    std::vector<Case> cases;
+    for (FrameEdge edge : {FrameEdge::Top, FrameEdge::Right, FrameEdge::Bottom, FrameEdge::Left})
+        for (float angle : {-25.0f, 0.0f, 18.0f, 33.0f})
+            for (bool shadow : {false, true})
+                cases.push_back({edge, angle, angle == 18.0f ? 0.10f : 0.04f, shadow, false});
+    for (FrameEdge edge : {FrameEdge::Top, FrameEdge::Right, FrameEdge::Bottom, FrameEdge::Left})
+        cases.push_back({edge, 18.0f, 0.04f, true, true});
+    cases.push_back({FrameEdge::Top, -8.0f, 0.06f, false, true});
+
+    for (const Case& c : cases) {
+        const cv::Size size = c.still ? cv::Size(4160, 3120) : cv::Size(1920, 1080);
+        const double a = std::fabs(c.angle) * CV_PI / 180.0;
+        const bool longSide = c.edge == FrameEdge::Left || c.edge == FrameEdge::Right;
+        const float fits = longSide ? static_cast<float>(0.9 * size.height / (std::cos(a) + std::sin(a) / std::sqrt(2.0)))
+                                    : 1e9f;
+        const float height = std::min(0.8f * size.height, fits);
+        const Quad page = PageOverEdge(size, c.edge, c.angle, height, c.overhang, 0.05f);
+        // The light falls to 40 %; the penumbra is 5 % of the frame's height
+        // (54 px at 1080p, 156 px at 12 MP), as a camera head 30 cm above
+        // the desk casts it under room light.
+        const Shadow shadow{cv::Point2f(0, 0.22f * size.height), cv::Point2f(float(size.width), 0.34f * size.height),
+                            0.4f, 0.05f * size.height};
+        const cv::Mat frame = c.shadow ? Frame(size, page, shadow) : Frame(size, page);
+        const std::string what = std::string(EdgeName(c.edge)) + " edge, turned " + std::to_string(c.angle) +
+                                 ", overhang " + std::to_string(c.overhang) + (c.shadow ? ", shadow" : "") +
+                                 (c.still ? ", 12 MP" : ", 1080p");
+        cv::RotatedRect found;
+        ASSERT_TRUE(Detect(found, frame)) << what;
+        ExpectCoversVisiblePart(found, page, size, what);
     }
 }
 
