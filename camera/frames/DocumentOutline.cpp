@@ -9,10 +9,10 @@
 namespace {
 
 // Detection arguments of the live view.
-constexpr int kMedianAperture = 9;
-constexpr int kSobelAperture = 3;
-constexpr double kThresholdFactor = 8.0;
-constexpr float kScale = 0.2f;
+constexpr int kMedianAperture = kCaptureDetection.medianAperture;
+constexpr int kSobelAperture = kCaptureDetection.sobelAperture;
+constexpr double kThresholdFactor = kCaptureDetection.thresholdFactor;
+constexpr float kScale = kCaptureDetection.scale;
 constexpr float kLargeFrameScale = 0.1f;          // keeps the cost of still-size frames down
 constexpr long long kLargeFramePixels = 2592LL * 1944;
 

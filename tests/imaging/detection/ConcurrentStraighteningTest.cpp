@@ -10,6 +10,10 @@
 #include "imaging/detection/FrameChecks.h"
 #include "imaging/detection/RotateCrop.h"
 
+namespace {
+constexpr const DetectionArguments& kArgs = kCaptureDetection;
+}
+
 using namespace deskscene;
 
 namespace {
@@ -27,12 +31,15 @@ struct Straightened {
 Straightened Straighten(const cv::Mat& frame)
 {
     Straightened s;
-    DetectDocuments(s.documents, 9, 3, 0.2f, 0.01f, frame, 8.0);
+    DetectDocuments(s.documents, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, kArgs.minAreaRatio, frame,
+        kArgs.thresholdFactor);
     if (s.documents.empty())
         return s;
-    s.transform = FindEdgeLines(s.size, 0, s.documents[0], 9, 3, 0.2f, frame, 8.0);
+    s.transform = FindEdgeLines(s.size, 0, s.documents[0], kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale,
+        frame, kArgs.thresholdFactor);
     s.cut = RotateCropImage(frame, s.documents[0]);
-    CropDetectedDocument(s.cropped, 10, 9, 3, 0.2f, 0.03f, frame, 8.0);
+    CropDetectedDocument(
+        s.cropped, 10, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, 0.03f, frame, kArgs.thresholdFactor);
     s.blackAndWhite = BinarizeDocument(301, 21, s.cut, 0.5);
     return s;
 }
@@ -48,7 +55,7 @@ TEST(ConcurrentStraightening, FourThreadsOnOneFrameAgree)
 {
     // The display threads, the capture and the worker threads all read the
     // same frame buffer at once; none of them may disturb the others.
-    const cv::Mat frame = Frame(cv::Size(1200, 900), Quad{cv::Point2f(330, 200), {900, 230}, {870, 720}, {300, 690}});
+    const cv::Mat frame = Frame(cv::Size(1200, 900), Quad {cv::Point2f(330, 200), {900, 230}, {870, 720}, {300, 690}});
     const Straightened expected = Straighten(frame);
     ASSERT_EQ(expected.documents.size(), 1u);
     ASSERT_FALSE(expected.transform.empty());

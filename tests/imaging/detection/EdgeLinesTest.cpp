@@ -10,6 +10,10 @@
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/EdgeLines.h"
 
+namespace {
+constexpr const DetectionArguments& kArgs = kCaptureDetection;
+}
+
 using namespace deskscene;
 
 namespace {
@@ -27,9 +31,11 @@ std::vector<cv::Point2f> Map(const cv::Mat& transform, const Quad& quad)
 cv::Mat Straighten(const cv::Mat& frame, cv::Size& size, int margin = 0)
 {
     cv::RotatedRect rect;
-    if (!DetectDocument(rect, 9, 3, 0.2f, 0.01f, frame, 8.0))
+    if (!DetectDocument(rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, kArgs.minAreaRatio, frame,
+            kArgs.thresholdFactor))
         return {};
-    return FindEdgeLines(size, margin, rect, 9, 3, 0.2f, frame, 8.0);
+    return FindEdgeLines(
+        size, margin, rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, frame, kArgs.thresholdFactor);
 }
 
 } // namespace
@@ -77,7 +83,7 @@ TEST(FindEdgeLines, UndoesAKnownPerspective)
 
 TEST(FindEdgeLines, WarpedPageFillsTheOutput)
 {
-    const Quad page{cv::Point2f(420, 260), {1230, 300}, {1180, 1010}, {380, 960}};
+    const Quad page {cv::Point2f(420, 260), {1230, 300}, {1180, 1010}, {380, 960}};
     const cv::Mat frame = Frame(kFrame, page);
     cv::Size size;
     const cv::Mat transform = Straighten(frame, size);
@@ -88,8 +94,9 @@ TEST(FindEdgeLines, WarpedPageFillsTheOutput)
     cv::Mat grey;
     cv::cvtColor(out, grey, cv::COLOR_BGR2GRAY);
     const int in = 6;
-    for (const cv::Rect& strip : {cv::Rect(in, in, size.width - 2 * in, 3), cv::Rect(in, size.height - in - 3, size.width - 2 * in, 3),
-                                  cv::Rect(in, in, 3, size.height - 2 * in), cv::Rect(size.width - in - 3, in, 3, size.height - 2 * in)}) {
+    for (const cv::Rect& strip :
+        {cv::Rect(in, in, size.width - 2 * in, 3), cv::Rect(in, size.height - in - 3, size.width - 2 * in, 3),
+            cv::Rect(in, in, 3, size.height - 2 * in), cv::Rect(size.width - in - 3, in, 3, size.height - 2 * in)}) {
         double lowest = 0;
         cv::minMaxLoc(grey(strip), &lowest);
         EXPECT_GT(lowest, 150) << strip;
@@ -101,10 +108,13 @@ TEST(FindEdgeLines, UprightPageIsNotTurnedAndMarginCropsEverySide)
     const Quad page = RotatedQuad({800, 600}, {900, 700}, 0);
     const cv::Mat frame = Frame(kFrame, page);
     cv::RotatedRect rect;
-    ASSERT_TRUE(DetectDocument(rect, 9, 3, 0.2f, 0.01f, frame, 8.0));
+    ASSERT_TRUE(DetectDocument(rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, kArgs.minAreaRatio, frame,
+        kArgs.thresholdFactor));
     cv::Size plain, cropped;
-    const cv::Mat t0 = FindEdgeLines(plain, 0, rect, 9, 3, 0.2f, frame, 8.0);
-    const cv::Mat t5 = FindEdgeLines(cropped, 5, rect, 9, 3, 0.2f, frame, 8.0);
+    const cv::Mat t0 = FindEdgeLines(
+        plain, 0, rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, frame, kArgs.thresholdFactor);
+    const cv::Mat t5 = FindEdgeLines(
+        cropped, 5, rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, frame, kArgs.thresholdFactor);
     ASSERT_FALSE(t0.empty());
     ASSERT_FALSE(t5.empty());
     EXPECT_NEAR(plain.width, 900, 6);
@@ -127,12 +137,13 @@ TEST(FindEdgeLines, SidesWithoutEdgesFollowTheDetectedRectangle)
     const cv::Mat blank(1200, 1600, CV_8UC3, cv::Scalar(120, 120, 120));
     const cv::RotatedRect rect(cv::Point2f(800, 600), cv::Size2f(600, 400), -30);
     cv::Size size;
-    const cv::Mat transform = FindEdgeLines(size, 0, rect, 9, 3, 0.2f, blank, 8.0);
+    const cv::Mat transform = FindEdgeLines(
+        size, 0, rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, blank, kArgs.thresholdFactor);
     ASSERT_FALSE(transform.empty());
-    EXPECT_NEAR(size.width, 600, 1);  // the side lengths truncated
+    EXPECT_NEAR(size.width, 600, 1); // the side lengths truncated
     EXPECT_NEAR(size.height, 400, 1);
     cv::Point2f corners[4];
-    rect.points(corners);  // bottom left, top left, top right, bottom right
+    rect.points(corners); // bottom left, top left, top right, bottom right
     std::vector<cv::Point2f> mapped;
     cv::perspectiveTransform(std::vector<cv::Point2f>(corners, corners + 4), mapped, transform);
     const float right = size.width - 1.0f, bottom = size.height - 1.0f;
@@ -148,10 +159,16 @@ TEST(FindEdgeLines, NothingLeftAfterTheMarginGivesNoTransform)
     const cv::Mat blank(600, 800, CV_8UC3, cv::Scalar::all(120));
     const cv::RotatedRect rect(cv::Point2f(400, 300), cv::Size2f(60, 40), -10);
     cv::Size size(5, 5);
-    EXPECT_TRUE(FindEdgeLines(size, 20, rect, 9, 3, 0.2f, blank, 8.0).empty());
-    EXPECT_TRUE(FindEdgeLines(size, 0, cv::RotatedRect(), 9, 3, 0.2f, blank, 8.0).empty());
-    EXPECT_TRUE(FindEdgeLines(size, 0, rect, 9, 3, 0.2f, cv::Mat(), 8.0).empty());
-    EXPECT_TRUE(FindEdgeLines(size, 0, rect, 8, 3, 0.2f, blank, 8.0).empty());  // even median aperture
+    EXPECT_TRUE(FindEdgeLines(
+        size, 20, rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, blank, kArgs.thresholdFactor)
+                    .empty());
+    EXPECT_TRUE(FindEdgeLines(size, 0, cv::RotatedRect(), kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, blank,
+        kArgs.thresholdFactor)
+                    .empty());
+    EXPECT_TRUE(FindEdgeLines(
+        size, 0, rect, kArgs.medianAperture, kArgs.sobelAperture, kArgs.scale, cv::Mat(), kArgs.thresholdFactor)
+                    .empty());
+    EXPECT_TRUE(FindEdgeLines(size, 0, rect, 8, 3, 0.2f, blank, 8.0).empty()); // even median aperture
     EXPECT_EQ(size, cv::Size());
 }
 
@@ -165,16 +182,17 @@ TEST(VoteLines, FindsTheStrongestLineInTheWindow)
         if (y >= 0 && y < 100)
             mask.at<uchar>(y, x) = 255;
     }
-    mask.at<uchar>(90, 10) = 255;  // a stray
+    mask.at<uchar>(90, 10) = 255; // a stray
     const double step = 0.2 * std::numbers::pi / 180;
-    std::vector<LineRecord> found{LineRecord{}, LineRecord{}};
+    std::vector<LineRecord> found {LineRecord {}, LineRecord {}};
     VoteLines(mask, found, 20, 1.0, step, 70 * std::numbers::pi / 180, 90 * std::numbers::pi / 180);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].theta, theta, 2 * step);
     EXPECT_NEAR(found[0].rho, 60, 1.0);
     EXPECT_NEAR(found[0].directionX, -std::sin(found[0].theta), 1e-6);
     EXPECT_NEAR(found[0].directionY, std::cos(found[0].theta), 1e-6);
-    EXPECT_NEAR(found[0].pointX * std::cos(found[0].theta) + found[0].pointY * std::sin(found[0].theta), found[0].rho, 1e-3);
+    EXPECT_NEAR(
+        found[0].pointX * std::cos(found[0].theta) + found[0].pointY * std::sin(found[0].theta), found[0].rho, 1e-3);
     EXPECT_EQ(found[0].score, 255);
 
     // Outside the window, below the vote floor or with nothing set: no line.
