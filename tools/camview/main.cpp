@@ -80,17 +80,18 @@ bool Parse(const QStringList& args, Options& o, std::string& error)
     return true;
 }
 
-// The objects a live view carries, placed for a picture of `size`.
+// The objects a live view carries, placed around the picture's centre so
+// that a view zoomed in on the centre still shows all three.
 void AddObjects(CObjectContainer& surface, const cv::Mat& picture)
 {
     const int w = picture.cols, h = picture.rows;
-    surface.SetTrackRect(RECT{w / 8, h / 8, w / 2, h / 2}, false);
+    surface.SetTrackRect(RECT{w * 3 / 8, h * 3 / 8, w / 2 - w / 32, h / 2 - h / 16}, false);
     surface.TrackRect()->Select(true);
 
     cv::Mat reduced;
-    cv::resize(picture, reduced, cv::Size(std::max(w / 4, 1), std::max(h / 4, 1)), 0, 0, cv::INTER_AREA);
-    const int right = w - w / 32, bottom = h - h / 32;
-    surface.SetSubImageRect(right - reduced.cols, bottom - reduced.rows, right, bottom);
+    cv::resize(picture, reduced, cv::Size(std::max(w / 10, 1), std::max(h / 10, 1)), 0, 0, cv::INTER_AREA);
+    const int left = w / 2 + w / 32, top = h / 2 + h / 20;
+    surface.SetSubImageRect(left, top, left + reduced.cols, top + reduced.rows);
     surface.SubImageBox()->SetPicture(reduced.data, reduced.cols, reduced.rows);
 
     WaterMarkParams mark;
@@ -100,7 +101,7 @@ void AddObjects(CObjectContainer& surface, const cv::Mat& picture)
     mark.Bottom = h;
     mark.Text = L"camview";
     mark.Transparency = 20;
-    mark.Size = std::max(12, h / 16);
+    mark.Size = std::max(12, h / 20);
     surface.SetWaterMark(mark);
 }
 
