@@ -160,16 +160,21 @@ const cv::Mat& CObjectContainer::DrawScene()
 {
     if (m_backBuffer.empty())
         return m_backBuffer;
-    m_backBuffer.setTo(cv::Scalar::all(255));
-    if (m_image.empty() || m_zoom < 0)
-        return m_backBuffer;
-
     const RECT& d = m_destination;
     const int left = std::max(d.left, 0), top = std::max(d.top, 0);
     const int w = std::min({d.right - left, m_viewCanvas.cols, m_backBuffer.cols - left});
     const int h = std::min({d.bottom - top, m_viewCanvas.rows, m_backBuffer.rows - top});
-    if (w < 1 || h < 1)
+    if (m_image.empty() || m_zoom < 0 || w < 1 || h < 1) {
+        m_backBuffer.setTo(cv::Scalar::all(255));
         return m_backBuffer;
+    }
+    // White around the view; the view's own pixels are all drawn below.
+    const int cw = m_backBuffer.cols, ch = m_backBuffer.rows;
+    const cv::Rect around[] = {{0, 0, cw, top}, {0, top + h, cw, ch - top - h}, {0, top, left, h},
+                               {left + w, top, cw - left - w, h}};
+    for (const cv::Rect& r : around)
+        if (r.width > 0 && r.height > 0)
+            m_backBuffer(r).setTo(cv::Scalar::all(255));
     const cv::Rect corner(0, 0, w, h);
     m_viewCanvas(corner).copyTo(m_scratch(corner));
     // The view canvas stays as rendered; the objects draw on the copy.

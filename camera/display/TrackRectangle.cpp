@@ -186,8 +186,9 @@ void CTrackRectangle::Draw(cv::Mat& canvas, const RECT& source, float zoom)
     const int grow = b.Width() == 0 || b.Height() == 0 ? 2 : 1;
     b = RECT{b.left - grow, b.top - grow, b.right + grow, b.bottom + grow};
 
-    // The outline goes through a key-grey picture and is blended in opaque;
-    // only the area the pen can reach is made and blended.
+    // The outline goes through a key-grey picture and is blended in opaque.
+    // Only the bands the pen can reach are made and blended: the rest of the
+    // picture stays key grey, which the blend leaves out.
     const int reach = m_penWidth + 1;
     const RECT area{std::max(b.left - source.left - reach, 0), std::max(b.top - source.top - reach, 0),
                     std::min(b.right - source.left + reach, window.cols),
@@ -199,11 +200,20 @@ void CTrackRectangle::Draw(cv::Mat& canvas, const RECT& source, float zoom)
             QPainter painter(&image);
             painter.translate(-source.left - area.left, -source.top - area.top);
             painter.setPen(SolidPen(m_color, m_penWidth));
-            painter.setBrush(QColor(kKeyGrey, kKeyGrey, kKeyGrey));
+            painter.setBrush(Qt::NoBrush);  // a key-grey fill would change nothing
             painter.drawRect(OutlineRect(b));
         }
         cv::Mat under = window(cv::Rect(area.left, area.top, area.Width(), area.Height()));
-        BlendKeyed(under, outline, RECT{0, 0, area.Width(), area.Height()}, 0.0f);
+        // b's edges in the outline picture, each with the pen's reach around it.
+        const int l = b.left - source.left - area.left, t = b.top - source.top - area.top;
+        const int r = b.right - source.left - area.left, btm = b.bottom - source.top - area.top;
+        const int w = area.Width();
+        const RECT bands[] = {{0, t - reach, w, t + reach},
+                              {0, btm - reach, w, btm + reach},
+                              {l - reach, t, l + reach, btm},
+                              {r - reach, t, r + reach, btm}};
+        for (const RECT& band : bands)
+            BlendKeyed(under, outline, band, 0.0f);
     }
     if (m_selected)
         DrawGrips(canvas, source, zoom);

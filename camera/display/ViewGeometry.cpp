@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -289,7 +290,7 @@ cv::Mat RotateImage180(const cv::Mat& picture)
 
 void StretchOnto(cv::Mat& target, const cv::Mat& picture, const RECT& box, bool smooth)
 {
-    if (picture.empty() || target.empty() || picture.type() != target.type() || IsEmpty(box))
+    if (picture.empty() || picture.type() != CV_8UC3 || target.type() != CV_8UC3 || IsEmpty(box))
         return;
     const RECT visible = Intersect(box, target.cols, target.rows);
     if (IsEmpty(visible))
@@ -299,19 +300,28 @@ void StretchOnto(cv::Mat& target, const cv::Mat& picture, const RECT& box, bool 
     const cv::Rect inBox(visible.left - box.left, visible.top - box.top, visible.Width(), visible.Height());
 
     if (!smooth) {
-        // Nearest pixel, as a full-size resize would pick it.
-        const size_t channels = static_cast<size_t>(picture.channels());
+        // Nearest pixel, as a full-size resize would pick it; rows that come
+        // from the same picture row are copied from the one before.
         std::vector<int> column(static_cast<size_t>(inBox.width));
         for (int c = 0; c < inBox.width; ++c)
             column[static_cast<size_t>(c)] =
-                static_cast<int>(static_cast<std::int64_t>(inBox.x + c) * picture.cols / bw);
+                3 * static_cast<int>(static_cast<std::int64_t>(inBox.x + c) * picture.cols / bw);
+        int lastRow = -1;
         for (int r = 0; r < inBox.height; ++r) {
-            const int sourceRow = static_cast<int>(static_cast<std::int64_t>(inBox.y + r) * picture.rows / bh);
-            const uchar* src = picture.ptr<uchar>(sourceRow);
             uchar* dst = out.ptr<uchar>(r);
-            for (int c = 0; c < inBox.width; ++c)
-                std::memcpy(dst + channels * static_cast<size_t>(c),
-                            src + channels * static_cast<size_t>(column[static_cast<size_t>(c)]), channels);
+            const int sourceRow = static_cast<int>(static_cast<std::int64_t>(inBox.y + r) * picture.rows / bh);
+            if (sourceRow == lastRow) {
+                std::memcpy(dst, out.ptr<uchar>(r - 1), static_cast<size_t>(inBox.width) * 3);
+                continue;
+            }
+            const uchar* src = picture.ptr<uchar>(sourceRow);
+            for (int c = 0; c < inBox.width; ++c) {
+                const uchar* p = src + column[static_cast<size_t>(c)];
+                dst[3 * c] = p[0];
+                dst[3 * c + 1] = p[1];
+                dst[3 * c + 2] = p[2];
+            }
+            lastRow = sourceRow;
         }
         return;
     }

@@ -71,6 +71,8 @@ Square SquareFor(cv::Size content)
 
 cv::Mat Turn(const cv::Mat& square, float angle)
 {
+    if (angle == 0.0f)
+        return square;  // a turn by 0 samples every pixel at its own place
     const float half = square.cols * 0.5f;
     const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(half, half), -angle * 180.0 / kPi, 1.0);
     cv::Mat turned;
@@ -225,20 +227,25 @@ void CWaterMarkObject::RenderWaterMark(float zoom)
         square = SquareFor(text);
         if (text.width <= 0 || text.height <= 0 || square.side > kMaxWaterMarkSide || !FontsAvailable())
             return;
-        QImage image = TextImage(square.side, square.side);
-        image.fill(Qt::black);
+        // White text on black. Only the rows of the text's cell (with room
+        // for glyphs that reach past it) can be inked, so only they are painted.
+        const int room = text.height / 4 + 1;
+        const cv::Rect band =
+            cv::Rect(0, square.corner.y - room, square.side, text.height + 2 * room) &
+            cv::Rect(0, 0, square.side, square.side);
+        QImage line = TextImage(band.width, band.height);
+        line.fill(Qt::black);
         {
             const QFont font = MakeWatermarkFont(m_params.Size);
-            QPainter painter(&image);
+            QPainter painter(&line);
             painter.setFont(font);
             painter.setPen(Qt::white);
-            painter.drawText(QPointF(square.corner.x, square.corner.y + QFontMetricsF(font, &image).ascent()),
+            painter.drawText(QPointF(square.corner.x, square.corner.y - band.y + QFontMetricsF(font, &line).ascent()),
                              QString::fromStdWString(m_currentText));
         }
-        const cv::Mat rgb(image.height(), image.width(), CV_8UC3, image.bits(),
-                          static_cast<size_t>(image.bytesPerLine()));
-        cv::Mat grey;
-        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        const cv::Mat rgb(line.height(), line.width(), CV_8UC3, line.bits(), static_cast<size_t>(line.bytesPerLine()));
+        cv::Mat grey = cv::Mat::zeros(square.side, square.side, CV_8UC1);
+        cv::cvtColor(rgb, grey(band), cv::COLOR_RGB2GRAY);
         m_turnedMask = Turn(grey, angle);
     } else if (m_params.Mode == 1) {
         square = SquareFor(m_source.size());
@@ -256,8 +263,18 @@ void CWaterMarkObject::RenderWaterMark(float zoom)
     }
     // The size a resize by the zoom would give.
     const int scaled = cvRound(square.side * static_cast<double>(zoom));
-    if (scaled > 0)
-        m_scaledSize = cv::Size(scaled, scaled);
+    if (scaled < 1)
+        return;
+    m_scaledSize = cv::Size(scaled, scaled);
+    // Scaled pixels whose samples all fall on the shape's blank part stay 0:
+    // only the part around the inked pixels is ever scaled.
+    const cv::Rect inked = cv::boundingRect(m_turnedMask);
+    const int margin = static_cast<int>(std::ceil(zoom)) + 2;
+    const cv::Rect scaledInk(static_cast<int>(std::floor(inked.x * zoom)) - margin,
+                             static_cast<int>(std::floor(inked.y * zoom)) - margin,
+                             static_cast<int>(std::ceil(inked.width * zoom)) + 2 * margin,
+                             static_cast<int>(std::ceil(inked.height * zoom)) + 2 * margin);
+    m_inked = scaledInk & cv::Rect(cv::Point(), m_scaledSize);
 }
 
 void CWaterMarkObject::ScaleWindow(const cv::Rect& window)
@@ -289,7 +306,7 @@ void CWaterMarkObject::Draw(cv::Mat& canvas, const RECT& source, float zoom)
     if (!m_turnedMask.empty() && !m_scaledSize.empty()) {
         const cv::Point at((b.left + b.right) / 2 - m_scaledSize.width / 2 - source.left,
                            (b.top + b.bottom) / 2 - m_scaledSize.height / 2 - source.top);
-        const cv::Rect visible = cv::Rect(at, m_scaledSize) & cv::Rect(0, 0, window.cols, window.rows);
+        const cv::Rect visible = (m_inked + at) & cv::Rect(0, 0, window.cols, window.rows);
         if (!visible.empty()) {
             const cv::Rect inShape = visible - at;
             if (m_windowStale || inShape != m_window)

@@ -102,6 +102,7 @@ private:
     cv::Mat m_turnedPicture;
     cv::Mat m_turnedMask;
     cv::Size m_scaledSize;
+    cv::Rect m_inked;  // the part of the scaled shape that can be inked
     // The visible part of the scaled shape, as last made.
     cv::Mat m_picture;
     cv::Mat m_mask;
