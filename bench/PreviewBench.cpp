@@ -1,5 +1,6 @@
-// The preview surface on a live 1920 x 1080 frame in a 1280 x 720 client, on
-// one core: handing it a frame (SetImage: copy and render the view) and
+// The preview surface on a live 1920 x 1080 frame in a 1280 x 720 client, with
+// OpenCV's own threads as the program runs it (argument 0) and on one core
+// (argument 1): handing it a frame (SetImage: copy and render the view) and
 // composing the client area with the crop rectangle, the picture-in-picture
 // box and a time watermark (DrawScene), fitted and at zoom 2 after a pan.
 // The clock moves a second every frame, so the watermark is rendered again
@@ -72,7 +73,8 @@ void PreviewFrame(benchmark::State& state, View view, Part part)
 {
     bench::NeedFonts();
     const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
+    if (state.range(0) == 1)
+        cv::setNumThreads(1);
     platform::LocalTime now;
     now.year = 2026;
     platform::FixedClock clock(now);
@@ -101,11 +103,18 @@ void PreviewFrame(benchmark::State& state, View view, Part part)
 
 } // namespace
 
-BENCHMARK_CAPTURE(PreviewFrame, SetImageFit, View::Fit, Part::SetImage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreviewFrame, SetImageFit, View::Fit, Part::SetImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PreviewFrame, SetImageZoom2Panned, View::Zoom2Panned, Part::SetImage)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PreviewFrame, DrawSceneFit, View::Fit, Part::DrawScene)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreviewFrame, DrawSceneFit, View::Fit, Part::DrawScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PreviewFrame, DrawSceneZoom2Panned, View::Zoom2Panned, Part::DrawScene)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PreviewFrame, BothFit, View::Fit, Part::Both)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PreviewFrame, BothZoom2Panned, View::Zoom2Panned, Part::Both)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreviewFrame, BothFit, View::Fit, Part::Both)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreviewFrame, BothZoom2Panned, View::Zoom2Panned, Part::Both)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
