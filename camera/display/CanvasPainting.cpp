@@ -38,3 +38,12 @@ cv::Mat CanvasWindow(cv::Mat& canvas, const RECT& source)
         return cv::Mat();
     return canvas(cv::Rect(0, 0, w, h));
 }
+
+CanvasPainter::CanvasPainter(cv::Mat& canvas, const RECT& source)
+    : m_window(CanvasWindow(canvas, source)), m_image(WrapCanvas(m_window))
+{
+    if (m_image.isNull())
+        return;
+    m_painter.begin(&m_image);
+    m_painter.translate(-source.left, -source.top);
+}

@@ -4,6 +4,7 @@
 // the overlay objects only.
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QPen>
 #include <QRect>
 
@@ -27,3 +28,18 @@ QPen SolidPen(COLORREF color, int width);
 // The part of canvas an object may draw on for the source rectangle: its
 // size, cut to the canvas.
 cv::Mat CanvasWindow(cv::Mat& canvas, const RECT& source);
+
+// A painter on the part of canvas an object may draw on for the source
+// rectangle, with canvas pixel (source.left, source.top) at its origin.
+// Inactive when there is nothing to paint on.
+class CanvasPainter {
+public:
+    CanvasPainter(cv::Mat& canvas, const RECT& source);
+    bool isActive() const { return m_painter.isActive(); }
+    QPainter* operator->() { return &m_painter; }
+
+private:
+    cv::Mat m_window;
+    QImage m_image;
+    QPainter m_painter;
+};

@@ -62,17 +62,14 @@ bool CSubImageBox::OnLButtonDown(unsigned, int x, int y, float zoom)
 void CSubImageBox::OnMouseMove(unsigned, int x, int y, float zoom)
 {
     if (m_selected && !m_buttonDown) {
-        m_hit = InsideRect(PointsRect(m_points, zoom), x, y) ? kHitBody : kHitNone;
+        m_hit = HitAt(x, y, zoom, {});  // a box has no grips
         if (m_hit == kHitBody)
             ShowCursor(CursorKind::SizeAll);
     }
     if (!m_defined)
         ShowCursor(CursorKind::Cross);
     if (m_buttonDown) {
-        if (!m_defined) {
-            const cv::Point2f here = CanvasToImage(x, y, zoom);
-            m_points = {m_points.empty() ? here : m_points[0], here};
-        } else if (m_selected) {
+        if (!StretchRubberBand(x, y, zoom) && m_selected) {
             MoveResize(m_points, zoom, m_lastX, m_lastY, x, y, m_hit);
         }
         if (m_points.size() == 2) {
@@ -104,13 +101,11 @@ void CSubImageBox::Draw(cv::Mat& canvas, const RECT& source, float zoom)
     if (!m_selected && !level)
         return;
 
-    QImage image = WrapCanvas(window);
-    QPainter painter(&image);
-    painter.translate(-source.left, -source.top);
-    painter.setBrush(Qt::NoBrush);
+    CanvasPainter painter(canvas, source);
+    painter->setBrush(Qt::NoBrush);
     if (m_selected) {
-        painter.setPen(SolidPen(m_color, 1));
-        painter.drawRect(OutlineRect(b));
+        painter->setPen(SolidPen(m_color, 1));
+        painter->drawRect(OutlineRect(b));
     }
     if (level) {
         const double a = FoldLevelAngle(levelAngle);
@@ -122,8 +117,8 @@ void CSubImageBox::Draw(cv::Mat& canvas, const RECT& source, float zoom)
             const double dx = p.x - cx, dy = p.y - cy;
             outline << QPoint(static_cast<int>(dx * c - dy * s + cx), static_cast<int>(dx * s + dy * c + cy));
         }
-        painter.setPen(SolidPen(kLevelColor, kLevelPen));
-        painter.drawPolygon(outline);
+        painter->setPen(SolidPen(kLevelColor, kLevelPen));
+        painter->drawPolygon(outline);
     }
 }
 

@@ -99,25 +99,36 @@ bool CTrackRectangle::OnLButtonDown(unsigned, int x, int y, float zoom)
     return m_selected;
 }
 
+int CTrackRectangle::HitAt(int x, int y, float zoom, const std::vector<cv::Point>& grips) const
+{
+    int hit = InsideRect(PointsRect(m_points, zoom), x, y) ? kHitBody : kHitNone;
+    for (size_t i = 0; i < grips.size(); ++i)
+        if (NearGrip(grips[i], x, y))
+            hit = static_cast<int>(i);
+    return hit;
+}
+
+bool CTrackRectangle::StretchRubberBand(int x, int y, float zoom)
+{
+    if (m_defined)
+        return false;
+    const cv::Point2f here = CanvasToImage(x, y, zoom);
+    m_points = {m_points.empty() ? here : m_points[0], here};
+    return true;
+}
+
 void CTrackRectangle::OnMouseMove(unsigned, int x, int y, float zoom)
 {
     if (m_selected) {
-        if (!m_buttonDown) {
-            m_hit = InsideRect(PointsRect(m_points, zoom), x, y) ? kHitBody : kHitNone;
-            for (size_t i = 0; i < m_grips.size(); ++i)
-                if (NearGrip(m_grips[i], x, y))
-                    m_hit = static_cast<int>(i);
-        }
+        if (!m_buttonDown)
+            m_hit = HitAt(x, y, zoom, m_grips);
         if (const auto cursor = GripCursor(m_hit))
             ShowCursor(*cursor);
     }
     if (!m_defined)
         ShowCursor(CursorKind::Cross);
     if (m_buttonDown) {
-        if (!m_defined) {
-            const cv::Point2f here = CanvasToImage(x, y, zoom);
-            m_points = {m_points.empty() ? here : m_points[0], here};
-        } else if (m_selected) {
+        if (!StretchRubberBand(x, y, zoom) && m_selected) {
             if (m_keepAspect)
                 MoveResizeKeepAspect(m_points, zoom, m_lastX, m_lastY, x, y, m_hit);
             else
@@ -225,19 +236,16 @@ void CTrackRectangle::DrawGrips(cv::Mat& canvas, const RECT& source, float zoom)
         return;
     const RECT b = PointsRect(m_points, zoom);
     m_grips = GripCentres(b);
-    cv::Mat window = CanvasWindow(canvas, source);
-    QImage image = WrapCanvas(window);
-    if (image.isNull())
+    CanvasPainter painter(canvas, source);
+    if (!painter.isActive())
         return;
-    QPainter painter(&image);
-    painter.translate(-source.left, -source.top);
-    painter.setPen(SolidPen(m_color, m_penWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(OutlineRect(b));
-    painter.setPen(SolidPen(m_color, 1));
-    painter.setBrush(Qt::white);
+    painter->setPen(SolidPen(m_color, m_penWidth));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(OutlineRect(b));
+    painter->setPen(SolidPen(m_color, 1));
+    painter->setBrush(Qt::white);
     for (const cv::Point& g : m_grips)
-        painter.drawRect(QRect(g.x - 5, g.y - 5, 10, 10));
+        painter->drawRect(QRect(g.x - 5, g.y - 5, 10, 10));
 }
 
 bool CTrackRectangle::HasCursor(int x, int y, float zoom) const
@@ -267,46 +275,17 @@ void CTrackRectangle::SetRect(int left, int top, int right, int bottom, bool kee
 void CTrackRectangle::MoveResize(std::vector<cv::Point2f>& points, float zoom, int lastX, int lastY, int x, int y,
                                  int hit)
 {
-    if (hit == kHitNone)
+    // The edges each grip moves: left, top, right, bottom.
+    static constexpr bool kEdges[8][4] = {{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0},
+                                          {0, 0, 1, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}};
+    if (hit < kHitBody || hit > 7)
         return;
     const float dx = static_cast<float>(x - lastX) / zoom, dy = static_cast<float>(y - lastY) / zoom;
     const Box before = BoxOf(points);
-    Box b = before;
-    switch (hit) {
-    case kHitBody:
-        b = Box{b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
-        break;
-    case 0:
-        b.left += dx;
-        b.top += dy;
-        break;
-    case 1:
-        b.top += dy;
-        break;
-    case 2:
-        b.right += dx;
-        b.top += dy;
-        break;
-    case 3:
-        b.right += dx;
-        break;
-    case 4:
-        b.right += dx;
-        b.bottom += dy;
-        break;
-    case 5:
-        b.bottom += dy;
-        break;
-    case 6:
-        b.left += dx;
-        b.bottom += dy;
-        break;
-    case 7:
-        b.left += dx;
-        break;
-    default:
-        return;
-    }
+    const bool* moves = hit == kHitBody ? nullptr : kEdges[hit];
+    const auto step = [moves](int edge, float d) { return !moves || moves[edge] ? d : 0.0f; };
+    const Box b{before.left + step(0, dx), before.top + step(1, dy), before.right + step(2, dx),
+                before.bottom + step(3, dy)};
     StoreResized(points, before, b, hit);
 }
 

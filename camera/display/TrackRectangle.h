@@ -56,6 +56,12 @@ public:
     const std::vector<cv::Point>& Grips() const { return m_grips; }
 
 protected:
+    // The part at (x, y): the last grip whose square holds it, else the body
+    // when inside the box, else none.
+    int HitAt(int x, int y, float zoom, const std::vector<cv::Point>& grips) const;
+    // Before the first drag is done: the anchor and (x, y) become the
+    // corners; false once the rectangle is defined.
+    bool StretchRubberBand(int x, int y, float zoom);
     // The end of a first drag without a minimum size or clamping (the box and
     // the watermark), and the button state every release resets.
     void ReleasePlain(int x, int y, float zoom);

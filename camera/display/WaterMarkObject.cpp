@@ -342,18 +342,15 @@ void CWaterMarkObject::DrawGrips(cv::Mat& canvas, const RECT& source, float zoom
         m_grips.emplace_back(RoundHalfAway(p.x * zoom), RoundHalfAway(p.y * zoom));
         outline << QPoint(m_grips.back().x, m_grips.back().y);
     }
-    cv::Mat window = CanvasWindow(canvas, source);
-    QImage image = WrapCanvas(window);
-    if (image.isNull())
+    CanvasPainter painter(canvas, source);
+    if (!painter.isActive())
         return;
-    QPainter painter(&image);
-    painter.translate(-source.left, -source.top);
-    painter.setPen(SolidPen(m_color, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolygon(outline);
-    painter.setBrush(Qt::white);
+    painter->setPen(SolidPen(m_color, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolygon(outline);
+    painter->setBrush(Qt::white);
     for (const cv::Point& g : m_grips)
-        painter.drawEllipse(QRect(g.x - 5, g.y - 5, 10, 10));
+        painter->drawEllipse(QRect(g.x - 5, g.y - 5, 10, 10));
 }
 
 bool CWaterMarkObject::OnLButtonDown(unsigned, int x, int y, float zoom)
@@ -376,10 +373,7 @@ bool CWaterMarkObject::OnLButtonDown(unsigned, int x, int y, float zoom)
 void CWaterMarkObject::OnMouseMove(unsigned, int x, int y, float zoom)
 {
     if (m_selected && !m_buttonDown) {
-        m_hit = InsideRect(PointsRect(m_points, zoom), x, y) ? kHitBody : kHitNone;
-        for (size_t i = 0; i < m_grips.size(); ++i)
-            if (NearGrip(m_grips[i], x, y))
-                m_hit = static_cast<int>(i);
+        m_hit = HitAt(x, y, zoom, m_grips);
         if (m_hit != kHitNone)
             ShowCursor(CursorKind::SizeAll);
     }
