@@ -24,20 +24,16 @@ bool CDrawObject::Select(bool selected)
     return previous;
 }
 
-void CDrawObject::Rotate90(int left, int top, int right, int bottom)
+void CDrawObject::Rotate90(int, int top, int, int bottom)
 {
     const float h = static_cast<float>(bottom - top);
-    (void)left;
-    (void)right;
     for (cv::Point2f& p : m_points)
         p = cv::Point2f(h - 1 - p.y, p.x);
 }
 
-void CDrawObject::Rotate270(int left, int top, int right, int bottom)
+void CDrawObject::Rotate270(int left, int, int right, int)
 {
     const float w = static_cast<float>(right - left);
-    (void)top;
-    (void)bottom;
     for (cv::Point2f& p : m_points)
         p = cv::Point2f(p.y, w - 1 - p.x);
 }

@@ -50,7 +50,7 @@ bool PointInPolygon(int x, int y, const std::vector<cv::Point>& polygon);
 
 // Largest side of the square the content is turned in; beyond it (a font or
 // picture far larger than any frame) nothing is drawn.
-constexpr int kMaxWaterMarkSide = 16384;
+constexpr int kMaxWaterMarkSide = 8192;
 
 class CWaterMarkObject : public CTrackRectangle {
 public:

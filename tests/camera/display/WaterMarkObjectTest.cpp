@@ -161,6 +161,26 @@ TEST(WaterMark, TransparencyMixesTheColourIn)
     }
 }
 
+TEST(WaterMark, ScrolledViewShowsTheSamePixelsAsAWholeOne)
+{
+    imagingtest::NeedGuiApplication();
+    WaterMarkParams p = Area(0, L"HHHH", 400, 200);
+    p.Angle = 0.3f;
+    p.Transparency = 40;
+    CWaterMarkObject mark;
+    mark.SetParams(p);
+    // At zoom 2 the picture is 800 x 400 canvas pixels.
+    cv::Mat whole(400, 800, CV_8UC3, cv::Scalar(50, 60, 70));
+    mark.Draw(whole, RECT{0, 0, 800, 400}, 2.0f);
+    const RECT views[] = {{250, 120, 550, 270}, {0, 0, 300, 150}, {500, 250, 800, 400}};
+    for (const RECT& v : views) {
+        cv::Mat part(v.Height(), v.Width(), CV_8UC3, cv::Scalar(50, 60, 70));
+        mark.Draw(part, v, 2.0f);
+        EXPECT_EQ(cv::norm(part, whole(cv::Rect(v.left, v.top, v.Width(), v.Height())), cv::NORM_INF), 0)
+            << v.left << "," << v.top;
+    }
+}
+
 TEST(WaterMark, PictureModeReadsShortPathsOnly)
 {
     imagingtest::NeedGuiApplication();
