@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include <QGuiApplication>
 #include <opencv2/core.hpp>
 
+#include "bench/BenchFonts.h"
 #include "foundation/SettingsRecord.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/Pipelines.h"
@@ -23,21 +23,9 @@ const cv::Mat& DeskFrame()
     return frame;
 }
 
-void NeedFonts()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "lumicor_bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 void DocumentPipeline(benchmark::State& state, int colour)
 {
-    NeedFonts();
+    bench::NeedFonts();
     const int threads = cv::getNumThreads();
     cv::setNumThreads(1);
     SettingsRecord settings;

@@ -36,3 +36,19 @@ constexpr int IDNO = 7;
 
 // Window messages are numbered from here.
 constexpr unsigned WM_USER = 0x0400;
+
+using DWORD = std::uint32_t;
+// A colour as Windows stores it: red in the low byte, blue in the third.
+using COLORREF = std::uint32_t;
+
+// A rectangle in window form: right and bottom lie just outside it.
+struct RECT {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const RECT&) const = default;
+};

@@ -6,7 +6,7 @@
 // the live document outlines are drawn on. Owned by one thread at a time.
 #include <opencv2/core/mat.hpp>
 
-#include "camera/Rect.h"
+#include "platform/WinTypes.h"
 
 namespace qvcam {
 

@@ -9,7 +9,7 @@
 
 #include "imaging/CaptureJob.h"
 #include "imaging/DeskScene.h"
-#include "imaging/GuiApplication.h"
+#include "support/GuiApplication.h"
 #include "imaging/Pipelines.h"
 
 using deskscene::RotatedQuad;
@@ -79,7 +79,7 @@ bool Same(const cv::Mat& a, const cv::Mat& b)
 
 class PipelinesTest : public testing::Test {
 protected:
-    void SetUp() override { imagingtest::NeedGuiApplication(); }
+    void SetUp() override { testsupport::NeedGuiApplication(); }
 };
 
 TEST_F(PipelinesTest, ColourModeAndTrimTable)

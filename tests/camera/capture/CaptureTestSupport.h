@@ -10,19 +10,9 @@
 #include <QObject>
 
 #include "platform/Messages.h"
+#include "support/GuiApplication.h"
 
 namespace capturetest {
-
-// Posted messages and event loops need the application object; made on first use.
-inline void NeedCoreApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_camera";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 // Stands in for the owner window: keeps every posted message number.
 class MessageCatcher : public QObject {

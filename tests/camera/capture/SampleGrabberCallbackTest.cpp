@@ -70,7 +70,7 @@ TEST(SampleGrabberCallback, StillsDecodeWithinTheirBuffers)
 
 TEST(SampleGrabberCallback, TheButtonAsksForACaptureOnlyWhenNoStillIsPending)
 {
-    capturetest::NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     capturetest::MessageCatcher owner;
     CSampleGrabberCallback callback;
     callback.SetOwner(&owner);

@@ -343,7 +343,7 @@ TEST(USBCamra, FramesReachTheSinkAfterTheWarmUpAndOnlyWhenItIsFree)
 
 TEST(USBCamra, StillsComeAtTheLargestSizeTurnedByTheRotation)
 {
-    capturetest::NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     struct Case {
         const char* name;
         FakeCamera camera;
@@ -386,7 +386,7 @@ TEST(USBCamra, StillsComeAtTheLargestSizeTurnedByTheRotation)
 
 TEST(USBCamra, AStillThatNeverComesTimesOutWhileEventsAreServed)
 {
-    capturetest::NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     auto devices = Devices({Camera({{160, 120}}, {{320, 240}})});
     FakeFaults faults;
     faults.stillNeverComes = true;
@@ -414,7 +414,7 @@ TEST(USBCamra, AStillThatNeverComesTimesOutWhileEventsAreServed)
 
 TEST(USBCamra, TheCameraButtonAsksTheOwnerForACapture)
 {
-    capturetest::NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     auto devices = Devices({Camera({{320, 240}})});
     capturetest::MessageCatcher owner;
     CUSBCamra camera(devices);
@@ -515,7 +515,7 @@ TEST(USBCamra, SetupFailsCleanlyWithoutACamera)
 
 TEST(USBCamra, DestroyingAStreamingCameraEndsItsStream)
 {
-    capturetest::NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     auto devices = Devices({Camera({{320, 240}})});
     CFrameBuffer sink;
     {

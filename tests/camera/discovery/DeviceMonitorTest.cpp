@@ -11,18 +11,9 @@
 #include "camera/CameraMessages.h"
 #include "camera/discovery/DeviceMonitor.h"
 #include "platform/Messages.h"
+#include "support/GuiApplication.h"
 
 namespace {
-
-void NeedCoreApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_camera";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 // Events written into a pipe, so the monitor's socket notifier sees them.
 class PipeEvents : public DeviceEventSource {
@@ -84,7 +75,7 @@ void DeliverEvents()
 
 TEST(DeviceMonitor, PostsDeviceChangeForEachAddAndRemove)
 {
-    NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     MessageRecorder window;
     auto events = std::make_unique<PipeEvents>();
     PipeEvents* source = events.get();
@@ -109,7 +100,7 @@ TEST(DeviceMonitor, PostsDeviceChangeForEachAddAndRemove)
 
 TEST(DeviceMonitor, WithoutEventsOrTargetItDoesNothing)
 {
-    NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     MessageRecorder window;
     DeviceMonitor failed(&window, nullptr);
     EXPECT_FALSE(failed.IsRunning());
@@ -129,7 +120,7 @@ TEST(DeviceMonitor, WithoutEventsOrTargetItDoesNothing)
 
 TEST(DeviceMonitor, SystemMonitorStartsOrSaysWhyNot)
 {
-    NeedCoreApplication();
+    testsupport::NeedGuiApplication();
     MessageRecorder window;
     DeviceMonitor monitor(&window);  // udev may be missing here (a container)
     EXPECT_EQ(monitor.IsRunning(), monitor.Failure().empty()) << monitor.Failure();

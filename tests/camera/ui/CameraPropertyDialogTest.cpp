@@ -15,16 +15,12 @@
 #include "camera/capture/USBCamra.h"
 #include "camera/ui/CameraPropertyDialog.h"
 #include "camera/ui/InstallCameraUi.h"
-#include "support/WidgetEnvironment.h"
 
 using camdev::FakeCamera;
 using camdev::FakeControl;
 using camdev::FakeDevice;
 
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new testsupport::WidgetEnvironment("test_camera_ui"));
 
 FakeCamera DeskCamera()
 {

@@ -11,14 +11,14 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "imaging/GuiApplication.h"
+#include "support/GuiApplication.h"
 #include "imaging/cleanup/Watermark.h"
 
 namespace {
 
 class WatermarkTest : public ::testing::Test {
 protected:
-    void SetUp() override { imagingtest::NeedGuiApplication(); }
+    void SetUp() override { testsupport::NeedGuiApplication(); }
 
     static WaterMarkBlock Block(const wchar_t* text, int position, int transparency, int size, std::uint32_t color)
     {
