@@ -7,6 +7,7 @@
 #include "foundation/StatusCodes.h"
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "imaging/formats/TgaWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
