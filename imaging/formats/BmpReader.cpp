@@ -9,6 +9,7 @@
 
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/PictureReader.h"
+#include "platform/MemoryTuning.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ PlainBmp ReadPlainBmp(int fd, std::int64_t fileSize, cv::Mat& image, std::string
     }
 
     image.create(rows, width, bits == 8 && table.grey ? CV_8UC1 : CV_8UC3);
+    platform::PreferHugePages(image.data, static_cast<std::size_t>(image.dataend - image.datastart));
     std::vector<unsigned char> indices(bits == 8 ? static_cast<std::size_t>(width) : 0);
     for (int r = 0; r < rows; ++r) {
         unsigned char* dst = image.ptr<unsigned char>(height > 0 ? rows - 1 - r : r);
