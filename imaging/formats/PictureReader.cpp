@@ -99,14 +99,15 @@ cv::Mat ReadWithQt(const std::string& path, std::string* error)
     QImageReader reader(QFile::decodeName(path.c_str()));
     Prepared(reader);
     const QSize declared = reader.size(); // from the header; nothing decoded yet
-    if (declared.isValid() && !FitsPictureCap(reader.format().constData(), declared.width(), declared.height(), error))
+    const QByteArray format = reader.format().toUpper();
+    if (declared.isValid() && !FitsPictureCap(format.constData(), declared.width(), declared.height(), error))
         return {};
     QImage picture;
     if (!reader.read(&picture))
         return Refuse(error, reader.errorString().toStdString());
     // A reader that could not tell the size beforehand was held to Qt's
     // allocation limit; the cap still applies.
-    if (!FitsPictureCap(reader.format().constData(), picture.width(), picture.height(), error))
+    if (!FitsPictureCap(format.constData(), picture.width(), picture.height(), error))
         return {};
     return PictureToMat(picture);
 }

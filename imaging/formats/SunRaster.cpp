@@ -1,6 +1,5 @@
 #include "imaging/formats/SunRaster.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -14,17 +13,12 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x59a66a95;
 constexpr std::size_t kHeaderSize = 32;
-// Header types: the old one (length may be 0), standard, run-length encoded,
-// and standard with red, green, blue order in true-colour pixels.
+// Header types read: the old one (its length may be 0) and the standard one.
 constexpr std::uint32_t kTypeOld = 0;
 constexpr std::uint32_t kTypeStandard = 1;
-constexpr std::uint32_t kTypeByteEncoded = 2;
-constexpr std::uint32_t kTypeRgb = 3;
 // Colour maps: none, or all red values, then all green, then all blue.
 constexpr std::uint32_t kMapNone = 0;
 constexpr std::uint32_t kMapEqualRgb = 1;
-// In byte-encoded data, 0x80 n v stands for n + 1 bytes v, and 0x80 0 for 0x80.
-constexpr unsigned char kRunEscape = 0x80;
 
 std::uint32_t GetBe32(const unsigned char* p)
 {
@@ -42,35 +36,6 @@ cv::Mat Refuse(std::string* error, const std::string& why)
     if (error)
         *error = "Sun raster: " + why;
     return {};
-}
-
-// Expands byte-encoded data into exactly out.size() bytes; false when the
-// data ends first.
-bool ExpandRuns(const unsigned char* in, const unsigned char* end, std::vector<unsigned char>& out)
-{
-    std::size_t at = 0;
-    while (at < out.size()) {
-        if (in == end)
-            return false;
-        const unsigned char b = *in++;
-        if (b != kRunEscape) {
-            out[at++] = b;
-            continue;
-        }
-        if (in == end)
-            return false;
-        const std::size_t n = *in++;
-        if (n == 0) {
-            out[at++] = kRunEscape;
-            continue;
-        }
-        if (in == end)
-            return false;
-        const std::size_t count = std::min(n + 1, out.size() - at);
-        std::memset(out.data() + at, *in++, count);
-        at += count;
-    }
-    return true;
 }
 
 } // namespace
@@ -129,8 +94,8 @@ cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string
         return {};
     if (depth != 1 && depth != 8 && depth != 24 && depth != 32)
         return Refuse(error, std::to_string(depth) + " bits per pixel");
-    if (type != kTypeOld && type != kTypeStandard && type != kTypeByteEncoded && type != kTypeRgb)
-        return Refuse(error, "type " + std::to_string(type));
+    if (type != kTypeOld && type != kTypeStandard)
+        return Refuse(error, "type " + std::to_string(type) + " (run-length or other encoding)");
     if (mapType != kMapNone && mapType != kMapEqualRgb)
         return Refuse(error, "colour map type " + std::to_string(mapType));
     const std::size_t mapEntries = mapType == kMapEqualRgb ? mapBytes / 3 : 0;
@@ -156,16 +121,8 @@ cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string
     const std::size_t rowBytes = ((static_cast<std::size_t>(width) * depth + 15) / 16) * 2;
     const std::size_t dataBytes = rowBytes * height;
     const unsigned char* pixels = map + mapBytes;
-    const unsigned char* end = data + size;
-    std::vector<unsigned char> expanded;
-    if (type == kTypeByteEncoded) {
-        expanded.resize(dataBytes);
-        if (!ExpandRuns(pixels, end, expanded))
-            return Refuse(error, "the file is cut short");
-        pixels = expanded.data();
-    } else if (static_cast<std::size_t>(end - pixels) < dataBytes) {
+    if (static_cast<std::size_t>(data + size - pixels) < dataBytes)
         return Refuse(error, "the file is cut short");
-    }
 
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
@@ -181,15 +138,10 @@ cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string
         } else if (depth == 8) {
             table.Expand(src, w, dst);
         } else {
-            // 32-bit pixels carry a pad byte first.
+            // Blue, green, red; 32-bit pixels carry a pad byte first.
             const std::size_t step = depth / 8;
-            const int red = type == kTypeRgb ? 0 : 2;
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* px = src + step * static_cast<std::size_t>(x) + (step - 3);
-                dst[3 * x] = px[2 - red];
-                dst[3 * x + 1] = px[1];
-                dst[3 * x + 2] = px[red];
-            }
+            for (int x = 0; x < w; ++x)
+                std::memcpy(dst + 3 * x, src + step * static_cast<std::size_t>(x) + (step - 3), 3);
         }
     }
     return image;

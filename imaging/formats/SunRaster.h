@@ -17,10 +17,11 @@ std::vector<unsigned char> EncodeSunRaster(const cv::Mat& image);
 // failure, which leaves an older file of that name as it was.
 bool SaveSunRaster(const std::string& path, const cv::Mat& image);
 
-// Reads the old, standard, byte-encoded (run-length) and RGB types at 1, 8, 24
-// and 32 bits per pixel, with no colour map or an RGB one. One channel for a
-// grey picture (8 bits without a map, or with a grey map), else three in blue,
-// green, red order. Empty, with the cause in *error when given, for anything
-// else: a damaged or cut-off file, or a picture above the loader's pixel cap
-// (refused from the header, before the pixels are allocated).
+// Reads the old and standard types (as OpenCV did; not the run-length one) at
+// 1, 8, 24 and 32 bits per pixel, with no colour map or an RGB one. One
+// channel for a grey picture (8 bits without a map or with a grey one, 1 bit
+// without a map, where a set bit is black), else three in blue, green, red
+// order. Empty, with the cause in *error when given, for anything else: a
+// damaged or cut-off file, or a picture above the loader's pixel cap (refused
+// from the header, before the pixels are allocated).
 cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string* error = nullptr);
