@@ -80,8 +80,8 @@ TEST_F(ImageMerge, GifPicturesMergeLikeAnyOther)
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x)
             indices.push_back(x < 100 ? 1 : 2);
-    testsupport::WriteFileBytes(dir.file("c.gif"),
-                                testsupport::MakeGif(200, 100, {{{0, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}}}, indices));
+    const std::array<std::array<std::uint8_t, 3>, 4> palette{{{0, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}}};
+    testsupport::WriteFileBytes(dir.file("c.gif"), testsupport::MakeGif(200, 100, palette, indices));
     job.Settings.COLOR = 0;
     ASSERT_EQ(MergeImageFiles(&job, W(dir.file("a.png")), W(dir.file("c.gif")), W(dir.file("merged")), 0, false),
               W(dir.file("merged.jpg")));

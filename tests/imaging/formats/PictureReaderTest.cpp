@@ -157,6 +157,19 @@ void ExpectSamePicture(const cv::Mat& got, const cv::Mat& want, double tolerance
     EXPECT_LE(cv::norm(got, want, cv::NORM_INF), tolerance);
 }
 
+// Writes the bytes as the file and reads it: no picture, and an error that
+// names the file and gives the cause. The path written.
+std::string ExpectRefused(const TempDir& dir, const char* file, const std::string& bytes, const std::string& cause)
+{
+    const std::string path = dir.file(file);
+    WriteFileBytes(path, bytes);
+    std::string error;
+    EXPECT_TRUE(ReadPictureFile(path, &error).empty());
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(cause), std::string::npos) << error;
+    return path;
+}
+
 // A JPEG with an EXIF block whose orientation tag holds the value, put right
 // after the start marker.
 std::string WithOrientation(const std::string& jpeg, int orientation)
@@ -414,11 +427,8 @@ TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = dir.file(c.file);
-        WriteFileBytes(path, c.bytes);
-        std::string error;
-        EXPECT_TRUE(ReadPictureFile(path, &error).empty());
-        EXPECT_NE(error.find("16000 x 8000 pixels is more than the 100000000 accepted"), std::string::npos) << error;
+        const std::string path =
+            ExpectRefused(dir, c.file, c.bytes, "16000 x 8000 pixels is more than the 100000000 accepted");
         EXPECT_TRUE(LoadImageFileToMat(W(path)).empty());
         EXPECT_TRUE(LoadPictureFile(W(path)).isNull());
         // A PDF page is re-encoded through the same reader.
@@ -458,12 +468,7 @@ TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = dir.file(c.file);
-        WriteFileBytes(path, c.bytes);
-        std::string error;
-        EXPECT_TRUE(ReadPictureFile(path, &error).empty());
-        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+        ExpectRefused(dir, c.file, c.bytes, c.cause);
     }
     std::string error;
     EXPECT_TRUE(ReadPictureFile(dir.file("missing.png"), &error).empty());
