@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QImage>
+#include <opencv2/imgproc.hpp>
 
 cv::Mat CImageToMat(const QImage& picture)
 {
@@ -68,7 +69,22 @@ cv::Mat PictureToMat(const QImage& picture)
         return CImageToMat(format == QImage::Format_Grayscale8 ? picture
                                                                 : picture.convertToFormat(QImage::Format_Grayscale8));
     const bool direct = format == QImage::Format_BGR888 || format == QImage::Format_RGB888;
-    return CImageToMat(direct ? picture : picture.convertToFormat(QImage::Format_BGR888));
+    if (direct)
+        return CImageToMat(picture);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // What Qt's readers give for colour files: 32-bit pixels stored blue,
+    // green, red, alpha. Qt converts large pictures on its own thread pool,
+    // whose locks ThreadSanitizer cannot see; the imaging code converts with
+    // OpenCV everywhere else.
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+        const cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uchar*>(picture.constBits()),
+                           static_cast<size_t>(picture.bytesPerLine()));
+        cv::Mat bgr;
+        cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+        return bgr;
+    }
+#endif
+    return CImageToMat(picture.convertToFormat(QImage::Format_BGR888));
 }
 
 QImage MatToPicture(const cv::Mat& image)

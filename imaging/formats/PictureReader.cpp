@@ -84,20 +84,14 @@ bool ReadWhole(int fd, std::vector<unsigned char>& bytes)
     return true;
 }
 
-QImageReader& Prepared(QImageReader& reader)
-{
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMb); });
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    return reader;
-}
-
 // Qt's readers, with the cap checked on the size the header declares.
 cv::Mat ReadWithQt(const std::string& path, std::string* error)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMb); });
     QImageReader reader(QFile::decodeName(path.c_str()));
-    Prepared(reader);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
     const QSize declared = reader.size(); // from the header; nothing decoded yet
     const QByteArray format = reader.format().toUpper();
     if (declared.isValid() && !FitsPictureCap(format.constData(), declared.width(), declared.height(), error))
