@@ -22,8 +22,8 @@
 
 namespace {
 
-// Qt's PNG writer takes a quality and makes the zlib level of it as
-// (100 - quality) * 9 / 91: 80 gives level 1, the fast level OpenCV wrote at.
+// Qt's PNG writer turns the quality into the zlib level, higher meaning less
+// compression; 80 gives level 1, the fast level OpenCV wrote at.
 constexpr int kPngQuality = 80;
 
 // Lower-case extension of the file name (the part after the last '/'); empty
