@@ -7,7 +7,9 @@
 #   - docprobe with no arguments peaks at most 25 MB resident.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+# cjpeg to compare with and GNU time for the peak resident size serve these
+# comparisons only.
+scripts/deps.sh libjpeg-turbo-progs time
 scripts/build.sh release
 bin=build-release/bin
 if [ ! -x "$bin/lumicor_bench" ]; then
@@ -19,20 +21,6 @@ fi
 readonly RUNS=9
 readonly SAVE_RATIO_GOAL=1.15
 readonly IDLE_RSS_GOAL_KB=$((25 * 1024))
-
-# Tools for these comparisons only: cjpeg to compare with, GNU time for the
-# peak resident size.
-need=()
-command -v cjpeg >/dev/null || need+=(libjpeg-turbo-progs)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "bench: installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
