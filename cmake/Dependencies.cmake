@@ -5,10 +5,17 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
+# The program links core and imgproc only: Debian's codecs module pulls GDAL,
+# HDF5 and about a hundred more libraries into every process that links it.
+# Picture files go through our own JPEG, TIFF and Sun raster code and Qt.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 add_library(dep_opencv INTERFACE)
-target_link_libraries(dep_opencv INTERFACE ${OpenCV_LIBS})
+target_link_libraries(dep_opencv INTERFACE opencv_core opencv_imgproc)
 target_include_directories(dep_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+# OpenCV's own readers and writers, for tests and benchmarks only: they check
+# our files with an outside reader and make input pictures.
+add_library(dep_opencv_imgcodecs INTERFACE)
+target_link_libraries(dep_opencv_imgcodecs INTERFACE dep_opencv opencv_imgcodecs)
 
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)

@@ -7,8 +7,8 @@
 
 #include "foundation/SettingsRecord.h"
 #include "imaging/CaptureJob.h"
-#include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PictureReader.h"
 #include "imaging/formats/TiffWriter.h"
 #include "platform/TextCodec.h"
 

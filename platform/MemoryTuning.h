@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 namespace platform {
 
@@ -8,5 +9,12 @@ namespace platform {
 // once at start-up, this keeps such buffers in the heap for reuse; up to
 // 512 MB of freed memory stays with the process.
 void KeepImageBuffersInHeap();
+
+// A fresh buffer is faulted in 4 KB pages, one trap each; filling a 36 MB
+// picture that way took longer than compressing it to JPEG where faults are
+// dear (a virtual machine). This asks the kernel for 2 MB pages over the
+// buffer's 2 MB-aligned middle. Call before the first write; where the kernel
+// offers no transparent huge pages it changes nothing.
+void PreferHugePages(void* data, std::size_t size);
 
 } // namespace platform

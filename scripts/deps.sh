@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the program and the tests need.
+# Installs the Debian 12 packages the build, the program and the tests need,
+# and any further packages named as arguments (tools one script alone uses).
 # Idempotent: does nothing when every package is already installed.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ PACKAGES=(
   fontconfig
   libgtest-dev libgmock-dev libbenchmark-dev libqrencode-dev libpoppler-cpp-dev
   libtiff-tools poppler-utils
+  "$@"
 )
 
 missing=()

@@ -20,7 +20,7 @@
 #include "foundation/StatusCodes.h"
 #include "imaging/cleanup/Watermark.h"
 #include "imaging/formats/AnsiPath.h"
-#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/Clock.h"
 
 namespace {

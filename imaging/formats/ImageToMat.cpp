@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QImage>
+#include <opencv2/imgproc.hpp>
 
 cv::Mat CImageToMat(const QImage& picture)
 {
@@ -54,4 +55,64 @@ cv::Mat CImageToMat(const QImage& picture)
     default:
         return {};
     }
+}
+
+cv::Mat PictureToMat(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    // isGrayscale() reads the colour table only at 8 bits and below; a deeper
+    // picture is grey only in a grey format.
+    const QImage::Format format = picture.format();
+    const bool grey = picture.depth() <= 8 ? picture.isGrayscale() : format == QImage::Format_Grayscale16;
+    if (grey)
+        return CImageToMat(format == QImage::Format_Grayscale8 ? picture
+                                                                : picture.convertToFormat(QImage::Format_Grayscale8));
+    const bool direct = format == QImage::Format_BGR888 || format == QImage::Format_RGB888;
+    if (direct)
+        return CImageToMat(picture);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // What Qt's readers give for colour files: 32-bit pixels stored blue,
+    // green, red, alpha. Qt converts large pictures on its own thread pool,
+    // whose locks ThreadSanitizer cannot see; the imaging code converts with
+    // OpenCV everywhere else.
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+        const cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uchar*>(picture.constBits()),
+                           static_cast<size_t>(picture.bytesPerLine()));
+        cv::Mat bgr;
+        cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+        return bgr;
+    }
+#endif
+    return CImageToMat(picture.convertToFormat(QImage::Format_BGR888));
+}
+
+QImage MatToPicture(const cv::Mat& image)
+{
+    if (image.empty() || image.dims != 2 || image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3))
+        return {};
+    // The picture holds a reference to the pixels and drops it when it goes;
+    // the pointer is const, so drawing on the picture copies it first.
+    auto* keep = new cv::Mat(image);
+    return QImage(static_cast<const uchar*>(keep->data), keep->cols, keep->rows,
+                  static_cast<qsizetype>(keep->step[0]),
+                  keep->channels() == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888,
+                  [](void* mat) { delete static_cast<cv::Mat*>(mat); }, keep);
+}
+
+void ColourTable::Set(int index, unsigned char blue, unsigned char green, unsigned char red)
+{
+    colours[static_cast<size_t>(index)] = cv::Vec3b(blue, green, red);
+    grey = grey && blue == green && green == red;
+}
+
+void ColourTable::Expand(const unsigned char* indices, int width, unsigned char* out) const
+{
+    if (grey) {
+        for (int x = 0; x < width; ++x)
+            out[x] = colours[indices[x]][0];
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        std::memcpy(out + 3 * x, colours[indices[x]].val, 3);
 }

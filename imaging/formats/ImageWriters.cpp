@@ -3,19 +3,28 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <vector>
+#include <string_view>
 
-#include <opencv2/imgcodecs.hpp>
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
 
 #include "foundation/FileHelpers.h"
 #include "foundation/PathInfo.h"
 #include "foundation/StatusCodes.h"
 #include "imaging/formats/AnsiPath.h"
+#include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/SunRaster.h"
 #include "imaging/formats/TgaWriter.h"
 #include "imaging/formats/TiffWriter.h"
 
 namespace {
+
+// Qt's PNG writer turns the quality into the zlib level, higher meaning less
+// compression; 80 gives level 1, the fast level OpenCV wrote at.
+constexpr int kPngQuality = 80;
 
 // Lower-case extension of the file name (the part after the last '/'); empty
 // when the name has no dot or ends in one.
@@ -29,6 +38,23 @@ std::string ExtensionOf(const std::string& path)
     std::string ext = name.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
+}
+
+// PNG or BMP through Qt's writer, encoded in memory and then written whole.
+bool SaveWithQt(const std::string& path, const cv::Mat& image, const char* format)
+{
+    const QImage picture = MatToPicture(image);
+    if (picture.isNull())
+        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (std::string_view(format) == "png")
+        writer.setQuality(kPngQuality);
+    if (!writer.write(picture) || bytes.size() > INT_MAX)
+        return false;
+    return WriteWholeFile(bytes.constData(), static_cast<int>(bytes.size()), path) == status::kOk;
 }
 
 int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi)
@@ -78,29 +104,11 @@ bool SaveByExtension(const std::wstring& path, cv::Mat image)
     if (path.empty() || image.empty() || ToAnsiPath(path, 260, narrow) != status::kOk)
         return false;
     const std::string ext = ExtensionOf(narrow);
-    if (ext.empty() || ext == "gif") // OpenCV has no GIF encoder
-        return false;
     if (ext == "tga")
         return SaveTga(narrow, image);
-    std::vector<unsigned char> bytes;
-    try {
-        if (!cv::imencode("." + ext, image, bytes))
-            return false;
-    } catch (...) {
-        return false;
-    }
-    return bytes.size() <= INT_MAX &&
-           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), narrow) == status::kOk;
-}
-
-cv::Mat LoadImageFileToMat(const std::wstring& path)
-{
-    std::string narrow;
-    if (path.empty() || ToAnsiPath(path, 260, narrow) != status::kOk || !FileExists(narrow))
-        return {};
-    try {
-        return cv::imread(narrow, cv::IMREAD_COLOR);
-    } catch (...) {
-        return {};
-    }
+    if (ext == "ras")
+        return SaveSunRaster(narrow, image);
+    if (ext == "png" || ext == "bmp")
+        return SaveWithQt(narrow, image, ext.c_str());
+    return false; // gif included: there is no encoder for it here
 }

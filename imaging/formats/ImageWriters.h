@@ -1,6 +1,6 @@
 #pragma once
-// Writing one image into a file whose type follows from its extension, and
-// reading an image file back.
+// Writing one image into a file whose type follows from its extension. Files
+// are read back through PictureReader.h.
 #include <string>
 
 #include <opencv2/core/mat.hpp>
@@ -18,10 +18,9 @@
 // no encoder here); -5 the path is longer than 260 bytes; folder creation codes.
 int SaveImageFile(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi, int quality);
 
-// Writes by extension: tga through our own TGA writer, gif refused, any other
-// extension through OpenCV's encoder for it. False on any failure.
+// Writes an 8-bit grey or blue-green-red image by extension: png and bmp
+// through Qt's writers, tga and ras through our own. The file is encoded in
+// memory and written beside the target, then renamed over it. False on any
+// failure (any other extension, gif included, another kind of image, a full
+// disk), which leaves an older file of that name as it was.
 bool SaveByExtension(const std::wstring& path, cv::Mat image);
-
-// The image of the file as three channels in blue, green, red order (a grey
-// file is expanded), or an empty image when the file cannot be read.
-cv::Mat LoadImageFileToMat(const std::wstring& path);

@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include <hpdf.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/FileHelpers.h"
 #include "foundation/StatusCodes.h"
 #include "imaging/formats/AnsiPath.h"
 #include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/ReplacingFile.h"
 
 namespace {
@@ -144,7 +144,7 @@ public:
                 ClearError(); // a JPEG the library cannot take is re-encoded below
         }
         if (!image)
-            image = LoadReencoded(bytes);
+            image = LoadReencoded(path);
         if (!image || !Ok())
             return false;
 
@@ -172,18 +172,19 @@ private:
         m_record = {};
     }
 
-    HPDF_Image LoadReencoded(const std::vector<unsigned char>& bytes)
+    // Grey pictures stay grey.
+    HPDF_Image LoadReencoded(const std::string& path)
     {
-        cv::Mat picture;
-        try {
-            picture = cv::imdecode(bytes, cv::IMREAD_ANYCOLOR);
-        } catch (...) {
-            picture.release();
+        std::string why;
+        const cv::Mat picture = ReadPictureFile(path, &why);
+        if (picture.empty()) {
+            std::printf("ERROR: cannot decode image: %s\n", why.c_str());
+            return nullptr;
         }
         unsigned char* jpeg = nullptr;
         unsigned long jpegSize = 0;
-        if (picture.empty() || !EncodeJpegToMemory(&jpeg, &jpegSize, picture, 96, 96, kReencodeQuality)) {
-            std::printf("ERROR: cannot decode image\n");
+        if (!EncodeJpegToMemory(&jpeg, &jpegSize, picture, 96, 96, kReencodeQuality)) {
+            std::printf("ERROR: cannot encode image\n");
             return nullptr;
         }
         HPDF_Image image = HPDF_LoadJpegImageFromMem(m_doc, jpeg, static_cast<HPDF_UINT>(jpegSize));

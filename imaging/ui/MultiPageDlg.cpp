@@ -11,8 +11,8 @@
 #include <QPushButton>
 
 #include "foundation/CodePage.h"
-#include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/PdfWriter.h"
+#include "imaging/formats/PictureReader.h"
 #include "imaging/formats/TiffWriter.h"
 #include "imaging/ui/DialogLayout.h"
 #include "imaging/ui/FileOpener.h"

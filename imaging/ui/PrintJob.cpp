@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QString>
 
-#include "imaging/ui/PictureFile.h"
+#include "imaging/formats/PictureReader.h"
 #include "imaging/ui/PrintDialog.h"
 #include "imaging/ui/PrintPlacement.h"
 #include "platform/Notifier.h"

@@ -10,10 +10,10 @@
 
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageMerge.h"
+#include "imaging/formats/PictureReader.h"
 #include "imaging/ui/DialogLayout.h"
 #include "imaging/ui/FileOpener.h"
 #include "imaging/ui/MergeLayout.h"
-#include "imaging/ui/PictureFile.h"
 #include "imaging/ui/PrintJob.h"
 #include "platform/Notifier.h"
 #include "platform/TextCodec.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "imaging/ui/PictureFile.h"
+#include "imaging/formats/PictureReader.h"
 
 // Placeholder pictures are compiled into a resource of this static library;
 // registering them here keeps them from being dropped by the linker.

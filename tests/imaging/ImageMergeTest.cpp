@@ -5,6 +5,7 @@
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageMerge.h"
 #include "imaging/ImagingTestSupport.h"
+#include "support/GifFile.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
@@ -70,6 +71,25 @@ TEST_F(ImageMerge, TopBottomWithGap)
     EXPECT_TRUE(IsWhite(m, {0, 602, 800, 6}));           // the gap, rows 600 to 609
     EXPECT_TRUE(IsWhite(m, {604, 614, 196, 796}));       // right of B
     EXPECT_GT(Mean(m, {50, 620, 500, 700})[0], 190);     // B from row 610
+}
+
+TEST_F(ImageMerge, GifPicturesMergeLikeAnyOther)
+{
+    // 200 x 100, green on the left half, blue on the right.
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            indices.push_back(x < 100 ? 1 : 2);
+    const std::array<std::array<std::uint8_t, 3>, 4> palette{{{0, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}}};
+    testsupport::WriteFileBytes(dir.file("c.gif"), testsupport::MakeGif(200, 100, palette, indices));
+    job.Settings.COLOR = 0;
+    ASSERT_EQ(MergeImageFiles(&job, W(dir.file("a.png")), W(dir.file("c.gif")), W(dir.file("merged")), 0, false),
+              W(dir.file("merged.jpg")));
+    const cv::Mat m = cv::imread(dir.file("merged.jpg"), cv::IMREAD_COLOR);
+    ASSERT_EQ(m.size(), cv::Size(1000, 600));
+    EXPECT_GT(Mean(m, {810, 10, 80, 80})[1], 180);  // green from column 800
+    EXPECT_GT(Mean(m, {910, 10, 80, 80})[0], 180);  // then blue
+    EXPECT_TRUE(IsWhite(m, {804, 104, 192, 492}));  // below the GIF
 }
 
 TEST_F(ImageMerge, ColourModesGiveTheirFiles)

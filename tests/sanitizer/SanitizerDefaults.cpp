@@ -3,9 +3,11 @@
 
 extern "C" {
 
+// No test needs a single block of 256 MB; a picture loader that allocated
+// what a forged header declares fails here at once instead of paging.
 const char* __asan_default_options()
 {
-    return "detect_leaks=1:strict_string_checks=1";
+    return "detect_leaks=1:strict_string_checks=1:max_allocation_size_mb=256";
 }
 
 const char* __ubsan_default_options()

@@ -23,7 +23,7 @@
 #include "camera/display/ObjectContainer.h"
 #include "camera/display/ViewGeometry.h"
 #include "camera/ui/PreviewWidget.h"
-#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/MemoryTuning.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Command.h"
 #include "imaging/CaptureSaver.h"
-#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/TextCodec.h"
 
 namespace {

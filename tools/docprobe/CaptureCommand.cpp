@@ -12,7 +12,7 @@
 #include "imaging/CaptureJob.h"
 #include "imaging/CaptureSaver.h"
 #include "imaging/Pipelines.h"
-#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
 

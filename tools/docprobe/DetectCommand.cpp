@@ -11,6 +11,7 @@
 #include "Command.h"
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/TextCodec.h"
 
 namespace {

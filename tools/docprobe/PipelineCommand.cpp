@@ -17,6 +17,7 @@
 #include "imaging/CaptureJob.h"
 #include "imaging/Pipelines.h"
 #include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -41,9 +42,10 @@ int Save(docprobe::Args args)
 
     // The writers take the type from a path with a folder.
     const std::string out = std::filesystem::absolute(args[1]).lexically_normal().string();
-    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]));
+    std::string why;
+    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]), &why);
     if (image.empty())
-        std::fprintf(stderr, "docprobe save: cannot read %s\n", args[0].c_str());
+        std::fprintf(stderr, "docprobe save: cannot read %s\n", why.c_str());
     const int rc = SaveImageFile(image, platform::Utf8ToWide(out), mode, xDpi, yDpi, quality);
     if (rc != 0) {
         std::fprintf(stderr, "docprobe save: status %d\n", rc);

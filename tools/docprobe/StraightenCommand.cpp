@@ -11,6 +11,7 @@
 #include "imaging/detection/EdgeLines.h"
 #include "imaging/detection/RotateCrop.h"
 #include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/TextCodec.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include "foundation/StatusCodes.h"
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/PictureReader.h"
+#include "imaging/formats/SunRaster.h"
 #include "imaging/formats/TgaWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -98,15 +100,86 @@ TEST(ImageWriters, RefusalsBeforeAnythingIsWritten)
 
 TEST(ImageWriters, FailedWriteByExtensionKeepsTheOlderFile)
 {
-    TempDir dir;
-    const std::string path = dir.file("page.bmp");
-    WriteFileBytes(path, "older picture");
-    {
-        FileSizeLimit limit(1000);
-        EXPECT_EQ(SaveImageFile(NoisyImage(100, 100, CV_8UC3), W(path), 0, 96, 96, 80), status::kWriterFailed);
+    for (const char* name : {"page.bmp", "page.png", "page.ras", "page.tga"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string path = dir.file(name);
+        WriteFileBytes(path, "older picture");
+        {
+            FileSizeLimit limit(1000); // the disk fills up part-way
+            ASSERT_TRUE(limit.ok());
+            EXPECT_EQ(SaveImageFile(NoisyImage(100, 100, CV_8UC3), W(path), 0, 96, 96, 80), status::kWriterFailed);
+        }
+        EXPECT_EQ(ReadFileBytes(path), "older picture");
+        EXPECT_EQ(ListFolder(dir.str()), std::string(name) + "\n");
     }
-    EXPECT_EQ(ReadFileBytes(path), "older picture");
-    EXPECT_EQ(ListFolder(dir.str()), "page.bmp\n");
+}
+
+TEST(ImageWriters, GreyAndColourReadBackByOpenCvAsWritten)
+{
+    // An odd width, so every format pads its rows.
+    const cv::Mat images[] = {NoisyImage(41, 23, CV_8UC3), NoisyImage(41, 23, CV_8UC1)};
+    for (const char* ext : {"png", "bmp", "ras"}) {
+        for (const cv::Mat& image : images) {
+            SCOPED_TRACE(std::string(ext) + " with channels " + std::to_string(image.channels()));
+            TempDir dir;
+            const std::string path = dir.file(std::string("page.") + ext);
+            ASSERT_TRUE(SaveByExtension(W(path), image));
+            const cv::Mat back = cv::imread(path, cv::IMREAD_ANYCOLOR);
+            ASSERT_EQ(back.type(), image.type());
+            EXPECT_EQ(cv::norm(back, image, cv::NORM_INF), 0);
+        }
+    }
+}
+
+TEST(ImageWriters, ImagesTheFormatsCannotTakeWriteNothing)
+{
+    TempDir dir;
+    const cv::Mat cases[] = {cv::Mat(10, 10, CV_8UC4, cv::Scalar::all(1)), cv::Mat(10, 10, CV_16UC3),
+                             cv::Mat(10, 10, CV_8UC2)};
+    for (const char* name : {"x.png", "x.bmp", "x.ras", "x.gif"})
+        for (const cv::Mat& image : cases)
+            EXPECT_FALSE(SaveByExtension(W(dir.file(name)), image)) << name;
+    EXPECT_EQ(ListFolder(dir.str()), "");
+}
+
+TEST(SunRasterWriter, StandardTypeWithBigEndianHeaderAndRowsPaddedTo16Bits)
+{
+    struct Case {
+        cv::Mat image;
+        std::uint32_t depth, mapType, mapLength;
+    };
+    cv::Mat colour(2, 3, CV_8UC3, cv::Scalar(1, 2, 3));
+    colour.at<cv::Vec3b>(0, 0) = cv::Vec3b(10, 20, 30);
+    cv::Mat grey(2, 3, CV_8UC1, cv::Scalar(5));
+    grey.at<uchar>(0, 0) = 99;
+    for (const Case& c : {Case{colour, 24, 0, 0}, Case{grey, 8, 1, 768}}) {
+        SCOPED_TRACE(c.depth);
+        const std::vector<unsigned char> ras = EncodeSunRaster(c.image);
+        const size_t rowBytes = c.depth == 24 ? 10 : 4; // 9 and 3 bytes, padded
+        ASSERT_EQ(ras.size(), 32 + c.mapLength + 2 * rowBytes);
+        auto word = [&](size_t i) {
+            return std::uint32_t(ras[4 * i]) << 24 | std::uint32_t(ras[4 * i + 1]) << 16 |
+                   std::uint32_t(ras[4 * i + 2]) << 8 | ras[4 * i + 3];
+        };
+        EXPECT_EQ(word(0), 0x59a66a95u);
+        EXPECT_EQ(word(1), 3u);
+        EXPECT_EQ(word(2), 2u);
+        EXPECT_EQ(word(3), c.depth);
+        EXPECT_EQ(word(4), 2 * rowBytes);
+        EXPECT_EQ(word(5), 1u); // standard
+        EXPECT_EQ(word(6), c.mapType);
+        EXPECT_EQ(word(7), c.mapLength);
+        // The grey map: red, green and blue ramps.
+        for (size_t i = 0; i < c.mapLength; ++i)
+            ASSERT_EQ(ras[32 + i], i % 256) << i;
+        const unsigned char* rows = ras.data() + 32 + c.mapLength;
+        const size_t pixelBytes = c.depth / 8;
+        EXPECT_TRUE(std::equal(rows, rows + pixelBytes, c.image.ptr<unsigned char>(0))); // blue first
+        EXPECT_EQ(rows[rowBytes - 1], 0);
+        EXPECT_EQ(rows[2 * rowBytes - 1], 0);
+    }
+    EXPECT_TRUE(EncodeSunRaster(cv::Mat(2, 2, CV_8UC4)).empty());
 }
 
 TEST(TgaWriter, DepthFollowsChannelsAndRowsRunBottomUp)

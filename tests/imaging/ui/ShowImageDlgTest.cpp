@@ -10,6 +10,7 @@
 
 #include "UiTestSupport.h"
 #include "imaging/ui/ShowImageDlg.h"
+#include "support/GifFile.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempDir.h"
 
@@ -153,6 +154,27 @@ TEST(ShowImageDlg, SwapThenOkWritesSlotOneOnTopAndTellsTheOwner)
         EXPECT_EQ(std::filesystem::exists(f.red), src == 1);
         EXPECT_EQ(std::filesystem::exists(f.blue), src == 1);
     }
+}
+
+TEST(ShowImageDlg, AGifPictureItShowsMergesAtOk)
+{
+    Fixture f;
+    f.blue = f.dir.file("blue.gif");
+    testsupport::WriteFileBytes(f.blue, testsupport::MakeGif(200, 100, {{{0, 0, 0}, {0, 0, 220}, {0, 0, 0}, {0, 0, 0}}},
+                                                             std::vector<std::uint8_t>(200 * 100, 1)));
+    RecordingNotifier notifier;
+    QPointer<TestMergeDialog> dlg = f.Dialog();
+    ASSERT_TRUE(dlg->m_Tiles[1]->HasImage());
+    dlg->GetDlgItem(IDOK)->click();
+
+    EXPECT_TRUE(notifier.shown.empty());
+    const std::string merged = f.dir.file("merged.jpg");
+    EXPECT_EQ(f.mergedPath, Wide(merged));
+    const cv::Mat image = cv::imread(merged, cv::IMREAD_COLOR);
+    ASSERT_EQ(image.size(), cv::Size(200, 200));
+    EXPECT_GT(image.at<cv::Vec3b>(50, 100)[2], 180);  // the red JPEG above
+    EXPECT_GT(image.at<cv::Vec3b>(150, 100)[0], 180); // the blue GIF below
+    uitest::ProcessEvents();
 }
 
 TEST(ShowImageDlg, OkNeedsTwoPicturesAndAFailedMergeKeepsTheDialogAndPrintsNothing)

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <QImage>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "imaging/ImagingTestSupport.h"
+#include "imaging/formats/ImageWriters.h"
+#include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PdfWriter.h"
+#include "imaging/formats/PictureReader.h"
+#include "support/GifFile.h"
+#include "support/TempDir.h"
+
+using namespace imagingtest;
+using testsupport::MakeGif;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+void PutBe32(std::string& s, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void PutLe(std::string& s, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Pictures written by OpenCV and by Qt, for a reader to read back.
+void WriteWithOpenCv(const std::string& path, const cv::Mat& image)
+{
+    ASSERT_TRUE(cv::imwrite(path, image)) << path;
+}
+
+void WriteWithQt(const std::string& path, const QImage& image)
+{
+    ASSERT_TRUE(image.save(QString::fromStdString(path))) << path;
+}
+
+QImage ColourPalettePicture()
+{
+    QImage image(37, 21, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(200, 30, 10), qRgb(0, 90, 250), qRgb(20, 220, 40)});
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, static_cast<uint>((x / 5 + y / 3) % 3));
+    return image;
+}
+
+// The BMP OpenCV writes, bottom row first, stored top row first instead
+// (negative height), as some programs write it.
+std::string TopDownBmp(const std::string& bottomUp)
+{
+    std::string out = bottomUp;
+    const auto le32 = [&](size_t at) {
+        return std::uint32_t(static_cast<unsigned char>(out[at])) |
+               std::uint32_t(static_cast<unsigned char>(out[at + 1])) << 8 |
+               std::uint32_t(static_cast<unsigned char>(out[at + 2])) << 16 |
+               std::uint32_t(static_cast<unsigned char>(out[at + 3])) << 24;
+    };
+    const size_t offset = le32(10);
+    const int width = static_cast<int>(le32(18));
+    const int height = static_cast<int>(le32(22));
+    const int bits = static_cast<unsigned char>(out[28]);
+    const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    for (int r = 0; r < height; ++r)
+        out.replace(offset + stride * r, stride, bottomUp, offset + stride * (height - 1 - r), stride);
+    std::string negative;
+    PutLe(negative, static_cast<std::uint32_t>(-height), 4);
+    out.replace(22, 4, negative);
+    return out;
+}
+
+// Sun raster files as other programs write them: every type and depth the
+// format has. rows are the stored rows, already padded to 16 bits.
+std::string SunRaster(int width, int height, int depth, int type, const std::string& map, const std::string& rows)
+{
+    std::string s;
+    PutBe32(s, 0x59a66a95);
+    PutBe32(s, static_cast<std::uint32_t>(width));
+    PutBe32(s, static_cast<std::uint32_t>(height));
+    PutBe32(s, static_cast<std::uint32_t>(depth));
+    PutBe32(s, static_cast<std::uint32_t>(rows.size()));
+    PutBe32(s, static_cast<std::uint32_t>(type));
+    PutBe32(s, map.empty() ? 0 : 1);
+    PutBe32(s, static_cast<std::uint32_t>(map.size()));
+    return s + map + rows;
+}
+
+// Rows of width x height, padded to 16 bits.
+std::string SunRows(int width, int height, int bytesPerPixel)
+{
+    const int rowBytes = (width * bytesPerPixel + 1) & ~1;
+    std::string rows(static_cast<size_t>(rowBytes) * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * bytesPerPixel; ++x)
+            rows[static_cast<size_t>(y * rowBytes + x)] = static_cast<char>((x / 2 + y) * 37);
+    return rows;
+}
+
+std::string Bitonal(int width, int height)
+{
+    const int rowBytes = ((width + 15) / 16) * 2;
+    std::string rows(static_cast<size_t>(rowBytes) * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x + y) % 3 == 0)
+                rows[static_cast<size_t>(y * rowBytes + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+    return rows;
+}
+
+std::string ColourMap(int entries)
+{
+    std::string map;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < entries; ++i)
+            map += static_cast<char>((i * (channel + 3) * 29) & 0xFF);
+    return map;
+}
+
+std::string GreyMap()
+{
+    std::string map;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 256; ++i)
+            map += static_cast<char>(255 - i);
+    return map;
+}
+
+void ExpectSamePicture(const cv::Mat& got, const cv::Mat& want, double tolerance)
+{
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(got.type(), want.type());
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_LE(cv::norm(got, want, cv::NORM_INF), tolerance);
+}
+
+// Writes the bytes as the file and reads it: no picture, and an error that
+// names the file and gives the cause. The path written.
+std::string ExpectRefused(const TempDir& dir, const char* file, const std::string& bytes, const std::string& cause)
+{
+    const std::string path = dir.file(file);
+    WriteFileBytes(path, bytes);
+    std::string error;
+    EXPECT_TRUE(ReadPictureFile(path, &error).empty());
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(cause), std::string::npos) << error;
+    return path;
+}
+
+// A JPEG with an EXIF block whose orientation tag holds the value, put right
+// after the start marker.
+std::string WithOrientation(const std::string& jpeg, int orientation)
+{
+    std::string tiff = "MM";
+    tiff += std::string("\x00\x2A", 2);
+    PutBe32(tiff, 8);                          // the first directory
+    tiff += std::string("\x00\x01", 2);        // one entry:
+    tiff += std::string("\x01\x12\x00\x03", 4); // orientation, a 16-bit value
+    PutBe32(tiff, 1);
+    tiff += static_cast<char>(0);
+    tiff += static_cast<char>(orientation);
+    tiff += std::string(2, '\0');
+    PutBe32(tiff, 0); // no next directory
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>(((payload.size() + 2) >> 8) & 0xFF);
+    segment += static_cast<char>((payload.size() + 2) & 0xFF);
+    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
+}
+
+} // namespace
+
+TEST(PictureReader, ReadsWhatOpenCvReadsAsOpenCvReadsIt)
+{
+    TempDir dir;
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> make;
+        double tolerance; // 16-bit samples are rounded, not cut, to 8 bits
+    };
+    const Case cases[] = {
+        {"colour.png", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
+        {"grey.png", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC1)); }, 0},
+        {"deep.png", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_16UC3)); }, 1},
+        {"deep-grey.png", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_16UC1)); }, 1},
+        {"transparent.png", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC4)); }, 0},
+        {"palette.png", [](auto& p) { WriteWithQt(p, ColourPalettePicture()); }, 0},
+        {"odd-width.bmp", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
+        {"grey.bmp", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC1)); }, 0},
+        {"palette.bmp", [](auto& p) { WriteWithQt(p, ColourPalettePicture()); }, 0},
+        {"32-bit.bmp",
+         [](auto& p) { WriteWithQt(p, ColourPalettePicture().convertToFormat(QImage::Format_ARGB32)); }, 0},
+        {"top-down.bmp",
+         [&](auto& p) {
+             WriteWithOpenCv(dir.file("bottom-up.bmp"), NoisyImage(41, 23, CV_8UC3));
+             WriteFileBytes(p, TopDownBmp(ReadFileBytes(dir.file("bottom-up.bmp"))));
+         },
+         0},
+        {"colour.ppm", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
+        {"grey.pgm", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC1)); }, 0},
+        {"colour.ras", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
+        {"colour.tif", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
+        {"grey.tif", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC1)); }, 0},
+        {"bilevel.tif",
+         [](auto& p) { ASSERT_EQ(SaveImageFile(NoisyImage(41, 23, CV_8UC3), W(p), 2, 200, 200, 80), 0); }, 0},
+        {"photo.jpg", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
+        {"grey.jpg", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC1)); }, 0},
+        // Our decoder leaves CMYK to Qt.
+        {"cmyk.jpg", [](auto& p) { WriteFileBytes(p, MakeCmykJpeg(40, 30)); }, 2},
+        // The kind comes from the content, not the name.
+        {"png-named.jpg", [](auto& p) { WriteWithOpenCv(p + ".png", NoisyImage(41, 23, CV_8UC3));
+                                        std::filesystem::rename(p + ".png", p); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        c.make(path);
+        std::string error = "untouched";
+        const cv::Mat got = ReadPictureFile(path, &error);
+        ExpectSamePicture(got, cv::imread(path, cv::IMREAD_ANYCOLOR), c.tolerance);
+        EXPECT_EQ(error, "untouched");
+        // The program's form: always three channels.
+        const cv::Mat bgr = LoadImageFileToMat(W(path));
+        ASSERT_EQ(bgr.type(), CV_8UC3);
+        ExpectSamePicture(bgr, cv::imread(path, cv::IMREAD_COLOR), c.tolerance);
+    }
+}
+
+TEST(PictureReader, SunRasterOfTheTypesOpenCvRead)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"24-bit", SunRaster(13, 5, 24, 1, "", SunRows(13, 5, 3))},
+        {"32-bit", SunRaster(13, 5, 32, 1, "", SunRows(13, 5, 4))},
+        {"8-bit colour map, old type", SunRaster(13, 5, 8, 0, ColourMap(256), SunRows(13, 5, 1))},
+        {"8-bit grey map", SunRaster(13, 5, 8, 1, GreyMap(), SunRows(13, 5, 1))},
+    };
+    TempDir dir;
+    const std::string path = dir.file("picture.ras");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, c.bytes);
+        ExpectSamePicture(ReadPictureFile(path), cv::imread(path, cv::IMREAD_ANYCOLOR), 0);
+    }
+
+    // Where OpenCV's reader gives black: 8 bits without a map, as OpenCV
+    // wrote grey pictures, are grey levels; 1 bit without a map is black
+    // where set.
+    const cv::Mat grey = NoisyImage(41, 23, CV_8UC1);
+    WriteWithOpenCv(path, grey);
+    ExpectSamePicture(ReadPictureFile(path), grey, 0);
+    WriteFileBytes(path, SunRaster(21, 5, 1, 1, "", Bitonal(21, 5)));
+    const cv::Mat bits = ReadPictureFile(path);
+    ASSERT_EQ(bits.type(), CV_8UC1);
+    ASSERT_EQ(bits.size(), cv::Size(21, 5));
+    for (int y = 0; y < bits.rows; ++y)
+        for (int x = 0; x < bits.cols; ++x)
+            ASSERT_EQ(bits.at<uchar>(y, x), (x + y) % 3 == 0 ? 0 : 255) << x << "," << y;
+
+    // The run-length and red-first types OpenCV refused stay refused.
+    for (int type : {2, 3}) {
+        WriteFileBytes(path, SunRaster(13, 5, 24, type, "", SunRows(13, 5, 3)));
+        std::string error;
+        EXPECT_TRUE(ReadPictureFile(path, &error).empty());
+        EXPECT_NE(error.find("type " + std::to_string(type)), std::string::npos) << error;
+    }
+}
+
+TEST(PictureReader, ExifOrientationTurnsJpegsUprightAsOpenCvDoes)
+{
+    TempDir dir;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    // Not square and not symmetric, so each of the eight orientations differs.
+    cv::Mat picture = RedBlue(48, 32);
+    picture(cv::Rect(0, 0, 16, 8)).setTo(cv::Scalar(0, 255, 0));
+    ASSERT_TRUE(EncodeJpegToMemory(&buffer, &size, picture, 96, 96, 95));
+    const std::string jpeg(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir.file("turned.jpg");
+        WriteFileBytes(path, WithOrientation(jpeg, orientation));
+        const cv::Mat want = cv::imread(path, cv::IMREAD_COLOR);
+        ASSERT_EQ(want.cols, orientation >= 5 ? 32 : 48) << "OpenCV applies the tag";
+        ExpectSamePicture(ReadPictureFile(path), want, 0);
+    }
+}
+
+TEST(PictureReader, GifPicturesLoadForMergesAndTiles)
+{
+    TempDir dir;
+    const std::array<std::array<std::uint8_t, 3>, 4> palette{{{250, 0, 0}, {0, 0, 250}, {0, 200, 0}, {9, 9, 9}}};
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x)
+            indices.push_back(static_cast<std::uint8_t>(x < 5 ? 0 : (y < 3 ? 1 : 2)));
+    const std::string path = dir.file("picture.gif");
+    WriteFileBytes(path, MakeGif(10, 6, palette, indices));
+
+    const cv::Mat image = LoadImageFileToMat(W(path));
+    ASSERT_EQ(image.type(), CV_8UC3);
+    ASSERT_EQ(image.size(), cv::Size(10, 6));
+    EXPECT_EQ(image.at<cv::Vec3b>(4, 1), cv::Vec3b(0, 0, 250));
+    EXPECT_EQ(image.at<cv::Vec3b>(1, 8), cv::Vec3b(250, 0, 0));
+    EXPECT_EQ(image.at<cv::Vec3b>(5, 9), cv::Vec3b(0, 200, 0));
+
+    const QImage tile = LoadPictureFile(W(path));
+    ASSERT_EQ(tile.size(), QSize(10, 6));
+    EXPECT_EQ(tile.pixelColor(8, 1), QColor(0, 0, 250));
+}
+
+TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
+{
+    // 128 megapixels: above our cap, below the limits Qt's readers and the
+    // formats have of their own, so our cap is what refuses.
+    constexpr std::uint32_t kWide = 16000, kHigh = 8000;
+    // JPEG: a small picture whose frame header claims the size.
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(EncodeJpegToMemory(&buffer, &size, cv::Mat(8, 8, CV_8UC3, cv::Scalar(1, 2, 3)), 96, 96, 80));
+    std::string jpeg(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    const size_t sof = jpeg.find("\xFF\xC0", 2);
+    ASSERT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = static_cast<char>(kHigh >> 8);
+    jpeg[sof + 6] = static_cast<char>(kHigh & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(kWide >> 8);
+    jpeg[sof + 8] = static_cast<char>(kWide & 0xFF);
+
+    // PNG: the signature, a header chunk and the start of the data, each
+    // with its checksum.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    auto chunk = [&png](const std::string& typeAndData) {
+        PutBe32(png, static_cast<std::uint32_t>(typeAndData.size() - 4));
+        png += typeAndData;
+        PutBe32(png, Crc32(typeAndData));
+    };
+    std::string ihdr = "IHDR";
+    PutBe32(ihdr, kWide);
+    PutBe32(ihdr, kHigh);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    chunk(ihdr);
+    chunk(std::string("IDAT\x78\x9c\x63\x60", 8));
+
+    // BMP: the headers only, uncompressed 24-bit (ours) and run-length 8-bit (Qt's).
+    auto bmp = [&](int bits, int compression) {
+        std::string b = "BM";
+        PutLe(b, 54 + 1024, 4);
+        PutLe(b, 0, 4);
+        PutLe(b, 54 + 1024, 4);
+        PutLe(b, 40, 4);
+        PutLe(b, kWide, 4);
+        PutLe(b, kHigh, 4);
+        PutLe(b, 1, 2);
+        PutLe(b, static_cast<std::uint32_t>(bits), 2);
+        PutLe(b, static_cast<std::uint32_t>(compression), 4);
+        b += std::string(20 + 1024 + 64, '\0');
+        return b;
+    };
+
+    // TIFF: one directory of 8-bit grey in one strip, with a few bytes of it.
+    std::string tiff = "II";
+    PutLe(tiff, 42, 2);
+    PutLe(tiff, 8, 4);
+    const std::uint32_t entries[][3] = {
+        {256, 4, kWide}, {257, 4, kHigh}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 200},   {277, 3, 1},     {278, 4, kHigh}, {279, 4, kWide * kHigh},
+    };
+    PutLe(tiff, std::size(entries), 2);
+    for (const auto& e : entries) {
+        PutLe(tiff, e[0], 2);
+        PutLe(tiff, e[1], 2);
+        PutLe(tiff, 1, 4);
+        PutLe(tiff, e[2], 4);
+    }
+    PutLe(tiff, 0, 4);
+    tiff += std::string(200 - tiff.size() + 64, '\x55');
+
+    std::string gif = MakeGif(4, 2, {}, std::vector<std::uint8_t>(8, 0));
+    for (size_t at : {6, 30}) { // the screen and the frame
+        gif[at] = static_cast<char>(kWide & 0xFF);
+        gif[at + 1] = static_cast<char>(kWide >> 8);
+        gif[at + 2] = static_cast<char>(kHigh & 0xFF);
+        gif[at + 3] = static_cast<char>(kHigh >> 8);
+    }
+
+    struct Case {
+        const char* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"huge.jpg", jpeg},
+        {"huge.png", png},
+        {"huge.bmp", bmp(24, 0)},
+        {"huge-rle.bmp", bmp(8, 1)},
+        {"huge.tif", tiff},
+        {"huge.ras", SunRaster(static_cast<int>(kWide), static_cast<int>(kHigh), 24, 1, "", std::string(64, '\0'))},
+        {"huge.gif", gif},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path =
+            ExpectRefused(dir, c.file, c.bytes, "16000 x 8000 pixels is more than the 100000000 accepted");
+        EXPECT_TRUE(LoadImageFileToMat(W(path)).empty());
+        EXPECT_TRUE(LoadPictureFile(W(path)).isNull());
+        // A PDF page is re-encoded through the same reader.
+        const std::string pdf = dir.file("page.pdf");
+        EXPECT_EQ(MakePdfFromImages(pdf, {path}), c.file == std::string("huge.jpg") ? 0 : 1);
+        std::filesystem::remove(pdf);
+    }
+}
+
+TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
+{
+    TempDir dir;
+    WriteWithOpenCv(dir.file("whole.bmp"), NoisyImage(41, 23, CV_8UC3));
+    WriteWithOpenCv(dir.file("whole.ras"), NoisyImage(41, 23, CV_8UC3));
+    WriteWithOpenCv(dir.file("whole.tif"), NoisyImage(41, 23, CV_8UC3));
+    WriteWithOpenCv(dir.file("whole.png"), NoisyImage(41, 23, CV_8UC3));
+    const std::string bmp = ReadFileBytes(dir.file("whole.bmp"));
+    const std::string ras = ReadFileBytes(dir.file("whole.ras"));
+    const std::string tif = ReadFileBytes(dir.file("whole.tif"));
+    const std::string png = ReadFileBytes(dir.file("whole.png"));
+    std::string badMap = SunRaster(13, 5, 8, 1, ColourMap(256), SunRows(13, 5, 1));
+    badMap[31] = 5; // a map size that is no multiple of three
+
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"cut.bmp", bmp.substr(0, bmp.size() - 10), "cut short"},
+        {"cut.ras", ras.substr(0, ras.size() - 10), "cut short"},
+        {"bad-map.ras", badMap, "colour map"},
+        {"cut.tif", tif.substr(0, tif.size() / 2), "TIFF"},
+        {"cut.png", png.substr(0, png.size() / 2), ""},
+        {"empty.png", "", ""},
+        {"garbage.jpg", std::string(300, '\x11'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ExpectRefused(dir, c.file, c.bytes, c.cause);
+    }
+    std::string error;
+    EXPECT_TRUE(ReadPictureFile(dir.file("missing.png"), &error).empty());
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_TRUE(ReadPictureFile(dir.str(), &error).empty());
+    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+}
