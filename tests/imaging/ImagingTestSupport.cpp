@@ -174,24 +174,12 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path)
 
 bool DocprobeBuilt()
 {
-    return std::filesystem::exists(platform::ExecutableFolder() + "/docprobe");
+    return testsupport::ToolBuilt("docprobe");
 }
 
 ProbeRun RunDocprobe(const std::string& args)
 {
-    ProbeRun run;
-    const std::string command = "cd '" + testing::TempDir() + "' && '" + platform::ExecutableFolder() +
-                                "/docprobe' " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::RunTool("docprobe", args);
 }
 
 } // namespace imagingtest

@@ -7,6 +7,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace imagingtest {
 
@@ -62,10 +63,7 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path);
 using testsupport::ListFolder;
 
 // One run of the docprobe tool built beside this test program.
-struct ProbeRun {
-    int exitCode = -1;
-    std::string out;  // standard output; errors go to the test log
-};
+using ProbeRun = testsupport::ToolRun;
 
 // True when docprobe was built beside this test program.
 bool DocprobeBuilt();

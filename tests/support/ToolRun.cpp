@@ -1,0 +1,35 @@
+#include "support/ToolRun.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/Folders.h"
+
+namespace testsupport {
+
+bool ToolBuilt(const std::string& tool)
+{
+    return std::filesystem::exists(platform::ExecutableFolder() + "/" + tool);
+}
+
+ToolRun RunTool(const std::string& tool, const std::string& args)
+{
+    ToolRun run;
+    const std::string command = "cd '" + testing::TempDir() + "' && '" + platform::ExecutableFolder() + "/" +
+                                tool + "' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace testsupport

@@ -1,0 +1,20 @@
+#pragma once
+// Runs one of the project's tools (built into bin/ beside the test program)
+// as a whole process, the way a user does.
+#include <string>
+
+namespace testsupport {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;  // standard output; errors go to the test log
+};
+
+// True when the tool was built beside this test program.
+bool ToolBuilt(const std::string& tool);
+
+// Runs the tool with the arguments (a shell word list) in the test's
+// temporary folder.
+ToolRun RunTool(const std::string& tool, const std::string& args);
+
+} // namespace testsupport
