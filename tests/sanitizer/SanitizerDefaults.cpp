@@ -1,4 +1,4 @@
-// Sanitizer settings built into every test program, so a test run straight
+// Sanitizer settings built into every test program and probe, so a run straight
 // from ctest or the shell behaves as it does under scripts/test.sh.
 
 extern "C" {
@@ -23,14 +23,17 @@ const char* __lsan_default_suppressions()
            "leak:libglib-2.0.so\n";
 }
 
-// Reports from inside libraries OpenCV pulls in (its thread pool and image
-// codecs), not from our code.
+// Reports from inside libraries that are not built with the sanitizer: the
+// thread pools of OpenCV and of Qt's image drawing and conversion, whose
+// synchronisation ThreadSanitizer cannot see.
 const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libgdal.so\n"
            "called_from_lib:libtbb.so\n"
            "deadlock:libgdal.so\n"
-           "race:libtbb.so\n";
+           "race:libtbb.so\n"
+           "race:libQt6Core.so\n"
+           "race:libQt6Gui.so\n";
 }
 
 }
