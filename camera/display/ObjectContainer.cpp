@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "camera/display/AreaResize.h"
 #include "camera/display/CanvasPainting.h"
 #include "camera/display/ViewGeometry.h"
 
@@ -188,7 +189,7 @@ const cv::Mat& CObjectContainer::DrawScene()
 
     if (!m_overlay.empty()) {
         cv::Mat stretched;
-        cv::resize(m_overlay, stretched, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        ResizeArea(m_overlay, stretched, cv::Size(w, h));
         QImage back = WrapCanvas(m_backBuffer);
         QPainter painter(&back);
         painter.setCompositionMode(CompositionFor(m_overlayRop));

@@ -8,6 +8,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "camera/display/AreaResize.h"
+
 namespace {
 
 // The part of `rect` inside [0, width) x [0, height).
@@ -206,7 +208,7 @@ bool RenderRegion(const cv::Mat& image, float zoom, const RECT& region, cv::Mat&
         if (k == 1)
             image(part).copyTo(out);
         else
-            cv::resize(image(part), out, out.size(), 0, 0, cv::INTER_AREA);
+            ResizeArea(image(part), out, out.size());
     }
     return true;
 }
@@ -326,12 +328,12 @@ void StretchOnto(cv::Mat& target, const cv::Mat& picture, const RECT& box, bool 
         return;
     }
     if (visible == box) {
-        cv::resize(picture, out, out.size(), 0, 0, cv::INTER_AREA);
+        ResizeArea(picture, out, out.size());
         return;
     }
     if (static_cast<std::int64_t>(bw) * bh <= static_cast<std::int64_t>(target.total())) {
         cv::Mat stretched;
-        cv::resize(picture, stretched, cv::Size(bw, bh), 0, 0, cv::INTER_AREA);
+        ResizeArea(picture, stretched, cv::Size(bw, bh));
         stretched(inBox).copyTo(out);
         return;
     }
