@@ -27,6 +27,21 @@ const char* const kVideoProcAmpNames[] = {"Brightness", "Contrast",  "Hue",
                                           "Gain"};
 const char* const kCameraControlNames[] = {"Pan", "Tilt", "Roll", "Zoom", "Exposure", "Iris", "Focus"};
 
+// "BacklightCompensation" as a label: "Backlight compensation".
+QString Caption(const QString& name)
+{
+    QString text;
+    for (const QChar c : name) {
+        if (c.isUpper() && !text.isEmpty()) {
+            text += QLatin1Char(' ');
+            text += c.toLower();
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 QString FormatName(int code)
 {
     return code == FORMAT_MJPG ? QStringLiteral("MJPG") : QStringLiteral("YUY2");
@@ -79,7 +94,7 @@ QWidget* CameraPropertyDialog::MakeControlsPage(bool cameraControl)
         row.slider->setObjectName(name + QStringLiteral(".slider"));
         row.spin->setObjectName(name);
         const int line = grid->rowCount();
-        grid->addWidget(new QLabel(name, page), line, 0);
+        grid->addWidget(new QLabel(Caption(name), page), line, 0);
         grid->addWidget(row.slider, line, 1);
         grid->addWidget(row.spin, line, 2);
         if (flags & PropertyFlags_Auto) {
