@@ -10,8 +10,8 @@
 QSize MergeTileArea(int imageWidth, int imageHeight);
 
 struct MergeLayout {
-    TileRect first;   // top or left
-    TileRect second;  // bottom or right
+    RECT first;   // top or left
+    RECT second;  // bottom or right
     QSize client;     // client area of the dialog
 };
 

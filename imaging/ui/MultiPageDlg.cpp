@@ -212,7 +212,7 @@ void CMultiPageDlg::OnLButtonUp(QPoint point)
         tile->m_Hover = false;
         tile->m_Pressed = false;
         tile->Invalidate();
-        if (tile->m_Rect.Contains(point)) {
+        if (RectContains(tile->m_Rect, point)) {
             platform::PostMessage(this, tile->m_NotifyMessage, static_cast<WPARAM>(tile->m_Index), 1);
             GetFileOpener().Open(tile->m_Path);
         }
@@ -223,7 +223,7 @@ void CMultiPageDlg::OnRButtonDown(QPoint point)
 {
     m_MenuPoint = point;
     for (auto& tile : m_Tiles) {
-        if (tile->m_Index != -1 && !tile->m_Path.empty() && tile->HasImage() && tile->m_Rect.Contains(point))
+        if (tile->m_Index != -1 && !tile->m_Path.empty() && tile->HasImage() && RectContains(tile->m_Rect, point))
             platform::PostMessage(this, tile->m_NotifyMessage, static_cast<WPARAM>(tile->m_Index), 2);
     }
 }

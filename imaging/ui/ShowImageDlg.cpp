@@ -251,7 +251,7 @@ void CShowImageDlg::OnRButtonDown(QPoint point)
 {
     m_MenuPoint = point;
     for (auto& tile : m_Tiles) {
-        if (tile && tile->m_Index != -1 && !tile->m_Path.empty() && tile->HasImage() && tile->m_Rect.Contains(point))
+        if (tile && tile->m_Index != -1 && !tile->m_Path.empty() && tile->HasImage() && RectContains(tile->m_Rect, point))
             platform::PostMessage(this, tile->m_NotifyMessage, static_cast<WPARAM>(tile->m_Index), 2);
     }
 }

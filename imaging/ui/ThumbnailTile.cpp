@@ -21,7 +21,7 @@ static void RegisterTileBitmaps()
     (void)done;
 }
 
-TileRect ThumbnailTile::FitBox(const TileRect& tile, int imageWidth, int imageHeight)
+RECT ThumbnailTile::FitBox(const RECT& tile, int imageWidth, int imageHeight)
 {
     const int w = tile.Width();
     const int h = tile.Height();
@@ -29,7 +29,7 @@ TileRect ThumbnailTile::FitBox(const TileRect& tile, int imageWidth, int imageHe
         return {};
     const double sx = static_cast<double>(w) / imageWidth;
     const double sy = static_cast<double>(h) / imageHeight;
-    TileRect box;
+    RECT box;
     if (sy < sx) {
         // The height limits.
         const int cx = (tile.left + tile.right) / 2;
@@ -56,7 +56,7 @@ bool ThumbnailTile::LoadImageFile(const std::wstring& path)
     const QImage picture = LoadPictureFile(path);
     if (picture.isNull())
         return false;
-    const TileRect box = FitBox(m_Rect, picture.width(), picture.height());
+    const RECT box = FitBox(m_Rect, picture.width(), picture.height());
     if (box.Width() < 1 || box.Height() < 1)
         return false;
     m_Image = picture.convertToFormat(QImage::Format_RGB888)
@@ -104,14 +104,14 @@ void ThumbnailTile::ResetState()
 void ThumbnailTile::Invalidate()
 {
     if (m_Owner)
-        m_Owner->update(m_Rect.ToQRect().adjusted(-3, -3, 3, 3));
+        m_Owner->update(RectToQRect(m_Rect).adjusted(-3, -3, 3, 3));
 }
 
 void ThumbnailTile::OnMouseMove(QPoint point)
 {
     if (m_Index == -1 || !HasImage() || m_Path.empty())
         return;
-    const bool inside = m_Rect.Contains(point);
+    const bool inside = RectContains(m_Rect, point);
     if (inside && m_Owner)
         m_Owner->setCursor(Qt::PointingHandCursor);
     if (inside && !m_Hover) {
@@ -129,7 +129,7 @@ bool ThumbnailTile::OnLButtonDown(QPoint point)
 {
     if (!HasImage())
         return false;
-    if (m_Rect.Contains(point)) {
+    if (RectContains(m_Rect, point)) {
         m_Pressed = true;
         Invalidate();
         return true;

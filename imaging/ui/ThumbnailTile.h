@@ -18,19 +18,14 @@ constexpr unsigned WM_THUMBNAIL_CLICK = WM_USER + 80;
 constexpr int IDB_EMPTY_PAGE = 165;      // 129 x 146
 constexpr int IDB_MULTIPAGE_FILE = 194;  // 115 x 146
 
-// A rectangle in window form: right and bottom lie just outside it.
-struct TileRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool Contains(QPoint p) const { return p.x() >= left && p.x() < right && p.y() >= top && p.y() < bottom; }
-    QRect ToQRect() const { return QRect(left, top, Width(), Height()); }
-    bool operator==(const TileRect&) const = default;
-};
+inline bool RectContains(const RECT& r, QPoint p)
+{
+    return p.x() >= r.left && p.x() < r.right && p.y() >= r.top && p.y() < r.bottom;
+}
+inline QRect RectToQRect(const RECT& r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 // One picture shrunk into a rectangle of its owner window, with an optional
 // page number and a frame that follows the mouse. Not a widget: the owner
@@ -66,14 +61,14 @@ public:
     // The box a picture of the given size is shrunk into inside a tile
     // rectangle: aspect kept, at least 2 pixels inside every edge. An empty
     // rectangle when the tile or the picture has no area.
-    static TileRect FitBox(const TileRect& tile, int imageWidth, int imageHeight);
+    static RECT FitBox(const RECT& tile, int imageWidth, int imageHeight);
 
     QImage m_Image;
     std::wstring m_Path;
     int m_PageNumber = -1;
     unsigned m_NotifyMessage = 0;
     int m_Index = -1;
-    TileRect m_Rect;
+    RECT m_Rect;
     QWidget* m_Owner = nullptr;
     bool m_Hover = false;
     bool m_Pressed = false;

@@ -13,13 +13,13 @@ TEST(MergeLayout, StackedAndSideBySide)
 {
     const int b = 23;
     const MergeLayout stacked = ComputeMergeLayout(QSize(360, 240), b, true);
-    EXPECT_EQ(stacked.first, (TileRect{7, 37, 367, 277}));
-    EXPECT_EQ(stacked.second, (TileRect{7, 284, 367, 524}));
+    EXPECT_EQ(stacked.first, (RECT{7, 37, 367, 277}));
+    EXPECT_EQ(stacked.second, (RECT{7, 284, 367, 524}));
     EXPECT_EQ(stacked.client, QSize(374, 531));
 
     const MergeLayout beside = ComputeMergeLayout(QSize(360, 320), b, false);
-    EXPECT_EQ(beside.first, (TileRect{7, 37, 367, 357}));
-    EXPECT_EQ(beside.second, (TileRect{374, 37, 734, 357}));
+    EXPECT_EQ(beside.first, (RECT{7, 37, 367, 357}));
+    EXPECT_EQ(beside.second, (RECT{374, 37, 734, 357}));
     EXPECT_EQ(beside.client, QSize(741, 364));
 }
 

@@ -109,7 +109,7 @@ TEST(MultiPageDlg, TilesShowTheNewestPagesWithTheirNumbers)
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(dlg->m_Tiles[t]->m_PageNumber, t + 1);
         EXPECT_EQ(dlg->m_Tiles[t]->GetPath(), f.pages[t + 1]);
-        EXPECT_EQ(dlg->m_Tiles[t]->m_Rect, (TileRect{25, 30 + t * 151, 154, 30 + t * 151 + 146}));
+        EXPECT_EQ(dlg->m_Tiles[t]->m_Rect, (RECT{25, 30 + t * 151, 154, 30 + t * 151 + 146}));
     }
     dlg->GetDlgItem(CMultiPageDlg::IDC_PREV_GROUP)->click();
     EXPECT_EQ(dlg->m_Tiles[0]->m_PageNumber, 0);

@@ -111,18 +111,18 @@ TEST(ShowImageDlg, LayoutFollowsDirectionAndOrder)
     Fixture f;
     QPointer<TestMergeDialog> dlg = f.Dialog();
     const int b = dlg->GetDlgItem(IDOK)->height();
-    EXPECT_EQ(dlg->m_Tiles[0]->m_Rect, (TileRect{7, b + 14, 367, b + 254}));
-    EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (TileRect{7, b + 261, 367, b + 501}));
+    EXPECT_EQ(dlg->m_Tiles[0]->m_Rect, (RECT{7, b + 14, 367, b + 254}));
+    EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (RECT{7, b + 261, 367, b + 501}));
     EXPECT_EQ(dlg->size(), QSize(374, 2 * 240 + b + 28));
     EXPECT_EQ(dlg->GetDlgItem(CShowImageDlg::IDC_DIRECTION)->text(), QString::fromUtf8("左右合并"));
 
     dlg->GetDlgItem(CShowImageDlg::IDC_DIRECTION)->click();
-    EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (TileRect{374, b + 14, 734, b + 254}));
+    EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (RECT{374, b + 14, 734, b + 254}));
     EXPECT_EQ(dlg->size(), QSize(741, 240 + b + 21));
     EXPECT_EQ(dlg->GetDlgItem(CShowImageDlg::IDC_DIRECTION)->text(), QString::fromUtf8("上下合并"));
 
     dlg->GetDlgItem(CShowImageDlg::IDC_SWAP)->click();
-    EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (TileRect{7, b + 14, 367, b + 254}));
+    EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (RECT{7, b + 14, 367, b + 254}));
     dlg->GetDlgItem(IDCANCEL)->click();
     uitest::ProcessEvents();
 }

@@ -15,16 +15,16 @@ using uitest::CountColour;
 namespace {
 
 struct FitCase {
-    TileRect tile;
+    RECT tile;
     int imageWidth;
     int imageHeight;
-    TileRect box;
+    RECT box;
 };
 
 } // namespace
 
-// Found by gtest and by the messages below, next to TileRect.
-static std::ostream& operator<<(std::ostream& os, const TileRect& r)
+// Found by gtest and by the messages below, next to RECT.
+static std::ostream& operator<<(std::ostream& os, const RECT& r)
 {
     return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
