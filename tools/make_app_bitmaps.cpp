@@ -86,7 +86,10 @@ QImage ButtonPlate(QSize size, Look look)
     image.fill(kFace);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    // One pixel of face all round: the button moves its picture a pixel up
+    // and left while raised and down and right while pressed, and the plate
+    // keeps its edges either way.
+    const QRectF r(1.5, 1.5, size.width() - 3.0, size.height() - 3.0);
     QLinearGradient shade(r.topLeft(), r.bottomLeft());
     QColor border;
     switch (look) {
@@ -112,7 +115,7 @@ QImage ButtonPlate(QSize size, Look look)
     if (look == Look::Normal) {
         // A light line under the top edge lifts the face.
         p.setPen(QPen(QColor(255, 255, 255, 200), 1));
-        p.drawLine(QPointF(kCornerRadius, 1.5), QPointF(size.width() - kCornerRadius, 1.5));
+        p.drawLine(QPointF(kCornerRadius + 1, 2.5), QPointF(size.width() - kCornerRadius - 1, 2.5));
     }
     return image;
 }
