@@ -236,6 +236,14 @@ void DrawDeskCamera(QPainter& p, const QRectF& box, const QColor& body)
     p.drawEllipse(at(41, 18), 3 * u, 2 * u);  // the lens, looking down
 }
 
+// One line of text, left-aligned and vertically centred in the box.
+void TextLine(QPainter& p, const QRect& box, const QFont& font, const QColor& colour, const QString& text)
+{
+    p.setPen(colour);
+    p.setFont(font);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
 QImage Icon()
 {
     QImage image(64, 64, QImage::Format_ARGB32);
@@ -253,12 +261,8 @@ QImage Logo()
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     DrawDeskCamera(p, QRectF(6, 6, 43, 43), QColor(0x2b, 0x6c, 0xb0));
-    p.setPen(QColor(0x23, 0x4e, 0x7d));
-    p.setFont(CaptionFont(18, true));
-    p.drawText(QRect(52, 8, 75, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Lumicor"));
-    p.setPen(QColor(0x5a, 0x67, 0x74));
-    p.setFont(CaptionFont(10));
-    p.drawText(QRect(53, 32, 75, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("高拍仪"));
+    TextLine(p, QRect(52, 8, 75, 26), CaptionFont(18, true), QColor(0x23, 0x4e, 0x7d), QStringLiteral("Lumicor"));
+    TextLine(p, QRect(53, 32, 75, 16), CaptionFont(10), QColor(0x5a, 0x67, 0x74), QStringLiteral("高拍仪"));
     return image;
 }
 
@@ -278,12 +282,9 @@ QImage Splash()
     p.setBrush(QColor(255, 255, 255, 235));
     p.drawEllipse(QPointF(110, 135), 72, 72);
     DrawDeskCamera(p, QRectF(62, 87, 96, 96), QColor(0x2b, 0x6c, 0xb0));
-    p.setPen(Qt::white);
-    p.setFont(CaptionFont(44, true));
-    p.drawText(QRect(200, 80, 270, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Lumicor"));
-    p.setPen(QColor(0xd6, 0xe6, 0xf7));
-    p.setFont(CaptionFont(18));
-    p.drawText(QRect(203, 140, 270, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("高拍仪 · Document camera"));
+    TextLine(p, QRect(200, 80, 270, 60), CaptionFont(44, true), Qt::white, QStringLiteral("Lumicor"));
+    TextLine(p, QRect(203, 140, 270, 30), CaptionFont(18), QColor(0xd6, 0xe6, 0xf7),
+             QStringLiteral("高拍仪 · Document camera"));
     return image;
 }
 
