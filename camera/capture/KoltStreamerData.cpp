@@ -334,14 +334,7 @@ int CKoltStreamerData::GetDeviceResolutionCount(const wchar_t* address, const wc
 
 int CKoltStreamerData::GetResolutionAt(int index, int* width, int* height)
 {
-    const int count = GetResolutionCount();
-    if (index < 0 || index >= count)
-        return -1;
-    if (width)
-        *width = m->resolutions[static_cast<size_t>(index)].first;
-    if (height)
-        *height = m->resolutions[static_cast<size_t>(index)].second;
-    return 0;
+    return GetResolutionCount() < 0 ? -1 : SizeAt(m->resolutions, index, width, height);
 }
 
 int CKoltStreamerData::GetDeviceResolutionAt(const wchar_t* address, const wchar_t* path, int format, int index,

@@ -377,27 +377,13 @@ int CTcpRemoteData::GetDeviceResolutionCount(const wchar_t* address, const wchar
 
 int CTcpRemoteData::GetResolutionAt(int index, int* width, int* height)
 {
-    const int count = GetResolutionCount();
-    if (index < 0 || index >= count)
-        return -1;
-    if (width)
-        *width = m_resolutions[static_cast<size_t>(index)].first;
-    if (height)
-        *height = m_resolutions[static_cast<size_t>(index)].second;
-    return 0;
+    return GetResolutionCount() < 0 ? -1 : SizeAt(m_resolutions, index, width, height);
 }
 
 int CTcpRemoteData::GetDeviceResolutionAt(const wchar_t* address, const wchar_t* mode, int deviceIndex, int index,
                                           int* width, int* height)
 {
-    const int count = GetDeviceResolutionCount(address, mode, deviceIndex);
-    if (index < 0 || index >= count)
-        return -1;
-    if (width)
-        *width = m_resolutions[static_cast<size_t>(index)].first;
-    if (height)
-        *height = m_resolutions[static_cast<size_t>(index)].second;
-    return 0;
+    return GetDeviceResolutionCount(address, mode, deviceIndex) < 0 ? -1 : SizeAt(m_resolutions, index, width, height);
 }
 
 int CTcpRemoteData::FindDeviceByVidPid(const wchar_t* address, const wchar_t* mode)

@@ -73,6 +73,16 @@ void ParameterChanged(Connection& c, int type)
     g_wake.notify_all();
 }
 
+// Runs f on the handle's connection under the lock; Kolt_RET_BAD_HANDLE
+// when there is none.
+template <typename F>
+int OnConnection(int handle, F f)
+{
+    std::lock_guard lock(g_lock);
+    const auto c = Find(handle);
+    return c ? f(*c) : Kolt_RET_BAD_HANDLE;
+}
+
 uint32_t Packed(const kolt::Picture& p)
 {
     return static_cast<uint32_t>(p.width) << 16 | static_cast<uint32_t>(p.height);
@@ -108,16 +118,16 @@ int Kolt_WMP_ConnectDevice(int* handle, const char* address, const char* identif
 int Kolt_WMP_Video_Begin(int handle)
 {
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_Begin")
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    c->streaming = true;
-    c->period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kolt::FramesPerSecond();
-    c->due = Clock::now();
-    c->timeoutsLeft = kolt::TimeoutPolls();
-    c->framesLeft = kolt::LostAfterFrames();
-    return Kolt_RET_OK;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kolt::FramesPerSecond();
+    const int timeouts = kolt::TimeoutPolls(), lostAfter = kolt::LostAfterFrames();
+    return OnConnection(handle, [&](Connection& c) {
+        c.streaming = true;
+        c.period = period;
+        c.due = Clock::now();
+        c.timeoutsLeft = timeouts;
+        c.framesLeft = lostAfter;
+        return Kolt_RET_OK;
+    });
 }
 
 int Kolt_WMP_Serial_Begin(int /*handle*/)
@@ -168,53 +178,47 @@ int Kolt_WMP_Video_RequestVideoData(int handle, KoltVideoData** frame)
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_RequestVideoData")
     if (!frame)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    const Clock::time_point now = Clock::now();
-    if (!c->streaming || now < c->due || c->framesLeft == 0)
-        return Kolt_RET_NOT_SUPPORTED;
-    const std::vector<unsigned char>& jpeg = c->pictures[c->current].jpeg;
-    auto* bytes = static_cast<unsigned char*>(std::calloc(1, Kolt_VIDEO_DATA_BYTES_AT + jpeg.size()));
-    if (!bytes)
-        return Kolt_RET_ERROR;
-    const int32_t length = static_cast<int32_t>(jpeg.size());
-    std::memcpy(bytes + Kolt_VIDEO_DATA_LENGTH_AT, &length, sizeof length);
-    std::memcpy(bytes + Kolt_VIDEO_DATA_BYTES_AT, jpeg.data(), jpeg.size());
-    c->handedOut.insert(bytes);
-    // The next frame one period later; a late reader gets no burst to catch up.
-    c->due = std::max(c->due + c->period, now);
-    if (c->framesLeft > 0)
-        --c->framesLeft;
-    *frame = reinterpret_cast<KoltVideoData*>(bytes);
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        const Clock::time_point now = Clock::now();
+        if (!c.streaming || now < c.due || c.framesLeft == 0)
+            return static_cast<int>(Kolt_RET_NOT_SUPPORTED);
+        const std::vector<unsigned char>& jpeg = c.pictures[c.current].jpeg;
+        auto* bytes = static_cast<unsigned char*>(std::calloc(1, Kolt_VIDEO_DATA_BYTES_AT + jpeg.size()));
+        if (!bytes)
+            return static_cast<int>(Kolt_RET_ERROR);
+        const int32_t length = static_cast<int32_t>(jpeg.size());
+        std::memcpy(bytes + Kolt_VIDEO_DATA_LENGTH_AT, &length, sizeof length);
+        std::memcpy(bytes + Kolt_VIDEO_DATA_BYTES_AT, jpeg.data(), jpeg.size());
+        c.handedOut.insert(bytes);
+        // The next frame one period later; a late reader gets no burst to catch up.
+        c.due = std::max(c.due + c.period, now);
+        if (c.framesLeft > 0)
+            --c.framesLeft;
+        *frame = reinterpret_cast<KoltVideoData*>(bytes);
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Video_ReleaseVideoData(int handle, KoltVideoData* frame)
 {
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_ReleaseVideoData")
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    auto* bytes = reinterpret_cast<unsigned char*>(frame);
-    if (c->handedOut.erase(bytes) == 0)
-        return Kolt_RET_ERROR;
-    std::free(bytes);
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        auto* bytes = reinterpret_cast<unsigned char*>(frame);
+        if (c.handedOut.erase(bytes) == 0)
+            return static_cast<int>(Kolt_RET_ERROR);
+        std::free(bytes);
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Video_End(int handle)
 {
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_End")
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    c->streaming = false;
-    g_wake.notify_all();
-    return Kolt_RET_OK;
+    return OnConnection(handle, [](Connection& c) {
+        c.streaming = false;
+        g_wake.notify_all();
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Disconnect(int handle)
@@ -236,36 +240,32 @@ int Kolt_WMP_Video_GetAbility(int handle, KoltAbility* ability)
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_GetAbility")
     if (!ability)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    std::memset(ability, 0, sizeof *ability);
-    const size_t count = std::min<size_t>(c->pictures.size(), Kolt_ABILITY_GROUPS * Kolt_ABILITY_ENTRIES);
-    for (size_t i = 0; i < count; ++i) {
-        unsigned char* group = ability->bytes + (i / Kolt_ABILITY_ENTRIES) * Kolt_ABILITY_GROUP_BYTES;
-        const int32_t enabled = 1;
-        std::memcpy(group, &enabled, sizeof enabled);
-        const uint32_t packed = Packed(c->pictures[i]);
-        std::memcpy(group + 4 + (i % Kolt_ABILITY_ENTRIES) * Kolt_ABILITY_ENTRY_BYTES, &packed, sizeof packed);
-    }
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        std::memset(ability, 0, sizeof *ability);
+        const size_t count = std::min<size_t>(c.pictures.size(), Kolt_ABILITY_GROUPS * Kolt_ABILITY_ENTRIES);
+        for (size_t i = 0; i < count; ++i) {
+            unsigned char* group = ability->bytes + (i / Kolt_ABILITY_ENTRIES) * Kolt_ABILITY_GROUP_BYTES;
+            const int32_t enabled = 1;
+            std::memcpy(group, &enabled, sizeof enabled);
+            const uint32_t packed = Packed(c.pictures[i]);
+            std::memcpy(group + 4 + (i % Kolt_ABILITY_ENTRIES) * Kolt_ABILITY_ENTRY_BYTES, &packed, sizeof packed);
+        }
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Video_SetResolu(int handle, uint32_t packedSize)
 {
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_SetResolu")
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    const auto it = std::find_if(c->pictures.begin(), c->pictures.end(),
-                                 [&](const kolt::Picture& p) { return Packed(p) == packedSize; });
-    if (it == c->pictures.end())
-        return Kolt_RET_NOT_SUPPORTED;
-    c->current = static_cast<size_t>(it - c->pictures.begin());
-    ParameterChanged(*c, Kolt_PARAM_RESOLUTION);
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        const auto it = std::find_if(c.pictures.begin(), c.pictures.end(),
+                                     [&](const kolt::Picture& p) { return Packed(p) == packedSize; });
+        if (it == c.pictures.end())
+            return static_cast<int>(Kolt_RET_NOT_SUPPORTED);
+        c.current = static_cast<size_t>(it - c.pictures.begin());
+        ParameterChanged(c, Kolt_PARAM_RESOLUTION);
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Video_GetResolu(int handle, uint32_t* packedSize)
@@ -273,12 +273,10 @@ int Kolt_WMP_Video_GetResolu(int handle, uint32_t* packedSize)
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_GetResolu")
     if (!packedSize)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    *packedSize = Packed(c->pictures[c->current]);
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        *packedSize = Packed(c.pictures[c.current]);
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Video_SetVideoCtrl(int handle, int controlId, KoltVideoCtrl* control)
@@ -286,15 +284,13 @@ int Kolt_WMP_Video_SetVideoCtrl(int handle, int controlId, KoltVideoCtrl* contro
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_SetVideoCtrl")
     if (!control)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    if (controlId != Kolt_CTRL_EXPOSURE)
-        return Kolt_RET_NOT_SUPPORTED;
-    c->exposure.current = std::clamp(control->current, c->exposure.minimum, c->exposure.maximum);
-    ParameterChanged(*c, Kolt_PARAM_VIDEO_CTRL);
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        if (controlId != Kolt_CTRL_EXPOSURE)
+            return static_cast<int>(Kolt_RET_NOT_SUPPORTED);
+        c.exposure.current = std::clamp(control->current, c.exposure.minimum, c.exposure.maximum);
+        ParameterChanged(c, Kolt_PARAM_VIDEO_CTRL);
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Video_GetVideoCtrl(int handle, int controlId, KoltVideoCtrl* control)
@@ -302,14 +298,12 @@ int Kolt_WMP_Video_GetVideoCtrl(int handle, int controlId, KoltVideoCtrl* contro
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Video_GetVideoCtrl")
     if (!control)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    if (controlId != Kolt_CTRL_EXPOSURE)
-        return Kolt_RET_NOT_SUPPORTED;
-    *control = c->exposure;
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        if (controlId != Kolt_CTRL_EXPOSURE)
+            return static_cast<int>(Kolt_RET_NOT_SUPPORTED);
+        *control = c.exposure;
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Gpio_SetAll(int /*handle*/, int /*value*/)
@@ -323,11 +317,10 @@ int Kolt_WMP_Gpio_GetAll(int handle, int* value)
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_Gpio_GetAll")
     if (!value)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    if (!Find(handle))
-        return Kolt_RET_BAD_HANDLE;
-    *value = 0;
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection&) {
+        *value = 0;
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 int Kolt_WMP_Gpio_SetStatus(int /*handle*/, int /*pin*/, int /*status*/)
@@ -341,12 +334,10 @@ int Kolt_WMP_GetParamChangeType(int handle, int* type)
     KOLT_SCRIPTED_FAILURE("Kolt_WMP_GetParamChangeType")
     if (!type)
         return Kolt_RET_ERROR;
-    std::lock_guard lock(g_lock);
-    const auto c = Find(handle);
-    if (!c)
-        return Kolt_RET_BAD_HANDLE;
-    *type = c->paramChangeType;
-    return Kolt_RET_OK;
+    return OnConnection(handle, [&](Connection& c) {
+        *type = c.paramChangeType;
+        return static_cast<int>(Kolt_RET_OK);
+    });
 }
 
 } // extern "C"
