@@ -84,7 +84,12 @@ void DDX_Check(CDataExchange& dx, QAbstractButton* control, bool& value)
     value = v != 0;
 }
 
-void DDX_Text(CDataExchange& dx, QLineEdit* control, int& value)
+namespace {
+
+// An integer member of [low, high]; a sign only when low is negative.
+template <class T>
+void ExchangeInteger(CDataExchange& dx, QLineEdit* control, T& value, long long low, long long high,
+                     const wchar_t* message)
 {
     if (!dx.Active() || !control)
         return;
@@ -94,28 +99,23 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, int& value)
         return;
     }
     long long parsed = 0;
-    if (!ParseInteger(Trimmed(control), true, parsed) || parsed < INT_MIN || parsed > INT_MAX) {
-        dx.Fail(kEnterInteger, control);
+    if (!ParseInteger(Trimmed(control), low < 0, parsed) || parsed < low || parsed > high) {
+        dx.Fail(message, control);
         return;
     }
-    value = static_cast<int>(parsed);
+    value = static_cast<T>(parsed);
+}
+
+} // namespace
+
+void DDX_Text(CDataExchange& dx, QLineEdit* control, int& value)
+{
+    ExchangeInteger(dx, control, value, INT_MIN, INT_MAX, kEnterInteger);
 }
 
 void DDX_Text(CDataExchange& dx, QLineEdit* control, unsigned& value, unsigned maxValue)
 {
-    if (!dx.Active() || !control)
-        return;
-    dx.lastControl = control;
-    if (!dx.m_bSaveAndValidate) {
-        control->setText(QString::number(value));
-        return;
-    }
-    long long parsed = 0;
-    if (!ParseInteger(Trimmed(control), false, parsed) || parsed > static_cast<long long>(maxValue)) {
-        dx.Fail(kEnterPositiveInteger, control);
-        return;
-    }
-    value = static_cast<unsigned>(parsed);
+    ExchangeInteger(dx, control, value, 0, maxValue, kEnterPositiveInteger);
 }
 
 void DDX_Text(CDataExchange& dx, QLineEdit* control, double& value)
