@@ -1,16 +1,10 @@
 // The exports that list and select audio inputs: straight to the audio library.
 #include <string>
 
+#include "platform/TextCodec.h"
 #include "recorder/Encodra.h"
-#include "recorder/WideText.h"
 #include "recorder/audio/AudioLibrary.h"
 #include "recorder/log/EngineLog.h"
-
-namespace {
-
-constexpr size_t kLoggedNameBytes = 1023;  // a 1024-byte field with its terminator
-
-} // namespace
 
 extern "C" {
 
@@ -24,7 +18,8 @@ void SetAudioDevice(const wchar_t* name)
     encodra::WriteLog("%s(%d)\n", "SetAudioDevice", __LINE__);
     if (!encodra::AudioLibrary::Engine().SelectDevice(name))
         return;
-    encodra::WriteLog("audioDeviceName :  %s\n", encodra::WideToUtf8(name, kLoggedNameBytes).c_str());
+    // The log cuts the line to its field.
+    encodra::WriteLog("audioDeviceName :  %s\n", platform::WideToUtf8(name ? name : L"").c_str());
 }
 
 } // extern "C"
