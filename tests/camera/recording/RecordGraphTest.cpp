@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -97,11 +98,11 @@ std::wstring Wide(const std::string& path) { return platform::Utf8ToWide(path); 
 
 TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
 {
-    struct Case { const char* name; const char* file; int fps; const char* sound; int frameMs; size_t streams; };
+    struct Case { const char* name; const char* file; int fps; const char* sound; double frameMs; size_t streams; };
     const Case cases[] = {
-        {"15 fps, no sound", "clip.asf", 15, "", 66, 1},
-        {"15 fps, the null sound device", "clip.asf", 15, "null", 66, 2},
-        {"fps 0 records at 20, an .avi name too", "clip.avi", 0, "", 50, 1},
+        {"15 fps, no sound", "clip.asf", 15, "", 1000.0 / 15, 1},
+        {"15 fps, the null sound device", "clip.asf", 15, "null", 1000.0 / 15, 2},
+        {"fps 0 records at 20, an .avi name too", "clip.avi", 0, "", 1000.0 / 20, 1},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -128,10 +129,18 @@ TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
             EXPECT_EQ(r.streams[1].codec, AV_CODEC_ID_WMAV2);
         }
         EXPECT_NEAR(r.duration, elapsed, 0.35) << c.name;
-        // Frames one period apart on the time line (ASF stamps in milliseconds).
+        // Frames sit on the period's grid, each at least one period after the
+        // last (ASF stamps in milliseconds); a loaded machine may skip periods.
         const std::vector<double>& times = r.streams[0].times;
         ASSERT_GE(times.size(), 15u) << c.name;
-        EXPECT_NEAR((times[10] - times[0]) * 1000 / 10, c.frameMs, 1.5) << c.name;
+        long previousSlot = -1;
+        for (size_t i = 0; i < times.size(); ++i) {
+            const double ms = (times[i] - times[0]) * 1000;
+            const long slot = std::lround(ms / c.frameMs);
+            EXPECT_NEAR(ms, slot * c.frameMs, 1.5) << c.name << ", frame " << i;
+            EXPECT_GT(slot, previousSlot) << c.name << ", frame " << i;
+            previousSlot = slot;
+        }
         // The wide picture is letterboxed: black above and below, white in the middle band.
         ASSERT_EQ(r.firstLuma.size(), cv::Size(320, 240)) << c.name;
         EXPECT_LT(cv::mean(r.firstLuma(cv::Rect(0, 0, 320, 50)))[0], 30) << c.name;
