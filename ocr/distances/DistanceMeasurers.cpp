@@ -1,6 +1,7 @@
 #include "ocr/distances/DistanceMeasurers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -46,34 +47,43 @@ double SumOfDifferences(const OcrRecord& a, const OcrRecord& b, Term term)
     return out;
 }
 
-// Runs step(acc, column value, feature value) down every column from start,
-// eight columns side by side: each column's own sum keeps the element order
-// of Distance, while the eight independent chains keep the core busy.
-template <class Step>
-void ColumnSums(const double* columns, size_t count, const OcrRecord& feature, double start, Step step, double* out)
+// Two doubles side by side (SSE2, which every x86-64 has). Each lane is
+// plain IEEE double arithmetic, so a lane's sum equals the scalar one.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneBits = long long __attribute__((vector_size(16)));
+
+Lanes Abs(Lanes v)
 {
+    const LaneBits magnitude = {0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL};
+    return (Lanes)((LaneBits)v & magnitude);
+}
+
+// Runs step(acc, vector values, feature value) over the packed vectors'
+// elements from start: each vector's sum keeps the element order of
+// Distance, while the block's sums run side by side.
+template <class Step>
+void BlockSums(const double* blocks, size_t count, const OcrRecord& feature, double start, Step step, double* out)
+{
+    constexpr size_t kPairs = kVectorBlock / 2;
     const double* f = feature.As<double>();
     const size_t n = feature.Count();
-    constexpr size_t kSide = 8;
-    size_t j = 0;
-    for (; j + kSide <= count; j += kSide) {
-        double acc[kSide];
-        for (double& a : acc)
-            a = start;
+    for (size_t j = 0; j < count; j += kVectorBlock) {
+        const double* block = blocks + (j / kVectorBlock) * n * kVectorBlock;
+        Lanes acc[kPairs];
+        for (Lanes& a : acc)
+            a = Lanes{start, start};
         for (size_t e = 0; e < n; ++e) {
-            const double* row = columns + e * count + j;
-            const double fe = f[e];
-            for (size_t k = 0; k < kSide; ++k)
-                acc[k] = step(acc[k], row[k], fe);
+            const Lanes fe = {f[e], f[e]};
+            for (size_t q = 0; q < kPairs; ++q) {
+                Lanes a;
+                std::memcpy(&a, block + e * kVectorBlock + 2 * q, sizeof a);
+                acc[q] = step(acc[q], a, fe);
+            }
         }
-        for (size_t k = 0; k < kSide; ++k)
-            out[j + k] = acc[k];
-    }
-    for (; j < count; ++j) {
-        double acc = start;
-        for (size_t e = 0; e < n; ++e)
-            acc = step(acc, columns[e * count + j], f[e]);
-        out[j] = acc;
+        double sums[kVectorBlock];
+        std::memcpy(sums, acc, sizeof sums);
+        for (size_t k = 0; k < kVectorBlock && j + k < count; ++k)
+            out[j + k] = sums[k];
     }
 }
 
@@ -101,10 +111,10 @@ int CCosineDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b,
     return 0;
 }
 
-void CCosineDistanceMeasurerImp::DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                                    double* out) const
+void CCosineDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                                   double* out) const
 {
-    ColumnSums(columns, count, feature, 1.0, [](double acc, double a, double f) { return acc - a * f; }, out);
+    BlockSums(blocks, count, feature, 1.0, [](Lanes acc, Lanes a, Lanes f) { return acc - a * f; }, out);
 }
 
 int CL2DistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
@@ -115,10 +125,10 @@ int CL2DistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, dou
     return 0;
 }
 
-void CL2DistanceMeasurerImp::DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                                double* out) const
+void CL2DistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                               double* out) const
 {
-    ColumnSums(columns, count, feature, 0.0, [](double acc, double a, double f) { return acc + Square(a - f); }, out);
+    BlockSums(blocks, count, feature, 0.0, [](Lanes acc, Lanes a, Lanes f) { return acc + (a - f) * (a - f); }, out);
 }
 
 int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
@@ -129,11 +139,16 @@ int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, d
     return 0;
 }
 
-void CCityDistanceMeasurerImp::DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                                  double* out) const
+void CCityDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                                 double* out) const
 {
-    ColumnSums(columns, count, feature, 0.0, [](double acc, double a, double f) { return acc + std::fabs(a - f); },
+    BlockSums(blocks, count, feature, 0.0, [](Lanes acc, Lanes a, Lanes f) { return acc + Abs(a - f); },
                out);
+}
+
+size_t PackedBlockSize(size_t count, size_t n)
+{
+    return (count + kVectorBlock - 1) / kVectorBlock * kVectorBlock * n;
 }
 
 bool NormalizeFeatureVector(OcrRecord* vector)

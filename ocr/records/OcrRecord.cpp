@@ -1,5 +1,6 @@
 #include "ocr/records/OcrRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -128,6 +129,28 @@ OcrRecord* MultiplyRecords(const OcrRecord* a, const OcrRecord* b)
     OcrRecord* product = CreateRecord(kRecordDouble, a->rows, b->cols);
     if (!product || product->Count() == 0 || a->cols == 0)
         return product;  // an empty sum is zero
+    if (b->cols == 1) {
+        // A matrix times a column (the feature transform, the eigenvector
+        // projections): Debian's OpenCV hands double products to the system
+        // BLAS, whose reference build takes longer over these than the rest
+        // of a recognition. Each element is the dot product in element order;
+        // eight rows run side by side.
+        constexpr size_t kSide = 8;
+        const double* m = a->As<double>();
+        const double* v = b->As<double>();
+        double* out = product->As<double>();
+        const size_t rows = size_t(a->rows), n = size_t(a->cols);
+        for (size_t i = 0; i < rows; i += kSide) {
+            const size_t side = std::min(kSide, rows - i);
+            double s[kSide] = {};
+            for (size_t k = 0; k < n; ++k)
+                for (size_t r = 0; r < side; ++r)
+                    s[r] += m[(i + r) * n + k] * v[k];
+            for (size_t r = 0; r < side; ++r)
+                out[i + r] = s[r];
+        }
+        return product;
+    }
     const cv::Mat ma(a->rows, a->cols, CV_64FC1, const_cast<unsigned char*>(a->data.get()));
     const cv::Mat mb(b->rows, b->cols, CV_64FC1, const_cast<unsigned char*>(b->data.get()));
     cv::Mat mc(product->rows, product->cols, CV_64FC1, product->data.get());
