@@ -200,8 +200,16 @@ bool COCRMQDF::Recognize(const uint8_t* image, int width, int height, char* text
     distanceMeasurer->DistancesToBlocks(m_meanBlocks.data(), classes, *f, coarse.data());
     std::map<double, int> shortlist;
     const size_t capacity = std::max(kShortlist, size_t(n));
-    for (size_t i = 0; i < classes; ++i)
+    // Once the shortlist is full most classes lie beyond its largest
+    // distance: they are passed over without a look into the map.
+    double largest = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < classes; ++i) {
+        if (shortlist.size() == capacity && !(coarse[i] < largest))
+            continue;
         EnterShortlist(shortlist, capacity, coarse[i], int(i));
+        if (shortlist.size() == capacity)
+            largest = shortlist.rbegin()->first;
+    }
 
     // Re-ranked from the largest coarse distance down: of two equal
     // discriminants the class entered first (the farther one) stays.

@@ -47,37 +47,48 @@ double SumOfDifferences(const OcrRecord& a, const OcrRecord& b, Term term)
     return out;
 }
 
-// Two doubles side by side (SSE2, which every x86-64 has). Each lane is
-// plain IEEE double arithmetic, so a lane's sum equals the scalar one.
-using Lanes = double __attribute__((vector_size(16)));
-using LaneBits = long long __attribute__((vector_size(16)));
+enum class Measure { kCosine, kL2, kCity };
 
-Lanes Abs(Lanes v)
-{
-    const LaneBits magnitude = {0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL};
-    return (Lanes)((LaneBits)v & magnitude);
-}
+// Four doubles side by side: one AVX2 register, or two SSE2 registers in
+// the default build. Every lane is plain IEEE double arithmetic (no fused
+// multiply-add: neither clone below enables it), so a lane's sum equals the
+// scalar one to the last bit.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = long long __attribute__((vector_size(32)));
+constexpr size_t kLanes = 4;
+static_assert(kVectorBlock % kLanes == 0);
 
-// Runs step(acc, vector values, feature value) over the packed vectors'
-// elements from start: each vector's sum keeps the element order of
-// Distance, while the block's sums run side by side.
-template <class Step>
-void BlockSums(const double* blocks, size_t count, const OcrRecord& feature, double start, Step step, double* out)
+// Runs the measure's step over the packed vectors' elements: each vector's
+// sum keeps the element order of Distance, while a block's sums run side by
+// side.
+template <Measure M>
+[[gnu::always_inline]] inline void BlockSums(const double* blocks, size_t count, const OcrRecord& feature,
+                                             double* out)
 {
-    constexpr size_t kPairs = kVectorBlock / 2;
+    constexpr size_t kGroups = kVectorBlock / kLanes;
+    constexpr double kStart = M == Measure::kCosine ? 1.0 : 0.0;
+    const LaneBits magnitude = {0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL,
+                                0x7FFFFFFFFFFFFFFFLL};
     const double* f = feature.As<double>();
     const size_t n = feature.Count();
     for (size_t j = 0; j < count; j += kVectorBlock) {
         const double* block = blocks + (j / kVectorBlock) * n * kVectorBlock;
-        Lanes acc[kPairs];
+        Lanes acc[kGroups];
         for (Lanes& a : acc)
-            a = Lanes{start, start};
+            a = Lanes{kStart, kStart, kStart, kStart};
         for (size_t e = 0; e < n; ++e) {
-            const Lanes fe = {f[e], f[e]};
-            for (size_t q = 0; q < kPairs; ++q) {
-                Lanes a;
-                std::memcpy(&a, block + e * kVectorBlock + 2 * q, sizeof a);
-                acc[q] = step(acc[q], a, fe);
+            const Lanes fe = {f[e], f[e], f[e], f[e]};
+            for (size_t q = 0; q < kGroups; ++q) {
+                Lanes v;
+                std::memcpy(&v, block + e * kVectorBlock + kLanes * q, sizeof v);
+                if constexpr (M == Measure::kCosine) {
+                    acc[q] -= v * fe;
+                } else if constexpr (M == Measure::kL2) {
+                    const Lanes d = v - fe;
+                    acc[q] += d * d;
+                } else {
+                    acc[q] += (Lanes)((LaneBits)(v - fe) & magnitude);
+                }
             }
         }
         double sums[kVectorBlock];
@@ -85,6 +96,24 @@ void BlockSums(const double* blocks, size_t count, const OcrRecord& feature, dou
         for (size_t k = 0; k < kVectorBlock && j + k < count; ++k)
             out[j + k] = sums[k];
     }
+}
+
+[[gnu::target_clones("avx2", "default")]] void CosineBlockSums(const double* blocks, size_t count,
+                                                               const OcrRecord& feature, double* out)
+{
+    BlockSums<Measure::kCosine>(blocks, count, feature, out);
+}
+
+[[gnu::target_clones("avx2", "default")]] void L2BlockSums(const double* blocks, size_t count,
+                                                           const OcrRecord& feature, double* out)
+{
+    BlockSums<Measure::kL2>(blocks, count, feature, out);
+}
+
+[[gnu::target_clones("avx2", "default")]] void CityBlockSums(const double* blocks, size_t count,
+                                                             const OcrRecord& feature, double* out)
+{
+    BlockSums<Measure::kCity>(blocks, count, feature, out);
 }
 
 double Square(double d)
@@ -114,7 +143,7 @@ int CCosineDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b,
 void CCosineDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
                                                    double* out) const
 {
-    BlockSums(blocks, count, feature, 1.0, [](Lanes acc, Lanes a, Lanes f) { return acc - a * f; }, out);
+    CosineBlockSums(blocks, count, feature, out);
 }
 
 int CL2DistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
@@ -128,7 +157,7 @@ int CL2DistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, dou
 void CL2DistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
                                                double* out) const
 {
-    BlockSums(blocks, count, feature, 0.0, [](Lanes acc, Lanes a, Lanes f) { return acc + (a - f) * (a - f); }, out);
+    L2BlockSums(blocks, count, feature, out);
 }
 
 int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
@@ -142,8 +171,7 @@ int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, d
 void CCityDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
                                                  double* out) const
 {
-    BlockSums(blocks, count, feature, 0.0, [](Lanes acc, Lanes a, Lanes f) { return acc + Abs(a - f); },
-               out);
+    CityBlockSums(blocks, count, feature, out);
 }
 
 size_t PackedBlockSize(size_t count, size_t n)
