@@ -1,0 +1,35 @@
+#pragma once
+// camview: the preview surface on a picture file, or cameras shown live
+// through their controllers.
+#include <string>
+
+#include <QStringList>
+
+namespace camview {
+
+struct Options {
+    // A picture file.
+    std::string image;
+    float zoom = 0;  // 0: fitted
+    int rotate = 0;
+    // Live: fake cameras, or one system camera by its ids.
+    bool fake = false;
+    int cameras = 1;
+    std::string device;  // "VID:PID"
+    double seconds = 0;  // 0: until the window closes (or, with a screenshot, until frames came)
+    bool report = false;
+
+    std::string screenshot;
+
+    bool Live() const { return fake || !device.empty(); }
+};
+
+// False with the reason in error.
+bool Parse(const QStringList& args, Options& options, std::string& error);
+
+// Exit codes: 0, or 2 on an error (the message already printed).
+int RunPicture(const Options& options);
+int RunLive(const Options& options);
+int Fail(const std::string& message);
+
+} // namespace camview
