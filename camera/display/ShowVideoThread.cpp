@@ -96,8 +96,9 @@ struct CShowVideoThread::Impl {
     std::atomic<bool> threadsStarted{false};
 
     // Decode thread only: the time of each channel's last MJPG frame decoded
-    // under a limit.
+    // under a limit, and the compressed frame being decoded.
     std::optional<std::chrono::steady_clock::time_point> lastDecode[2];
+    std::vector<unsigned char> jpeg;
 
     // Render thread only.
     cv::Mat cropped;
@@ -116,8 +117,11 @@ struct CShowVideoThread::Impl {
     void DecodeLoop();
     void RenderLoop();
     void DecodeChannel(int channel);
-    Decoded Convert(const CFrameBuffer& in, CFrameBuffer& out, int channel);
-    Decoded DecodeMjpg(const CFrameBuffer& in, CFrameBuffer& out, int channel);
+    // The frame in the incoming slot into the working one.
+    Decoded Convert(CFrameBuffer& in, CFrameBuffer& out, int channel);
+    // Hands the slot back (MarkTaken) before decoding, so the source's next
+    // frame has room while this one decodes.
+    Decoded DecodeMjpg(CFrameBuffer& in, CFrameBuffer& out, int channel);
     void RenderMain();
     void RenderSecond();
     // Under scene->lock.
@@ -163,7 +167,13 @@ void CShowVideoThread::Impl::DecodeChannel(int channel)
     // and the source drops what comes meanwhile.
     if (!out.IsFree() || !in.IsFilled())
         return;
-    switch (Convert(in, out, channel)) {
+    // An MJPG frame is handed back before it is decoded; the others are
+    // converted straight from the slot.
+    const bool handsBack = in.subtype == MEDIASUBTYPE_MJPG;
+    const Decoded result = Convert(in, out, channel);
+    if (!handsBack)
+        in.MarkTaken();
+    switch (result) {
     case Decoded::Published:
         ++decoded[channel];
         break;
@@ -174,11 +184,9 @@ void CShowVideoThread::Impl::DecodeChannel(int channel)
         ++badDrops;
         break;
     }
-    in.MarkTaken();
 }
 
-Decoded CShowVideoThread::Impl::Convert(const CFrameBuffer& in, CFrameBuffer& out,
-                                                                 int channel)
+Decoded CShowVideoThread::Impl::Convert(CFrameBuffer& in, CFrameBuffer& out, int channel)
 {
     if (in.subtype == MEDIASUBTYPE_MJPG)
         return DecodeMjpg(in, out, channel);
@@ -218,8 +226,7 @@ Decoded CShowVideoThread::Impl::Convert(const CFrameBuffer& in, CFrameBuffer& ou
     return Decoded::Published;
 }
 
-Decoded CShowVideoThread::Impl::DecodeMjpg(const CFrameBuffer& in, CFrameBuffer& out,
-                                                                   int channel)
+Decoded CShowVideoThread::Impl::DecodeMjpg(CFrameBuffer& in, CFrameBuffer& out, int channel)
 {
     const int limit = self.frameRateLimit.load(std::memory_order_relaxed);
     if (limit > 0) {
@@ -227,13 +234,17 @@ Decoded CShowVideoThread::Impl::DecodeMjpg(const CFrameBuffer& in, CFrameBuffer&
         // main camera starve the second one.
         const auto now = platform::GetClock().Steady();
         std::optional<std::chrono::steady_clock::time_point>& last = lastDecode[channel];
-        if (last && std::chrono::duration_cast<std::chrono::milliseconds>(now - *last).count() < 1000 / limit)
+        if (last && std::chrono::duration_cast<std::chrono::milliseconds>(now - *last).count() < 1000 / limit) {
+            in.MarkTaken();
             return Decoded::Limited;
+        }
         last = now;
     }
+    jpeg.assign(in.data, in.data + std::max(in.length, 0));
+    in.MarkTaken();
     // The picture is labelled with its decoded size: a camera may send
     // another size than the one it was asked for.
-    const cv::Mat picture = DecodeJpegToMat(in.data, static_cast<std::size_t>(std::max(in.length, 0)));
+    const cv::Mat picture = DecodeJpegToMat(jpeg.data(), jpeg.size());
     const int bytes = picture.empty() ? 0 : PictureBytes(picture.cols, picture.rows);
     unsigned char* target = bytes > 0 ? out.Reserve(bytes) : nullptr;
     if (!target)
@@ -269,6 +280,7 @@ void CShowVideoThread::Impl::RenderMain()
         return;
     }
     const cv::Mat view(turned.Height(), turned.Width(), CV_8UC3, turned.Data());
+    qvcam::ReserveFrame(spareFrame, view.rows, view.cols);
     view.copyTo(spareFrame);  // the clean frame, before the outlines are drawn
 
     std::vector<cv::RotatedRect> found;

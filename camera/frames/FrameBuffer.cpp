@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/MemoryTuning.h"
+
 CFrameBuffer::~CFrameBuffer()
 {
     delete[] data;
@@ -30,6 +32,7 @@ unsigned char* CFrameBuffer::Reserve(int length_)
         unsigned char* grown = new (std::nothrow) unsigned char[static_cast<std::size_t>(length_) + 64];
         if (!grown)
             return nullptr;
+        platform::PreferHugePages(grown, static_cast<std::size_t>(length_));
         delete[] data;
         data = grown;
         capacity = length_;
