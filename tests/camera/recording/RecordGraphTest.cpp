@@ -1,0 +1,203 @@
+// ASF recordings from fake frame callbacks, read back with libavformat and
+// decoded with libavcodec. No sound card: "null" is ALSA's silent device.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "camera/recording/RecordGraph.h"
+#include "camera/capture/CaptureTestSupport.h"
+#include "platform/TextCodec.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+using capturetest::kPatience;
+using capturetest::WaitUntil;
+
+namespace {
+
+struct StreamInfo {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int width = 0;
+    int height = 0;
+    std::vector<double> times;  // packet time stamps in seconds
+};
+
+// What libavformat reads from the file; the first video frame decoded.
+struct Readback {
+    bool opened = false;
+    std::string format;
+    double duration = 0;  // seconds
+    std::vector<StreamInfo> streams;
+    cv::Mat firstLuma;    // Y plane of the first video frame
+};
+
+Readback Read(const std::string& path)
+{
+    Readback r;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return r;
+    r.opened = avformat_find_stream_info(format, nullptr) >= 0;
+    r.format = format->iformat->name;
+    r.duration = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
+    AVCodecContext* decoder = nullptr;
+    int videoIndex = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        r.streams.push_back({p->codec_id, p->width, p->height, {}});
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0) {
+            videoIndex = static_cast<int>(i);
+            const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+            decoder = avcodec_alloc_context3(codec);
+            avcodec_parameters_to_context(decoder, p);
+            avcodec_open2(decoder, codec, nullptr);
+        }
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        const AVStream* s = format->streams[packet->stream_index];
+        r.streams[packet->stream_index].times.push_back(packet->pts * av_q2d(s->time_base));
+        if (packet->stream_index == videoIndex && r.firstLuma.empty() && avcodec_send_packet(decoder, packet) >= 0 &&
+            avcodec_receive_frame(decoder, frame) >= 0)
+            r.firstLuma = cv::Mat(frame->height, frame->width, CV_8UC1, frame->data[0], frame->linesize[0]).clone();
+        av_packet_unref(packet);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return r;
+}
+
+// A frame callback counting its calls: white pictures twice as wide as high.
+struct WidePictures {
+    cv::Mat operator()()
+    {
+        ++*calls;
+        return cv::Mat(240, 640, CV_8UC3, cv::Scalar::all(255));
+    }
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+};
+
+std::wstring Wide(const std::string& path) { return platform::Utf8ToWide(path); }
+
+} // namespace
+
+TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
+{
+    struct Case { const char* name; const char* file; int fps; const char* sound; int frameMs; size_t streams; };
+    const Case cases[] = {
+        {"15 fps, no sound", "clip.asf", 15, "", 66, 1},
+        {"15 fps, the null sound device", "clip.asf", 15, "null", 66, 2},
+        {"fps 0 records at 20, an .avi name too", "clip.avi", 0, "", 50, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string path = dir.file(c.file);
+        WidePictures pictures;
+        RecordGraph graph;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(BuildRecordGraph(graph, pictures, Wide(path), 320, 240, c.fps, 400000, std::string(c.sound)), S_OK)
+            << c.name;
+        EXPECT_TRUE(graph.Running());
+        ASSERT_TRUE(WaitUntil([&] { return *pictures.calls >= 20; }, kPatience)) << c.name;
+        EXPECT_EQ(StopRecordGraph(graph), S_OK) << c.name;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(graph.Running());
+
+        const Readback r = Read(path);
+        ASSERT_TRUE(r.opened) << c.name;
+        EXPECT_EQ(r.format, "asf") << c.name;
+        ASSERT_EQ(r.streams.size(), c.streams) << c.name;
+        EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
+        EXPECT_EQ(r.streams[0].width, 320);
+        EXPECT_EQ(r.streams[0].height, 240);
+        if (c.streams == 2) {
+            EXPECT_EQ(r.streams[1].codec, AV_CODEC_ID_WMAV2);
+        }
+        EXPECT_NEAR(r.duration, elapsed, 0.35) << c.name;
+        // Frames one period apart on the time line (ASF stamps in milliseconds).
+        const std::vector<double>& times = r.streams[0].times;
+        ASSERT_GE(times.size(), 15u) << c.name;
+        EXPECT_NEAR((times[10] - times[0]) * 1000 / 10, c.frameMs, 1.5) << c.name;
+        // The wide picture is letterboxed: black above and below, white in the middle band.
+        ASSERT_EQ(r.firstLuma.size(), cv::Size(320, 240)) << c.name;
+        EXPECT_LT(cv::mean(r.firstLuma(cv::Rect(0, 0, 320, 50)))[0], 30) << c.name;
+        EXPECT_GT(cv::mean(r.firstLuma(cv::Rect(0, 80, 320, 80)))[0], 220) << c.name;
+        EXPECT_LT(cv::mean(r.firstLuma(cv::Rect(0, 190, 320, 50)))[0], 30) << c.name;
+        EXPECT_EQ(testsupport::ListFolder(dir.str()), std::string(c.file) + "\n") << "no temporary file left";
+    }
+}
+
+TEST(RecordGraph, NoFrameIsAskedForAfterStopAndEmptyFramesRepeat)
+{
+    testsupport::TempDir dir;
+    std::atomic<int> calls{0};
+    std::atomic<bool> displayGone{false};
+    std::atomic<bool> askedAfterStop{false};
+    RecordGraph graph;
+    const auto frames = [&] {
+        if (displayGone)
+            askedAfterStop = true;
+        return ++calls % 2 ? cv::Mat(100, 100, CV_8UC1, cv::Scalar(128)) : cv::Mat();
+    };
+    ASSERT_EQ(BuildRecordGraph(graph, frames, Wide(dir.file("a.asf")), 101, 75, 30, 0, std::string()), S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return calls >= 6; }, kPatience));
+    EXPECT_EQ(StopRecordGraph(graph), S_OK);
+    displayGone = true;
+    EXPECT_FALSE(askedAfterStop);
+    const Readback r = Read(dir.file("a.asf"));
+    ASSERT_EQ(r.streams.size(), 1u);
+    EXPECT_EQ(r.streams[0].width, 100) << "cut to an even size";
+    EXPECT_EQ(r.streams[0].height, 74);
+}
+
+TEST(RecordGraph, FailuresLeaveNoFileAndNothingRunning)
+{
+    testsupport::TempDir dir;
+    RecordGraph graph;
+    EXPECT_EQ(StopRecordGraph(graph), S_FALSE) << "nothing records";
+    EXPECT_EQ(BuildRecordGraph(graph, nullptr, Wide(dir.file("a.asf")), 320, 240, 15, 0, std::string()),
+              E_INVALIDARG);
+    EXPECT_EQ(BuildRecordGraph(graph, WidePictures(), Wide(dir.file("a.asf")), 1, 240, 15, 0, std::string()),
+              E_INVALIDARG);
+    EXPECT_EQ(BuildRecordGraph(graph, WidePictures(), Wide(dir.file("missing/a.asf")), 320, 240, 15, 0,
+                               std::string()),
+              E_FAIL);
+    EXPECT_FALSE(graph.Running());
+
+    // An old file survives a recording that the disk cannot hold.
+    testsupport::WriteFileBytes(dir.file("old.asf"), "old recording");
+    {
+        testsupport::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.ok());
+        const auto noise = [] {
+            cv::Mat picture(240, 320, CV_8UC3);
+            cv::randu(picture, 0, 255);
+            return picture;
+        };
+        ASSERT_EQ(BuildRecordGraph(graph, noise, Wide(dir.file("old.asf")), 320, 240, 30, 2000000, std::string()),
+                  S_OK);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                if (entry.path().filename() != "old.asf" && entry.file_size() >= 20000)
+                    return true;
+            return false;
+        }, kPatience));
+        EXPECT_EQ(StopRecordGraph(graph), E_FAIL);
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("old.asf")), "old recording");
+    EXPECT_EQ(testsupport::ListFolder(dir.str()), "old.asf\n");
+}
