@@ -3,7 +3,10 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 
-VideoLog::VideoLog(std::string fileName) : m_fileName(std::move(fileName)) {}
+VideoLog::VideoLog(std::string fileName, std::size_t maxMessageBytes)
+    : m_fileName(std::move(fileName)), m_maxMessageBytes(maxMessageBytes)
+{
+}
 
 VideoLog::~VideoLog()
 {
@@ -23,8 +26,15 @@ void VideoLog::WriteV(const char* format, va_list args)
 {
     if (!format)
         return;
-    char message[1024];
-    std::vsnprintf(message, sizeof(message), format, args);
+    va_list count;
+    va_copy(count, args);
+    const int length = std::vsnprintf(nullptr, 0, format, count);
+    va_end(count);
+    std::string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(message.data(), message.size() + 1, format, args);
+    if (m_maxMessageBytes != kWholeMessages && message.size() > m_maxMessageBytes)
+        message.resize(m_maxMessageBytes);
     const platform::LocalTime t = platform::GetClock().Now();
 
     std::lock_guard guard(m_lock);
@@ -34,7 +44,7 @@ void VideoLog::WriteV(const char* format, va_list args)
     }
     if (!m_file)
         return;
-    std::fprintf(m_file, "Time: %02d:%02d:%02d.%03d - %s\n", t.hour, t.minute, t.second, t.millisecond, message);
+    std::fprintf(m_file, "Time: %02d:%02d:%02d.%03d - %s\n", t.hour, t.minute, t.second, t.millisecond, message.c_str());
     std::fflush(m_file);
 }
 

@@ -26,6 +26,12 @@ TEST(VideoLog, FirstLineEmptiesTheFileAndEveryLineIsStampedAndFlushed)
     const std::string text = testsupport::ReadFileBytes(dir.file("qv_test.log"));
     const std::string last = text.substr(text.find('\n') + 1);
     EXPECT_EQ(last, "Time: 05:56:53.123 - " + std::string(1023, 'x') + "\n") << "a message is cut to 1023 bytes";
+
+    VideoLog whole("qv_whole.log", VideoLog::kWholeMessages);
+    whole.Write("%s", std::string(3000, 'y').c_str());
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("qv_whole.log")),
+              "Time: 05:56:53.123 - " + std::string(3000, 'y') + "\n")
+        << "the camera-service log keeps a message whole";
 }
 
 TEST(VideoLog, NothingIsLoggedWhenTheFileCannotBeOpened)
