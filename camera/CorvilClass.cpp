@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <opencv2/imgproc.hpp>
-
 #include "camera/VideoLog.h"
 #include "camera/display/ShowVideoThread.h"
+#include "camera/recording/RecordGraph.h"
 
 namespace {
 
@@ -15,32 +14,12 @@ constexpr const char* kRun = "CCorvilClass::Run";
 constexpr const char* kStop = "CCorvilClass::Stop";
 constexpr const char* kDestructor = "CCorvilClass::~CCorvilClass";
 
-// The picture scaled by one factor to fit width x height, centred on it,
-// the uncovered border black (nearest pixels, as a recording frame is made).
-cv::Mat Letterbox(const cv::Mat& picture, int width, int height)
-{
-    cv::Mat out(height, width, CV_8UC3, cv::Scalar::all(0));
-    const float sx = static_cast<float>(width) / static_cast<float>(picture.cols);
-    const float sy = static_cast<float>(height) / static_cast<float>(picture.rows);
-    cv::Rect target;
-    if (sy < sx) {
-        const int half = static_cast<int>(static_cast<float>(picture.cols) * sy / 2);
-        target = cv::Rect(width / 2 - half, 0, 2 * half, height);
-    } else {
-        const int half = static_cast<int>(static_cast<float>(picture.rows) * sx / 2);
-        target = cv::Rect(0, height / 2 - half, width, 2 * half);
-    }
-    if (target.width > 0 && target.height > 0) {
-        cv::Mat area = out(target);
-        cv::resize(picture, area, target.size(), 0, 0, cv::INTER_NEAREST);
-    }
-    return out;
-}
-
 } // namespace
 
-// The recording in progress: its recording graph lives here.
-struct AsfRecorder {};
+// The recording in progress.
+struct AsfRecorder {
+    RecordGraph graph;
+};
 
 CCorvilClass::CCorvilClass(int displayMode_, int sourceKind_, SourceFactory factory)
     : displayMode(displayMode_), sourceKind(sourceKind_), m_factory(std::move(factory))
@@ -240,15 +219,6 @@ cv::Mat CCorvilClass::GetFrameImage()
     return display ? display->GetFrameImage() : cv::Mat();
 }
 
-cv::Mat CCorvilClass::GetRecordFrame(int width, int height)
-{
-    const std::shared_ptr<CShowVideoPro> display = Display();
-    if (!display || width < 1 || height < 1)
-        return {};
-    const cv::Mat frame = display->GetRecordFrame();
-    return frame.empty() ? cv::Mat() : Letterbox(frame, width, height);
-}
-
 cv::Mat CCorvilClass::GrabStillImage()
 {
     return m_mainSource ? m_mainSource->GrabStillImage() : cv::Mat();
@@ -336,13 +306,25 @@ bool CCorvilClass::Stop()
     return stopped;
 }
 
-HRESULT CCorvilClass::StartRecord(const wchar_t*, int, int, int, int)
+HRESULT CCorvilClass::StartRecord(const wchar_t* file, int width, int height, int fps, int bitRate)
 {
-    if (!m_display)
+    const std::shared_ptr<CShowVideoPro> display = m_display;
+    if (!display)
         return E_POINTER;
     if (m_recorder)
         StopRecord();
-    return E_NOTIMPL;
+    m_recorder = std::make_unique<AsfRecorder>();
+    display->recording = true;
+    // The pacing thread reads the display until StopRecordGraph returns;
+    // StopRecord runs before the controller lets a display go.
+    const HRESULT result = BuildRecordGraph(
+        m_recorder->graph, [display] { return display->GetRecordFrame(); }, file ? file : L"", width, height,
+        fps, bitRate);
+    if (FAILED(result)) {
+        display->recording = false;
+        m_recorder.reset();
+    }
+    return result;
 }
 
 HRESULT CCorvilClass::StopRecord()
@@ -351,6 +333,7 @@ HRESULT CCorvilClass::StopRecord()
         return E_POINTER;
     if (m_display)
         m_display->recording = false;
+    const HRESULT result = StopRecordGraph(m_recorder->graph);
     m_recorder.reset();
-    return S_OK;
+    return result;
 }

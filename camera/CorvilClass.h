@@ -8,8 +8,8 @@
 // Controllers are held by std::shared_ptr; a worker thread holds a
 // std::weak_ptr and locks it per cycle, so the last owner may be a worker
 // and the destructor may run there. Everything runs on the GUI thread
-// except GetFrame, GetCutImages, GetFrameImage and GetRecordFrame, which
-// any thread may call at any time.
+// except GetFrame, GetCutImages and GetFrameImage, which any thread may call
+// at any time, and the recording's pacing thread, which reads the display.
 //
 // Operations log to "qv_corvil.log" (VideoLog.h).
 #include <functional>
@@ -70,11 +70,6 @@ public:
     cv::Mat GetFrame();
     std::vector<cv::Mat> GetCutImages();  // the display's; empty without one
     cv::Mat GetFrameImage();              // the display's; empty without one
-    // Any thread; for the recorder. While recording, the frame with its
-    // overlays scaled to fit width x height, centred, the rest black; empty
-    // otherwise, without a display or frame, or for a size below 1.
-    cv::Mat GetRecordFrame(int width, int height);
-
     cv::Mat GrabStillImage();  // the main source's; empty without one
 
     // Forwarded to the main source, which is made when absent. E_FAIL (the
@@ -96,10 +91,15 @@ public:
     bool Run();
     bool Stop();
 
-    // E_POINTER without a display; otherwise E_NOTIMPL: recording through
-    // the controller is not built yet.
+    // Records what the display shows (its frame with the box and the
+    // watermark, GetRecordFrame) into an ASF file at width x height, fps (20
+    // below 1) and bitRate bits per second, with the first sound input when
+    // there is one (RecordGraph.h). A running recording is stopped first.
+    // E_POINTER without a display; BuildRecordGraph's answer otherwise (on a
+    // failure nothing records and the display's recording flag is down).
     HRESULT StartRecord(const wchar_t* file, int width, int height, int fps, int bitRate);
-    // E_POINTER without a recording.
+    // Ends the recording, the file complete on return: StopRecordGraph's
+    // answer; E_POINTER without a recording. Runs before a display goes.
     HRESULT StopRecord();
 
     // For the main window: the display and the main source (null when none).

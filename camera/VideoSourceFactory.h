@@ -10,7 +10,8 @@ constexpr int kSourceUsbCamera = 0;
 constexpr int kSourceCameraService = 1;
 constexpr int kSourceCameraModule = 2;
 
-// kSourceCameraService and kSourceCameraModule: null (no such source is
-// built yet); any other kind: a USB camera on the device access in force.
-// Null also when the object cannot be made.
+// kSourceCameraService: a camera-service client (TcpRemoteData.h);
+// kSourceCameraModule: a network camera through the camera module
+// (KoltStreamerData.h); any other kind: a USB camera on the device access in
+// force. Null when the object cannot be made.
 std::unique_ptr<CVideoBaseClass> CreateVideoSource(int kind);

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -7,16 +8,21 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "camera/CorvilClass.h"
 #include "camera/capture/CaptureTestSupport.h"
 #include "camera/capture/FakeDevice.h"
+#include "camera/capture/KoltStreamerData.h"
+#include "camera/capture/TcpRemoteData.h"
 #include "camera/capture/USBCamra.h"
 #include "camera/display/DisplayTestSupport.h"
 #include "camera/display/Pictures.h"
+#include "camera/recording/AsfReadback.h"
 #include "platform/TextCodec.h"
 #include "support/RecordingNotifier.h"
+#include "support/TempDir.h"
 
 using displaytest::Gradient;
 using displaytest::Same;
@@ -220,8 +226,8 @@ TEST_F(Controller, ShowVideoFailures)
         EXPECT_EQ(notifier.shown.size(), 1u);
     }
     {
-        SCOPED_TRACE("no source of that kind yet");
-        CCorvilClass controller(1, kSourceCameraModule);
+        SCOPED_TRACE("no source can be made");
+        CCorvilClass controller(1, kSourceCameraModule, [](int) { return std::unique_ptr<CVideoBaseClass>(); });
         EXPECT_EQ(controller.ShowVideo(nullptr, L"", L"", false, kRect), E_FAIL);
         EXPECT_EQ(controller.MainSource(), nullptr);
         EXPECT_FALSE(controller.Run());
@@ -377,34 +383,63 @@ TEST_F(Controller, DestructorStopsTheSourcesBeforeTheDisplayGoes)
     EXPECT_TRUE(windows.made.back()->destroyed);
 }
 
-TEST_F(Controller, RecordingIsNotBuiltYetAndItsFrameIsLetterboxed)
+TEST_F(Controller, RecordsWhatTheDisplayShowsUntilStopped)
 {
+    testsupport::TempDir dir;
+    const std::wstring first = platform::Utf8ToWide(dir.file("first.asf"));
+    const std::wstring second = platform::Utf8ToWide(dir.file("second.wmv"));
+    sources.plans = {SourcePlan{.produce = true}};
     auto controller = Make();
-    EXPECT_EQ(controller->StartRecord(L"/tmp/x.asf", 640, 480, 15, 1000000), E_POINTER) << "no display";
-    EXPECT_EQ(controller->StopRecord(), E_POINTER);
+    EXPECT_EQ(controller->StartRecord(first.c_str(), 320, 240, 15, 400000), E_POINTER) << "no display";
+    EXPECT_EQ(controller->StopRecord(), E_POINTER) << "no recording";
     ASSERT_EQ(controller->ShowVideo(nullptr, L"3C4D", L"A514", false, kRect), S_OK);
-    EXPECT_EQ(controller->StartRecord(L"/tmp/x.asf", 640, 480, 15, 1000000), E_NOTIMPL);
+    EXPECT_EQ(controller->StopRecord(), E_POINTER) << "no recording";
+    ASSERT_TRUE(controller->Run());
+    const std::shared_ptr<CShowVideoPro> display = controller->Display();
+    ASSERT_TRUE(capturetest::WaitUntil([&] { return !display->GetFrame().empty(); }, capturetest::kPatience));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(controller->StartRecord(first.c_str(), 320, 240, 15, 400000), S_OK);
+    EXPECT_TRUE(display->recording);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(controller->StartRecord(second.c_str(), 160, 120, 15, 400000), S_OK) << "the first one ends";
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(controller->StopRecord(), S_OK);
+    EXPECT_FALSE(display->recording);
     EXPECT_EQ(controller->StopRecord(), E_POINTER);
 
-    const cv::Mat picture = Gradient(200, 100);
-    ASSERT_TRUE(displaytest::Show(*controller->Display(), picture));
-    EXPECT_TRUE(controller->GetRecordFrame(100, 100).empty()) << "not recording";
-    controller->Display()->recording = true;
-    EXPECT_TRUE(controller->GetRecordFrame(0, 100).empty());
+    const recordtest::Readback r = recordtest::Read(dir.file("first.asf"));
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.format, "asf");
+    ASSERT_GE(r.streams.size(), 1u);
+    EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
+    EXPECT_EQ(r.streams[0].width, 320);
+    EXPECT_EQ(r.streams[0].height, 240);
+    EXPECT_NEAR(r.duration, elapsed, 0.35);
+    // The fake camera's gradient (4:3, as the recording) fills the frame.
+    ASSERT_EQ(r.firstLuma.size(), cv::Size(320, 240));
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(r.firstLuma, mean, deviation);
+    EXPECT_GT(deviation[0], 20) << "the camera's picture, not a black frame";
+    EXPECT_EQ(recordtest::Read(dir.file("second.wmv")).format, "asf");
 
-    cv::Mat reduced;
-    cv::resize(picture, reduced, cv::Size(100, 50), 0, 0, cv::INTER_NEAREST);
-    const cv::Mat wide = controller->GetRecordFrame(100, 100);
-    ASSERT_EQ(wide.size(), cv::Size(100, 100));
-    EXPECT_EQ(cv::countNonZero(wide.rowRange(0, 25).reshape(1)), 0) << "black above";
-    EXPECT_TRUE(Same(wide.rowRange(25, 75), reduced));
-    EXPECT_EQ(cv::countNonZero(wide.rowRange(75, 100).reshape(1)), 0) << "black below";
-
-    cv::resize(picture, reduced, cv::Size(200, 100), 0, 0, cv::INTER_NEAREST);
-    const cv::Mat tall = controller->GetRecordFrame(300, 100);
-    ASSERT_EQ(tall.size(), cv::Size(300, 100));
-    EXPECT_TRUE(Same(tall.colRange(50, 250), reduced));
-    EXPECT_EQ(cv::countNonZero(tall.colRange(0, 50).clone().reshape(1)), 0) << "black beside";
+    {
+        SCOPED_TRACE("a recording that cannot start leaves nothing recording");
+        EXPECT_EQ(controller->StartRecord(platform::Utf8ToWide(dir.file("missing/a.asf")).c_str(), 320, 240, 15, 0),
+                  E_FAIL);
+        EXPECT_FALSE(display->recording);
+        EXPECT_EQ(controller->StopRecord(), E_POINTER);
+    }
+    {
+        SCOPED_TRACE("a new display and the controller's end stop a recording first");
+        ASSERT_EQ(controller->StartRecord(first.c_str(), 320, 240, 15, 0), S_OK);
+        ASSERT_EQ(controller->ShowVideo(nullptr, L"3C4D", L"A514", false, kRect), S_OK);
+        EXPECT_EQ(controller->StopRecord(), E_POINTER);
+        EXPECT_EQ(recordtest::Read(dir.file("first.asf")).format, "asf");
+        ASSERT_EQ(controller->StartRecord(second.c_str(), 320, 240, 15, 0), S_OK);
+        controller.reset();
+        EXPECT_EQ(recordtest::Read(dir.file("second.wmv")).format, "asf");
+    }
 }
 
 TEST_F(Controller, LastOwnerMayBeAWorkerAskingForFramesWhileTheyFlow)
@@ -450,6 +485,24 @@ TEST(ControllerOnUsbCamera, ShowsTheFakeCameraLive)
     ASSERT_TRUE(controller->Run());
     ASSERT_TRUE(capturetest::WaitUntil([&] { return !controller->GetFrame().empty(); }, capturetest::kPatience));
     EXPECT_EQ(controller->GetFrame().size(), cv::Size(640, 480));
+}
+
+TEST(ControllerOnCameraModule, ShowsTheSimulatedNetworkCameraLive)
+{
+    displaytest::FakeWindows windows;
+    testsupport::TempDir dir;
+    const std::string jpeg = dir.file("frame.jpg");
+    ASSERT_TRUE(cv::imwrite(jpeg, Gradient(320, 240)));
+    testsupport::EnvGuard present("LUMICOR_FAKE_KOLT", "1");
+    testsupport::EnvGuard frames("LUMICOR_FAKE_KOLT_JPEGS", jpeg.c_str());
+
+    EXPECT_NE(dynamic_cast<CTcpRemoteData*>(CreateVideoSource(kSourceCameraService).get()), nullptr);
+    auto controller = std::make_shared<CCorvilClass>(1, kSourceCameraModule);
+    ASSERT_EQ(controller->ShowVideo(nullptr, L"192.168.1.20", L"", false, RECT{0, 0, 640, 480}), S_OK);
+    EXPECT_NE(dynamic_cast<CKoltStreamerData*>(controller->MainSource().get()), nullptr);
+    ASSERT_TRUE(controller->Run());
+    ASSERT_TRUE(capturetest::WaitUntil([&] { return !controller->GetFrame().empty(); }, capturetest::kPatience));
+    EXPECT_EQ(controller->GetFrame().size(), cv::Size(320, 240));
 }
 
 } // namespace
