@@ -12,16 +12,19 @@ struct Options {
     std::string image;
     float zoom = 0;  // 0: fitted
     int rotate = 0;
-    // Live: fake cameras, or one system camera by its ids.
+    // Live: fake cameras, one system camera by its ids, or the network
+    // camera through the camera module.
     bool fake = false;
     int cameras = 1;
     std::string device;  // "VID:PID"
+    bool kolt = false;
+    std::string record;  // an ASF file the first camera records into
     double seconds = 0;  // 0: until the window closes (or, with a screenshot, until frames came)
     bool report = false;
 
     std::string screenshot;
 
-    bool Live() const { return fake || !device.empty(); }
+    bool Live() const { return fake || !device.empty() || kolt; }
 };
 
 // False with the reason in error.

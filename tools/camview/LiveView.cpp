@@ -18,6 +18,7 @@
 #include "camera/CorvilClass.h"
 #include "camera/capture/FakeDevice.h"
 #include "camera/capture/USBCamra.h"
+#include "camera/discovery/KoltScan.h"
 #include "platform/TextCodec.h"
 
 namespace camview {
@@ -35,9 +36,19 @@ constexpr double kFrameBlockGoalMs = 16;
 constexpr double kWarmUpSeconds = 1;          // left out of the rates
 constexpr int kScreenshotFrames = 5;          // frames each camera shows before a screenshot
 constexpr std::chrono::seconds kScreenshotPatience{20};
+// What --record asks of the recording.
+constexpr int kRecordFps = 15;
+constexpr int kRecordBitRate = 115200;
+
+// A camera to show: its controller's source kind and set-up ids.
+struct Target {
+    std::string name;  // "VID:PID", or the network camera's address
+    int kind = kSourceUsbCamera;
+    std::wstring id1, id2;
+};
 
 struct Camera {
-    std::string ids;  // "VID:PID"
+    std::string name;
     std::shared_ptr<CCorvilClass> controller;
 };
 
@@ -79,7 +90,31 @@ double PeakResidentMb()
     return -1;
 }
 
-std::shared_ptr<camdev::FakeDevice> MakeFakeCameras(int count, std::vector<std::string>& ids)
+Target UsbTarget(const std::string& ids)
+{
+    return Target{ids, kSourceUsbCamera, platform::Utf8ToWide(ids.substr(0, 4)), platform::Utf8ToWide(ids.substr(5))};
+}
+
+// The network camera a scan through the camera module finds; false with the
+// reason in error.
+bool FindNetworkCamera(Target& target, std::string& error)
+{
+    wchar_t address[64] = L"";
+    std::string failure;
+    const int scanned = ScanKoltDevice(address, 64, {}, &failure);
+    if (scanned != KOLT_SCAN_DONE) {
+        error = "the camera module cannot be used: " + failure;
+        return false;
+    }
+    if (address[0] == L'\0') {
+        error = "no network camera answers the scan (LUMICOR_FAKE_KOLT=1 switches the simulated one on)";
+        return false;
+    }
+    target = Target{platform::WideToUtf8(address), kSourceCameraModule, address, L""};
+    return true;
+}
+
+std::shared_ptr<camdev::FakeDevice> MakeFakeCameras(int count, std::vector<Target>& targets)
 {
     std::vector<camdev::FakeCamera> cameras;
     for (int i = 0; i < count; ++i) {
@@ -96,7 +131,7 @@ std::shared_ptr<camdev::FakeDevice> MakeFakeCameras(int count, std::vector<std::
         cameras.push_back(camera);
         std::string text = camera.vid + ":" + camera.pid;
         std::transform(text.begin(), text.end(), text.begin(), ::toupper);
-        ids.push_back(text);
+        targets.push_back(UsbTarget(text));
     }
     return std::make_shared<camdev::FakeDevice>(std::move(cameras));
 }
@@ -147,12 +182,12 @@ const char* Verdict(bool met)
     return met ? "met" : "MISSED";
 }
 
-void Report(const std::vector<Camera>& cameras, const Moment& start, const Moment& end, bool fake)
+void Report(const std::vector<Camera>& cameras, const Moment& start, const Moment& end, const char* kind)
 {
     const double seconds = std::chrono::duration<double>(end.at - start.at).count();
     const double n = static_cast<double>(cameras.size());
-    std::printf("camview: %zu %s camera(s), MJPG, automatic cut on, crop rectangle and watermark; rates over %.1f s\n",
-                cameras.size(), fake ? "fake 1920 x 1080 30 fps" : "system", seconds);
+    std::printf("camview: %zu %s camera(s), automatic cut on, crop rectangle and watermark; rates over %.1f s\n",
+                cameras.size(), kind, seconds);
     double worstCpu = 0, longestBlock = 0;
     long ourDrops = 0, paints = 0;
     for (std::size_t i = 0; i < cameras.size(); ++i) {
@@ -168,7 +203,7 @@ void Report(const std::vector<Camera>& cameras, const Moment& start, const Momen
         paints += d.paints;
         ourDrops += b.handOverDrops + decodeDrops + d.staleDrops + d.unpaintedDrops;
         std::printf("camera %s: %.1f frames/s shown (%.1f decoded), display threads %.2f CPU s/s\n",
-                    cameras[i].ids.c_str(), fps, decodedFps, cpu);
+                    cameras[i].name.c_str(), fps, decodedFps, cpu);
         std::printf("  frames over the whole run: ");
         if (b.delivered >= 0)
             std::printf("%ld delivered, ", b.delivered);
@@ -197,15 +232,24 @@ void Report(const std::vector<Camera>& cameras, const Moment& start, const Momen
 
 int RunLive(const Options& options)
 {
-    std::vector<std::string> ids;
+    std::vector<Target> targets;
     std::shared_ptr<camdev::FakeDevice> fake;
+    const char* kind = "system MJPG";
     if (options.fake) {
-        fake = MakeFakeCameras(options.cameras, ids);
+        fake = MakeFakeCameras(options.cameras, targets);
         camdev::SetCurrentDevices(fake);
+        kind = "fake 1920 x 1080 30 fps MJPG";
+    } else if (options.kolt) {
+        Target target;
+        std::string error;
+        if (!FindNetworkCamera(target, error))
+            return Fail(error);
+        targets.push_back(target);
+        kind = "network";
     } else {
-        ids.push_back(options.device);
+        targets.push_back(UsbTarget(options.device));
     }
-    const int count = static_cast<int>(ids.size());
+    const int count = static_cast<int>(targets.size());
     const int columns = static_cast<int>(std::ceil(std::sqrt(count)));
     const int rows = (count + columns - 1) / columns;
     const int tileWidth = count == 1 ? 1280 : 640, tileHeight = count == 1 ? 720 : 360;
@@ -218,17 +262,19 @@ int RunLive(const Options& options)
     std::vector<Camera> cameras;
     std::string error;
     for (int i = 0; i < count && error.empty(); ++i) {
-        Camera camera{ids[i], std::make_shared<CCorvilClass>(1, kSourceUsbCamera)};
+        const Target& t = targets[i];
+        Camera camera{t.name, std::make_shared<CCorvilClass>(1, t.kind)};
         CCorvilClass& c = *camera.controller;
-        c.SetMJPGMode(FORMAT_MJPG);
-        c.SetResolution(kFrameWidth, kFrameHeight);
+        if (t.kind == kSourceUsbCamera) {
+            c.SetMJPGMode(FORMAT_MJPG);
+            c.SetResolution(kFrameWidth, kFrameHeight);
+        }
         const int x = i % columns * tileWidth, y = i / columns * tileHeight;
-        const std::wstring vid = platform::Utf8ToWide(ids[i].substr(0, 4));
-        const std::wstring pid = platform::Utf8ToWide(ids[i].substr(5));
-        const HRESULT shown = c.ShowVideo(&window, vid.c_str(), pid.c_str(), false, RECT{x, y, x + tileWidth, y + tileHeight});
+        const HRESULT shown = c.ShowVideo(&window, t.id1.c_str(), t.id2.c_str(), false,
+                                          RECT{x, y, x + tileWidth, y + tileHeight});
         if (FAILED(shown) || shown == S_FALSE) {
-            char text[96];
-            std::snprintf(text, sizeof(text), "camera %s cannot be shown (0x%08X)", ids[i].c_str(),
+            char text[160];
+            std::snprintf(text, sizeof(text), "camera %s cannot be shown (0x%08X)", t.name.c_str(),
                           static_cast<unsigned>(shown));
             error = text;
         } else {
@@ -236,9 +282,23 @@ int RunLive(const Options& options)
             c.autoCutOn = true;
             AddOverlays(c);
             if (!c.Run())
-                error = "camera " + ids[i] + " does not start";
+                error = "camera " + t.name + " does not start";
         }
         cameras.push_back(std::move(camera));
+    }
+
+    if (error.empty() && !options.record.empty()) {
+        CCorvilClass& first = *cameras.front().controller;
+        int w = 0, h = 0;
+        first.GetCurrentResolution(&w, &h);
+        if (w <= 0 || h <= 0) {
+            w = kFrameWidth;
+            h = kFrameHeight;
+        }
+        const HRESULT started = first.StartRecord(platform::Utf8ToWide(options.record).c_str(), w, h, kRecordFps,
+                                                  kRecordBitRate);
+        if (FAILED(started))
+            error = "cannot record into " + options.record;
     }
 
     int exitCode = 0;
@@ -267,7 +327,7 @@ int RunLive(const Options& options)
                 return;
             poll.stop();
             if (options.report)
-                Report(cameras, start, Take(cameras, fake.get()), options.fake);
+                Report(cameras, start, Take(cameras, fake.get()), kind);
             if (!options.screenshot.empty() && !window.grab().save(QString::fromStdString(options.screenshot))) {
                 Fail("cannot write " + options.screenshot);
                 exitCode = 2;
@@ -276,6 +336,8 @@ int RunLive(const Options& options)
         });
         poll.start();
         QApplication::exec();
+        if (!options.record.empty() && FAILED(cameras.front().controller->StopRecord()))
+            exitCode = Fail("the recording into " + options.record + " failed");
     } else {
         exitCode = Fail(error);
     }

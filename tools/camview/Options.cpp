@@ -9,8 +9,8 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr,
                  "camview: %s\nusage: camview IMAGE [--zoom N] [--rotate 90|180|270] [--screenshot OUT.png]\n"
-                 "       camview --fake [--cameras N] | --device VID:PID [--seconds S] [--report] "
-                 "[--screenshot OUT.png]\n",
+                 "       camview --fake [--cameras N] | --device VID:PID | --kolt [--seconds S] [--report] "
+                 "[--record OUT.asf] [--screenshot OUT.png]\n",
                  message.c_str());
     return 2;
 }
@@ -49,6 +49,10 @@ bool Parse(const QStringList& args, Options& o, std::string& error)
                 error = "--device takes VID:PID, four hexadecimal digits each";
                 return false;
             }
+        } else if (a == "--kolt") {
+            o.kolt = true;
+        } else if (a == "--record" && hasValue) {
+            o.record = args[++i].toStdString();
         } else if (a == "--seconds" && hasValue) {
             o.seconds = args[++i].toDouble(&ok);
             if (!ok || o.seconds <= 0) {
@@ -64,8 +68,8 @@ bool Parse(const QStringList& args, Options& o, std::string& error)
             return false;
         }
     }
-    if (o.fake && !o.device.empty()) {
-        error = "--fake and --device exclude each other";
+    if (int(o.fake) + int(!o.device.empty()) + int(o.kolt) > 1) {
+        error = "--fake, --device and --kolt exclude each other";
         return false;
     }
     if (o.Live() && !o.image.empty()) {
@@ -74,6 +78,10 @@ bool Parse(const QStringList& args, Options& o, std::string& error)
     }
     if (!o.Live() && o.image.empty()) {
         error = "no picture given";
+        return false;
+    }
+    if (!o.record.empty() && !o.Live()) {
+        error = "--record needs a camera";
         return false;
     }
     if (o.report && o.seconds <= 0) {
