@@ -280,9 +280,11 @@ int RunLive(const Options& options)
         } else {
             c.Display()->EnableAutoCut(true, false, kDefaultDetectRatio);
             c.autoCutOn = true;
-            AddOverlays(c);
+            // After Run: a network camera knows its size once it streams.
             if (!c.Run())
                 error = "camera " + t.name + " does not start";
+            else
+                AddOverlays(c);
         }
         cameras.push_back(std::move(camera));
     }
