@@ -8,12 +8,6 @@ scripts/deps.sh
 scripts/build.sh release
 bin=build-release/bin
 
-# camview takes a camera once it knows --kolt and --device (its usage lists them).
-usage=$("$bin/camview" 2>&1 || true)
-if [[ "$usage" != *--kolt* || "$usage" != *--device* ]]; then
-  exec "$bin/lumicor" "$@"
-fi
-
 found=0
 slots=$("$bin/camprobe" slots 2>/dev/null) || found=$?
 if [[ $found -ne 0 ]]; then  # 1: nothing found, 2: the probe failed
