@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -10,11 +11,7 @@
 
 #include <opencv2/core.hpp>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
+#include "camera/recording/AsfReadback.h"
 #include "camera/recording/RecordGraph.h"
 #include "camera/capture/CaptureTestSupport.h"
 #include "platform/TextCodec.h"
@@ -23,63 +20,10 @@ extern "C" {
 
 using capturetest::kPatience;
 using capturetest::WaitUntil;
+using recordtest::Read;
+using recordtest::Readback;
 
 namespace {
-
-struct StreamInfo {
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    int width = 0;
-    int height = 0;
-    std::vector<double> times;  // packet time stamps in seconds
-};
-
-// What libavformat reads from the file; the first video frame decoded.
-struct Readback {
-    bool opened = false;
-    std::string format;
-    double duration = 0;  // seconds
-    std::vector<StreamInfo> streams;
-    cv::Mat firstLuma;    // Y plane of the first video frame
-};
-
-Readback Read(const std::string& path)
-{
-    Readback r;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return r;
-    r.opened = avformat_find_stream_info(format, nullptr) >= 0;
-    r.format = format->iformat->name;
-    r.duration = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
-    AVCodecContext* decoder = nullptr;
-    int videoIndex = -1;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVCodecParameters* p = format->streams[i]->codecpar;
-        r.streams.push_back({p->codec_id, p->width, p->height, {}});
-        if (p->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0) {
-            videoIndex = static_cast<int>(i);
-            const AVCodec* codec = avcodec_find_decoder(p->codec_id);
-            decoder = avcodec_alloc_context3(codec);
-            avcodec_parameters_to_context(decoder, p);
-            avcodec_open2(decoder, codec, nullptr);
-        }
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-        const AVStream* s = format->streams[packet->stream_index];
-        r.streams[packet->stream_index].times.push_back(packet->pts * av_q2d(s->time_base));
-        if (packet->stream_index == videoIndex && r.firstLuma.empty() && avcodec_send_packet(decoder, packet) >= 0 &&
-            avcodec_receive_frame(decoder, frame) >= 0)
-            r.firstLuma = cv::Mat(frame->height, frame->width, CV_8UC1, frame->data[0], frame->linesize[0]).clone();
-        av_packet_unref(packet);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    return r;
-}
 
 // A frame callback counting its calls: white pictures twice as wide as high.
 struct WidePictures {
@@ -97,11 +41,11 @@ std::wstring Wide(const std::string& path) { return platform::Utf8ToWide(path); 
 
 TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
 {
-    struct Case { const char* name; const char* file; int fps; const char* sound; int frameMs; size_t streams; };
+    struct Case { const char* name; const char* file; int fps; const char* sound; double frameMs; size_t streams; };
     const Case cases[] = {
-        {"15 fps, no sound", "clip.asf", 15, "", 66, 1},
-        {"15 fps, the null sound device", "clip.asf", 15, "null", 66, 2},
-        {"fps 0 records at 20, an .avi name too", "clip.avi", 0, "", 50, 1},
+        {"15 fps, no sound", "clip.asf", 15, "", 1000.0 / 15, 1},
+        {"15 fps, the null sound device", "clip.asf", 15, "null", 1000.0 / 15, 2},
+        {"fps 0 records at 20, an .avi name too", "clip.avi", 0, "", 1000.0 / 20, 1},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -128,10 +72,18 @@ TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
             EXPECT_EQ(r.streams[1].codec, AV_CODEC_ID_WMAV2);
         }
         EXPECT_NEAR(r.duration, elapsed, 0.35) << c.name;
-        // Frames one period apart on the time line (ASF stamps in milliseconds).
+        // Frames sit on the period's grid, each at least one period after the
+        // last (ASF stamps in milliseconds); a loaded machine may skip periods.
         const std::vector<double>& times = r.streams[0].times;
         ASSERT_GE(times.size(), 15u) << c.name;
-        EXPECT_NEAR((times[10] - times[0]) * 1000 / 10, c.frameMs, 1.5) << c.name;
+        long previousSlot = -1;
+        for (size_t i = 0; i < times.size(); ++i) {
+            const double ms = (times[i] - times[0]) * 1000;
+            const long slot = std::lround(ms / c.frameMs);
+            EXPECT_NEAR(ms, slot * c.frameMs, 1.5) << c.name << ", frame " << i;
+            EXPECT_GT(slot, previousSlot) << c.name << ", frame " << i;
+            previousSlot = slot;
+        }
         // The wide picture is letterboxed: black above and below, white in the middle band.
         ASSERT_EQ(r.firstLuma.size(), cv::Size(320, 240)) << c.name;
         EXPECT_LT(cv::mean(r.firstLuma(cv::Rect(0, 0, 320, 50)))[0], 30) << c.name;

@@ -1,0 +1,6 @@
+#include "ocr/records/FileOperator.h"
+
+int CFileOperator::WriteString(const char*)
+{
+    return 1;
+}

@@ -1,0 +1,183 @@
+#include "tests/ocr/OcrTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ocr/ComponentFactories.h"
+#include "ocr/classifiers/FeaturePipeline.h"
+#include "ocr/features/FeatureExtractor.h"
+#include "ocr/normalizers/ImageNormalizer.h"
+
+namespace ocrtest {
+
+RecordPtr MakeRecord(int type, int rows, int cols, std::initializer_list<double> values)
+{
+    RecordPtr r(CreateRecord(type, rows, cols));
+    size_t i = 0;
+    for (double v : values) {
+        switch (type) {
+        case kRecordBytes: r->As<uint8_t>()[i] = uint8_t(v); break;
+        case kRecordInt32:
+        case kRecordInt32B: r->As<int32_t>()[i] = int32_t(v); break;
+        case kRecordFloat: r->As<float>()[i] = float(v); break;
+        case kRecordDouble: r->As<double>()[i] = v; break;
+        }
+        ++i;
+    }
+    return r;
+}
+
+RecordPtr ImageRecord(const cv::Mat& image)
+{
+    RecordPtr r(CreateRecord(kRecordBytes, image.rows, image.cols));
+    for (int y = 0; y < image.rows; ++y)
+        std::memcpy(r->data.get() + size_t(y) * image.cols, image.ptr(y), size_t(image.cols));
+    return r;
+}
+
+std::vector<double> Values(const OcrRecord& record)
+{
+    std::vector<double> v;
+    for (size_t i = 0; i < record.Count(); ++i)
+        v.push_back(record.At(i));
+    return v;
+}
+
+cv::Mat DrawGlyph(const std::string& text, int size, double scale, int thickness, cv::Point shift)
+{
+    cv::Mat image(size, size, CV_8UC1, cv::Scalar(0));
+    int baseline = 0;
+    const cv::Size box = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, scale, thickness, &baseline);
+    const cv::Point origin((size - box.width) / 2 + shift.x, (size + box.height) / 2 + shift.y);
+    cv::putText(image, text, origin, cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255), thickness, cv::LINE_AA);
+    return image;
+}
+
+cv::Mat GoldenGlyph()
+{
+    const std::string bytes = ReadBytes(std::string(LUMICOR_OCR_FIXTURES) + "/glyph-yong-48.pgm");
+    std::istringstream in(bytes);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    if (magic != "P5" || w <= 0 || h <= 0)
+        throw std::runtime_error("bad glyph fixture");
+    cv::Mat image(h, w, CV_8UC1);
+    in.read(reinterpret_cast<char*>(image.data), std::streamsize(w) * h);
+    return image;
+}
+
+std::vector<float> GoldenGlyphVector()
+{
+    std::ifstream in(std::string(LUMICOR_OCR_FIXTURES) + "/glyph-yong-48.LN-GRA.txt");
+    std::vector<float> v;
+    for (float x; in >> x;)
+        v.push_back(x);
+    return v;
+}
+
+TemplateWriter::TemplateWriter(const std::string& path)
+{
+    m_ok = m_file.Open(path, true) == 0;
+}
+
+TemplateWriter::~TemplateWriter()
+{
+    m_file.Close();
+}
+
+TemplateWriter& TemplateWriter::Tag(const std::string& text)
+{
+    RecordPtr r(CreateRecord(kRecordBytes, 1, int(text.size())));
+    std::memcpy(r->data.get(), text.data(), text.size());
+    return Record(*r);
+}
+
+TemplateWriter& TemplateWriter::Record(const OcrRecord& record)
+{
+    m_ok = m_ok && m_file.WriteRecord(&record) == 0;
+    return *this;
+}
+
+TemplateWriter& TemplateWriter::Matrix(int rows, int cols, const std::vector<double>& values)
+{
+    RecordPtr r(CreateRecord(kRecordDouble, rows, cols));
+    if (const size_t n = std::min(values.size(), r->Count()))
+        std::memcpy(r->data.get(), values.data(), n * sizeof(double));
+    return Record(*r);
+}
+
+bool TemplateWriter::Close()
+{
+    return m_file.Close() == 0 && m_ok;
+}
+
+namespace {
+
+std::vector<double> MatValues(const cv::Mat& m)
+{
+    cv::Mat d;
+    m.convertTo(d, CV_64F);
+    d = d.clone();
+    return std::vector<double>(d.ptr<double>(), d.ptr<double>() + d.total());
+}
+
+} // namespace
+
+void WriteMqdfTemplate(const std::string& path, const std::string& normalizer, const std::string& extractor,
+                       const std::string& distance, const cv::Mat& transform, const std::vector<MqdfClass>& classes)
+{
+    TemplateWriter w(path);
+    w.Tag(transform.empty() ? "NEW:MQDF" : "NEW:RLDA_PLUS_MQDF");
+    w.Tag("-N").Tag(normalizer).Tag("-F").Tag(extractor).Tag("-S").Tag(distance);
+    if (!transform.empty())
+        w.Tag("-TRS").Matrix(transform.rows, transform.cols, MatValues(transform));
+    for (const MqdfClass& c : classes) {
+        w.Tag("+" + c.label);
+        w.Matrix(c.mean.rows, c.mean.cols, MatValues(c.mean));
+        w.Matrix(c.eigenvectors.rows, c.eigenvectors.cols, MatValues(c.eigenvectors));
+        w.Matrix(1, int(c.weights.size()), c.weights);
+        w.Scalar(c.delta).Scalar(c.constant);
+    }
+    if (!w.Close())
+        throw std::runtime_error("cannot write " + path);
+}
+
+cv::Mat FeatureOf(const cv::Mat& image, const std::string& normalizer, const std::string& extractor,
+                  const cv::Mat& transform, bool cosine)
+{
+    std::unique_ptr<CImageNormalizer> n(CreateImageNormalizer(normalizer));
+    std::unique_ptr<CFeatureExtractor> e(CreateFeatureExtractor(extractor));
+    RecordPtr t;
+    if (!transform.empty()) {
+        t.reset(CreateRecord(kRecordDouble, transform.rows, transform.cols));
+        const std::vector<double> v = MatValues(transform);
+        std::memcpy(t->data.get(), v.data(), v.size() * sizeof(double));
+    }
+    const cv::Mat packed = image.clone();
+    RecordPtr f(ComputeFeatureVector(packed.data, packed.cols, packed.rows, n.get(), e.get(), t.get(), cosine));
+    if (!f)
+        throw std::runtime_error("no feature");
+    return cv::Mat(f->rows, f->cols, CV_64F, f->data.get()).clone();
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+} // namespace ocrtest
