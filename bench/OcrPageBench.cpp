@@ -132,9 +132,9 @@ void BM_OcrCameraPageOrientation(benchmark::State& state)
 {
     cv::setNumThreads(1);
     CTextOrientationDetector detector;
-    detector.thresholdC = 18;
-    detector.minBoxArea = 484;
-    detector.minSideRatio = 0.85f;
+    detector.thresholdC = kOrientationThresholdC;
+    detector.minBoxArea = kOrientationMinBoxArea;
+    detector.minSideRatio = kOrientationMinSideRatio;
     if (!detector.Initialize(TemplatePath().c_str())) {
         state.SkipWithError("no template beside the benchmark (build the release tree)");
         return;

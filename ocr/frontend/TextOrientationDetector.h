@@ -35,6 +35,11 @@ public:
     COCREngine* engine = nullptr;  // owned; null until Initialize succeeds
 };
 
+// The values the orientation thread fills in.
+inline constexpr int32_t kOrientationThresholdC = 18;
+inline constexpr int32_t kOrientationMinBoxArea = 484;
+inline constexpr float kOrientationMinSideRatio = 0.85f;
+
 // New images turned a quarter counterclockwise, a half, a quarter clockwise;
 // any channel count; empty for empty.
 cv::Mat Rotate90CounterClockwise(cv::Mat src);

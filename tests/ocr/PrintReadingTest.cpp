@@ -123,9 +123,9 @@ TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
 TEST_F(PrintReading, DISABLED_APageTurnedByQuarters)
 {
     CTextOrientationDetector detector;
-    detector.thresholdC = 18;
-    detector.minBoxArea = 484;
-    detector.minSideRatio = 0.85f;
+    detector.thresholdC = kOrientationThresholdC;
+    detector.minBoxArea = kOrientationMinBoxArea;
+    detector.minSideRatio = kOrientationMinSideRatio;
     ASSERT_TRUE(detector.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
     glyphs::Layout layout;
     layout.pixelSize = 40;

@@ -20,14 +20,6 @@
 
 namespace {
 
-// The fields the program's recognition and orientation threads set.
-constexpr double kAcceptThreshold = 0.32;
-constexpr int kCandidates = 1;
-constexpr int kPageThresholdC = 25;
-constexpr int kDetectorThresholdC = 18;
-constexpr int kDetectorMinBoxArea = 484;
-constexpr float kDetectorMinSideRatio = 0.85f;
-
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point since)
@@ -41,9 +33,10 @@ struct Inputs {
     bool binary = false;
 };
 
-Inputs TakeInputs(probe::Args args)
+// The picture and template the words name; false after printing why the
+// picture cannot be read.
+bool TakeInputs(probe::Args args, Inputs& in)
 {
-    Inputs in;
     in.binary = probe::TakeFlag(args, "--binary");
     std::vector<std::string> values;
     in.templatePath = probe::TakeOption(args, "--template", 1, values) ? values[0]
@@ -54,23 +47,16 @@ Inputs TakeInputs(probe::Args args)
     std::string error;
     in.image = ReadPictureFile(args[0], &error);
     if (in.image.empty())
-        throw std::runtime_error(args[0] + ": " + error);
-    return in;
+        std::fprintf(stderr, "%s: %s\n", args[0].c_str(), error.c_str());
+    return !in.image.empty();
 }
 
 int Text(const probe::Args& args)
 {
     Inputs in;
-    try {
-        in = TakeInputs(args);
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    if (!TakeInputs(args, in))
         return 2;
-    }
-    CDocOCR ocr;
-    ocr.acceptThreshold = kAcceptThreshold;
-    ocr.candidateCount = kCandidates;
-    ocr.thresholdC = kPageThresholdC;
+    CDocOCR ocr;  // the recognition worker's values
     auto start = Clock::now();
     if (!ocr.Initialize(in.templatePath.c_str()))
         return 2;
@@ -89,16 +75,12 @@ int Text(const probe::Args& args)
 int Orientation(const probe::Args& args)
 {
     Inputs in;
-    try {
-        in = TakeInputs(args);
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    if (!TakeInputs(args, in))
         return 2;
-    }
     CTextOrientationDetector detector;
-    detector.thresholdC = kDetectorThresholdC;
-    detector.minBoxArea = kDetectorMinBoxArea;
-    detector.minSideRatio = kDetectorMinSideRatio;
+    detector.thresholdC = kOrientationThresholdC;
+    detector.minBoxArea = kOrientationMinBoxArea;
+    detector.minSideRatio = kOrientationMinSideRatio;
     auto start = Clock::now();
     if (!detector.Initialize(in.templatePath.c_str()))
         return 2;

@@ -64,9 +64,9 @@ Outcome Detect(CTextOrientationDetector& d, const cv::Mat& page)
 CTextOrientationDetector Detector()
 {
     CTextOrientationDetector d;
-    d.thresholdC = 18;
-    d.minBoxArea = 484;
-    d.minSideRatio = 0.85f;
+    d.thresholdC = kOrientationThresholdC;
+    d.minBoxArea = kOrientationMinBoxArea;
+    d.minSideRatio = kOrientationMinSideRatio;
     return d;
 }
 
@@ -166,8 +166,9 @@ TEST(TextOrientationDetector, ScoresOfOneCharacter)
         d.engine = ScoringEngine({{30, c.scores}});
         const Outcome o = Detect(d, page);
         EXPECT_EQ(o.found, c.outcome.found) << c.name;
-        if (o.found)
+        if (o.found) {
             EXPECT_EQ(o.angle, c.outcome.angle) << c.name;
+        }
         d.Release();
     }
 }
