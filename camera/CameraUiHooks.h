@@ -2,9 +2,12 @@
 // The camera library links no widgets: the few operations that need one go
 // through hooks that the widget library installs (InstallCameraUi() in
 // camera/ui), called once by the program's main() and by every tool that
-// shows camera dialogs. Without hooks those operations do nothing.
+// shows camera dialogs or a live display. Without hooks those operations do
+// nothing, and a display gets no window.
 #include <functional>
 #include <string>
+
+#include "camera/display/ShowWindow.h"
 
 class CVideoBaseClass;
 class QWidget;
@@ -19,6 +22,8 @@ struct CameraUiHooks {
     std::function<void(QWidget* owner, CVideoBaseClass& source, PropertyPageKind kind)> showPropertyPage;
     // Adds one entry to a combo box.
     std::function<void(QWidget* comboBox, const std::wstring& text)> addComboBoxItem;
+    // Makes a display's window (ShowWindow.h).
+    ShowWindowFactory createShowWindow;
 };
 
 void SetCameraUiHooks(CameraUiHooks hooks);

@@ -44,3 +44,14 @@ int CVideoBaseClass::GetState() { return SOURCE_NOT_SET_UP; }
 void CVideoBaseClass::SetRotation(int angle) { m_rotation = angle; }
 bool CVideoBaseClass::HasStillPin(const wchar_t*, const wchar_t*, int) { return false; }
 void CVideoBaseClass::SetFrameRate(int) {}
+
+int CVideoBaseClass::SizeAt(const std::vector<std::pair<int, int>>& sizes, int index, int* width, int* height)
+{
+    if (index < 0 || static_cast<size_t>(index) >= sizes.size())
+        return -1;
+    if (width)
+        *width = sizes[static_cast<size_t>(index)].first;
+    if (height)
+        *height = sizes[static_cast<size_t>(index)].second;
+    return 0;
+}

@@ -9,6 +9,7 @@
 // are called on one thread at a time (the GUI thread, or a worker holding the
 // controller); frames leave a source only through its CFrameBuffer, on the
 // source's own thread.
+#include <utility>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -152,5 +153,9 @@ public:
     virtual void SetFrameRate(int framesPerSecond);
 
 protected:
+    // The index-th (width, height) of a source's size list into the outputs
+    // (either may be null): 0, or -1 for an index outside the list.
+    static int SizeAt(const std::vector<std::pair<int, int>>& sizes, int index, int* width, int* height);
+
     int m_rotation = 0;  // what the default SetRotation stores
 };

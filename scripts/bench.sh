@@ -4,7 +4,10 @@
 #   - "docprobe save" of a 12 MP BMP to JPEG quality 80 takes at most 1.15x the
 #     time of libjpeg-turbo's cjpeg on the same file (medians of nine
 #     alternating runs);
-#   - docprobe with no arguments peaks at most 25 MB resident.
+#   - docprobe with no arguments peaks at most 25 MB resident;
+# and last runs three fake 1920x1080 MJPG cameras live in camview for 20 s,
+# offscreen, which reports against its own goals (CPU per camera, frames
+# dropped, peak resident memory, GUI-thread block per frame).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # cjpeg to compare with and GNU time for the peak resident size serve these
@@ -67,3 +70,6 @@ echo "docprobe with no arguments, peak resident KB: ${rss[*]}"
 awk -v m="$rss_median" -v goal="$IDLE_RSS_GOAL_KB" 'BEGIN {
   printf "  median %.1f MB (goal at most %.0f MB): %s\n", m / 1024, goal / 1024, m <= goal ? "met" : "MISSED"
 }'
+
+echo
+QT_QPA_PLATFORM=offscreen "$bin/camview" --fake --cameras 3 --seconds 20 --report

@@ -515,6 +515,13 @@ HRESULT CUSBCamra::SetupVideo(const wchar_t* id1, const wchar_t* id2, const wcha
     return S_OK;
 }
 
+int CUSBCamra::WarmUpDrops() const
+{
+    // 3 marks a YUY2 stream, which drops none.
+    const int dropped = m_previewCallback.droppedCount.load(std::memory_order_relaxed);
+    return dropped == 3 ? 0 : dropped;
+}
+
 void CUSBCamra::SetFrameSink(CFrameBuffer* sink)
 {
     m_sink = sink;

@@ -121,6 +121,10 @@ public:
     int FormatCode() const { return m_formatCode; }
     // How long GrabStillImage waits (8000 ms unless changed).
     void SetStillTimeout(std::chrono::milliseconds timeout) { m_stillTimeout = timeout; }
+    // For probes: frames dropped because the sink had not taken the one
+    // before, and damaged first frames dropped since the last set-up.
+    long HandOverDrops() const { return m_previewCallback.BusyDrops(); }
+    int WarmUpDrops() const;
 
 private:
     camdev::V4l2Node OpenNode(const camdev::VideoNode& node) const;

@@ -10,6 +10,7 @@
 #include "camera/display/AreaResize.h"
 #include "camera/display/CanvasPainting.h"
 #include "camera/display/ViewGeometry.h"
+#include "camera/frames/BGR24Data.h"
 
 namespace {
 
@@ -40,15 +41,15 @@ QPainter::CompositionMode CompositionFor(DWORD rop)
 // The picture as BGR, or empty for a kind the surface does not show.
 bool ToBgr(const cv::Mat& picture, cv::Mat& out)
 {
-    if (picture.type() == CV_8UC1) {
+    if (picture.type() != CV_8UC1 && picture.type() != CV_8UC3)
+        return false;
+    // Live frames of one size come again and again: the buffer stays.
+    qvcam::ReserveFrame(out, picture.rows, picture.cols);
+    if (picture.type() == CV_8UC1)
         cv::cvtColor(picture, out, cv::COLOR_GRAY2BGR);
-        return true;
-    }
-    if (picture.type() == CV_8UC3) {
+    else
         picture.copyTo(out);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 } // namespace

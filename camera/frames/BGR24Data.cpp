@@ -5,6 +5,7 @@
 #include <new>
 
 #include "camera/frames/FrameRotation.h"
+#include "platform/MemoryTuning.h"
 
 namespace qvcam {
 
@@ -19,7 +20,10 @@ bool CBGR24Data::Reserve(int width, int height)
 {
     if (m_data && ((m_width == width && m_height == height) || (m_width == height && m_height == width)))
         return true;
-    auto* grown = new (std::nothrow) unsigned char[static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3];
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    auto* grown = new (std::nothrow) unsigned char[bytes];
+    if (grown)
+        platform::PreferHugePages(grown, bytes);
     delete[] m_data;
     m_data = grown;
     m_width = grown ? width : 0;
@@ -62,6 +66,14 @@ cv::Mat CBGR24Data::CopyRectToMat(const RECT& rect) const
 cv::Mat CBGR24Data::ToMat() const
 {
     return CopyRectToMat(RECT{0, 0, m_width, m_height});
+}
+
+void ReserveFrame(cv::Mat& picture, int rows, int cols)
+{
+    if (picture.rows == rows && picture.cols == cols && picture.type() == CV_8UC3)
+        return;
+    picture.create(rows, cols, CV_8UC3);
+    platform::PreferHugePages(picture.data, picture.total() * 3);
 }
 
 } // namespace qvcam

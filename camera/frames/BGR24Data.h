@@ -48,4 +48,10 @@ private:
     int m_height = 0;
 };
 
+// Makes picture an 8-bit BGR picture of that size, keeping its buffer when it
+// already has that size and type. A new buffer prefers huge pages: a frame's
+// first touch then costs a few page faults instead of thousands. Throws as
+// cv::Mat::create does.
+void ReserveFrame(cv::Mat& picture, int rows, int cols);
+
 } // namespace qvcam

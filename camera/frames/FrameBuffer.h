@@ -33,6 +33,13 @@ public:
     // frame), sets its size, length and subtype, then state 0. False, state
     // unchanged, for a negative length or when the buffer cannot grow.
     bool SetData(const unsigned char* bytes, int length, int width, int height, MediaSubtype subtype);
+    // Producer, for a frame made in place (a decoder writing straight into
+    // the slot): Reserve makes room for length bytes and answers where to
+    // write (null, nothing changed, for a negative length or when the buffer
+    // cannot grow); Publish then sets the size, length and subtype and
+    // stores state 0 last. Only while IsFree.
+    unsigned char* Reserve(int length);
+    void Publish(int length, int width, int height, MediaSubtype subtype);
 
     bool IsFree() const { return TestState(-1) || TestState(1); }  // producer may write
     bool IsFilled() const { return TestState(0); }                   // consumer may read

@@ -6,6 +6,7 @@
 #include "camera/CameraUiHooks.h"
 #include "camera/capture/USBCamra.h"
 #include "camera/ui/CameraPropertyDialog.h"
+#include "camera/ui/ShowVideoWindow.h"
 
 void InstallCameraUi()
 {
@@ -20,5 +21,6 @@ void InstallCameraUi()
         if (auto* combo = qobject_cast<QComboBox*>(comboBox))
             combo->addItem(QString::fromStdWString(text));
     };
+    hooks.createShowWindow = CreateShowVideoWindow;
     SetCameraUiHooks(std::move(hooks));
 }

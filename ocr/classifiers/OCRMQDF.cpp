@@ -38,8 +38,8 @@ void COCRMQDF::Release()
     distanceMeasurer.reset();
     models.reset();
     labels.reset();
-    m_meanColumns.clear();
-    m_meanColumns.shrink_to_fit();
+    m_meanBlocks.clear();
+    m_meanBlocks.shrink_to_fit();
 }
 
 const std::string& COCRMQDF::ComponentName(char kind) const
@@ -58,7 +58,7 @@ bool COCRMQDF::Fail(const std::string& reason)
 bool COCRMQDF::Load(const char* path)
 {
     m_lastError.clear();
-    m_meanColumns.clear();
+    m_meanBlocks.clear();
     TemplateReader reader;
     std::string error;
     if (!reader.Open(path, error))
@@ -176,13 +176,8 @@ bool COCRMQDF::CheckModels()
     if (transform && (mean.rows != transform->rows || mean.cols != 1))
         return Fail("means are " + ShapeText(mean) + ", the transform of " + std::to_string(transform->rows) +
                     " rows gives " + std::to_string(transform->rows) + "x1 features");
-    const size_t classes = models->size(), n = mean.Count();
-    m_meanColumns.assign(classes * n, 0.0);
-    for (size_t j = 0; j < classes; ++j) {
-        const double* v = (*models)[j].mean->As<double>();
-        for (size_t e = 0; e < n; ++e)
-            m_meanColumns[e * classes + j] = v[e];
-    }
+    m_meanBlocks = PackVectorBlocks(models->size(), mean.Count(),
+                                    [&](size_t j) { return (*models)[j].mean->As<double>(); });
     return true;
 }
 
@@ -191,7 +186,7 @@ bool COCRMQDF::Recognize(const uint8_t* image, int width, int height, char* text
 {
     const int n = std::max(candidates, 1);
     if (!normalizer || !featureExtractor || !distanceMeasurer || !models || models->empty() || !text ||
-        m_meanColumns.empty())
+        m_meanBlocks.empty())
         return false;
     if (!HasInk(image, width, height))
         return false;
@@ -202,11 +197,19 @@ bool COCRMQDF::Recognize(const uint8_t* image, int width, int height, char* text
 
     const size_t classes = models->size();
     std::vector<double> coarse(classes);
-    distanceMeasurer->DistancesToColumns(m_meanColumns.data(), classes, *f, coarse.data());
+    distanceMeasurer->DistancesToBlocks(m_meanBlocks.data(), classes, *f, coarse.data());
     std::map<double, int> shortlist;
     const size_t capacity = std::max(kShortlist, size_t(n));
-    for (size_t i = 0; i < classes; ++i)
+    // Once the shortlist is full most classes lie beyond its largest
+    // distance: they are passed over without a look into the map.
+    double largest = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < classes; ++i) {
+        if (shortlist.size() == capacity && !(coarse[i] < largest))
+            continue;
         EnterShortlist(shortlist, capacity, coarse[i], int(i));
+        if (shortlist.size() == capacity)
+            largest = shortlist.rbegin()->first;
+    }
 
     // Re-ranked from the largest coarse distance down: of two equal
     // discriminants the class entered first (the farther one) stays.

@@ -71,9 +71,9 @@ private:
     bool normalizeFeatures = false;
 
     std::map<char, std::string> m_names;
-    // The means element by element (element e of class j at e x classes +
-    // j), for the coarse search; made when a load succeeds.
-    std::vector<double> m_meanColumns;
+    // The means packed for the coarse search (PackVectorBlocks); made when
+    // a load succeeds.
+    std::vector<double> m_meanBlocks;
 };
 
 // (s1 + s2) / delta + constant: s2 the squared distance of the first m

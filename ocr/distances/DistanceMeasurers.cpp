@@ -1,6 +1,7 @@
 #include "ocr/distances/DistanceMeasurers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -46,35 +47,73 @@ double SumOfDifferences(const OcrRecord& a, const OcrRecord& b, Term term)
     return out;
 }
 
-// Runs step(acc, column value, feature value) down every column from start,
-// eight columns side by side: each column's own sum keeps the element order
-// of Distance, while the eight independent chains keep the core busy.
-template <class Step>
-void ColumnSums(const double* columns, size_t count, const OcrRecord& feature, double start, Step step, double* out)
+enum class Measure { kCosine, kL2, kCity };
+
+// Four doubles side by side: one AVX2 register, or two SSE2 registers in
+// the default build. Every lane is plain IEEE double arithmetic (no fused
+// multiply-add: neither clone below enables it), so a lane's sum equals the
+// scalar one to the last bit.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = long long __attribute__((vector_size(32)));
+constexpr size_t kLanes = 4;
+static_assert(kVectorBlock % kLanes == 0);
+
+// Runs the measure's step over the packed vectors' elements: each vector's
+// sum keeps the element order of Distance, while a block's sums run side by
+// side.
+template <Measure M>
+[[gnu::always_inline]] inline void BlockSums(const double* blocks, size_t count, const OcrRecord& feature,
+                                             double* out)
 {
+    constexpr size_t kGroups = kVectorBlock / kLanes;
+    constexpr double kStart = M == Measure::kCosine ? 1.0 : 0.0;
+    const LaneBits magnitude = {0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL,
+                                0x7FFFFFFFFFFFFFFFLL};
     const double* f = feature.As<double>();
     const size_t n = feature.Count();
-    constexpr size_t kSide = 8;
-    size_t j = 0;
-    for (; j + kSide <= count; j += kSide) {
-        double acc[kSide];
-        for (double& a : acc)
-            a = start;
+    for (size_t j = 0; j < count; j += kVectorBlock) {
+        const double* block = blocks + (j / kVectorBlock) * n * kVectorBlock;
+        Lanes acc[kGroups];
+        for (Lanes& a : acc)
+            a = Lanes{kStart, kStart, kStart, kStart};
         for (size_t e = 0; e < n; ++e) {
-            const double* row = columns + e * count + j;
-            const double fe = f[e];
-            for (size_t k = 0; k < kSide; ++k)
-                acc[k] = step(acc[k], row[k], fe);
+            const Lanes fe = {f[e], f[e], f[e], f[e]};
+            for (size_t q = 0; q < kGroups; ++q) {
+                Lanes v;
+                std::memcpy(&v, block + e * kVectorBlock + kLanes * q, sizeof v);
+                if constexpr (M == Measure::kCosine) {
+                    acc[q] -= v * fe;
+                } else if constexpr (M == Measure::kL2) {
+                    const Lanes d = v - fe;
+                    acc[q] += d * d;
+                } else {
+                    acc[q] += (Lanes)((LaneBits)(v - fe) & magnitude);
+                }
+            }
         }
-        for (size_t k = 0; k < kSide; ++k)
-            out[j + k] = acc[k];
+        double sums[kVectorBlock];
+        std::memcpy(sums, acc, sizeof sums);
+        for (size_t k = 0; k < kVectorBlock && j + k < count; ++k)
+            out[j + k] = sums[k];
     }
-    for (; j < count; ++j) {
-        double acc = start;
-        for (size_t e = 0; e < n; ++e)
-            acc = step(acc, columns[e * count + j], f[e]);
-        out[j] = acc;
-    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void CosineBlockSums(const double* blocks, size_t count,
+                                                               const OcrRecord& feature, double* out)
+{
+    BlockSums<Measure::kCosine>(blocks, count, feature, out);
+}
+
+[[gnu::target_clones("avx2", "default")]] void L2BlockSums(const double* blocks, size_t count,
+                                                           const OcrRecord& feature, double* out)
+{
+    BlockSums<Measure::kL2>(blocks, count, feature, out);
+}
+
+[[gnu::target_clones("avx2", "default")]] void CityBlockSums(const double* blocks, size_t count,
+                                                             const OcrRecord& feature, double* out)
+{
+    BlockSums<Measure::kCity>(blocks, count, feature, out);
 }
 
 double Square(double d)
@@ -101,10 +140,10 @@ int CCosineDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b,
     return 0;
 }
 
-void CCosineDistanceMeasurerImp::DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                                    double* out) const
+void CCosineDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                                   double* out) const
 {
-    ColumnSums(columns, count, feature, 1.0, [](double acc, double a, double f) { return acc - a * f; }, out);
+    CosineBlockSums(blocks, count, feature, out);
 }
 
 int CL2DistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
@@ -115,10 +154,10 @@ int CL2DistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, dou
     return 0;
 }
 
-void CL2DistanceMeasurerImp::DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                                double* out) const
+void CL2DistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                               double* out) const
 {
-    ColumnSums(columns, count, feature, 0.0, [](double acc, double a, double f) { return acc + Square(a - f); }, out);
+    L2BlockSums(blocks, count, feature, out);
 }
 
 int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
@@ -129,11 +168,15 @@ int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, d
     return 0;
 }
 
-void CCityDistanceMeasurerImp::DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                                  double* out) const
+void CCityDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                                 double* out) const
 {
-    ColumnSums(columns, count, feature, 0.0, [](double acc, double a, double f) { return acc + std::fabs(a - f); },
-               out);
+    CityBlockSums(blocks, count, feature, out);
+}
+
+size_t PackedBlockSize(size_t count, size_t n)
+{
+    return (count + kVectorBlock - 1) / kVectorBlock * kVectorBlock * n;
 }
 
 bool NormalizeFeatureVector(OcrRecord* vector)

@@ -4,6 +4,7 @@
 // "Cos". The classifiers pass the template's vector first, the feature
 // second, both type 5; sums run in element order (row-major).
 #include <cstddef>
+#include <vector>
 
 #include "ocr/records/OcrRecord.h"
 
@@ -14,11 +15,11 @@ public:
     // they differ in rows or cols.
     virtual int Distance(const OcrRecord* a, const OcrRecord* b, double* out) const = 0;
     // The distances of count type-5 vectors to the type-5 feature, each equal
-    // to the last bit to Distance(vector, feature): out[j] for the vector
-    // whose element e stands at columns[e * count + j] (e < feature's count).
-    // The classifiers' coarse search, which keeps its means this way.
-    virtual void DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                                    double* out) const = 0;
+    // to the last bit to Distance(vector, feature), in out[0..count). The
+    // vectors are packed by PackVectorBlocks. The classifiers' coarse search,
+    // which keeps its means this way.
+    virtual void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                                   double* out) const = 0;
 };
 
 // 1 minus the sum of the products: 0 for equal unit vectors, 1 for
@@ -26,8 +27,8 @@ public:
 class CCosineDistanceMeasurerImp : public CDistanceMeasurer {
 public:
     int Distance(const OcrRecord* a, const OcrRecord* b, double* out) const override;
-    void DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                            double* out) const override;
+    void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                           double* out) const override;
 };
 
 // The squared Euclidean distance (no square root). Operands of one type are
@@ -37,17 +38,37 @@ public:
 class CL2DistanceMeasurerImp : public CDistanceMeasurer {
 public:
     int Distance(const OcrRecord* a, const OcrRecord* b, double* out) const override;
-    void DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                            double* out) const override;
+    void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                           double* out) const override;
 };
 
 // The sum of the absolute differences, element reading as for L2.
 class CCityDistanceMeasurerImp : public CDistanceMeasurer {
 public:
     int Distance(const OcrRecord* a, const OcrRecord* b, double* out) const override;
-    void DistancesToColumns(const double* columns, size_t count, const OcrRecord& feature,
-                            double* out) const override;
+    void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
+                           double* out) const override;
 };
+
+// Vectors of n doubles packed for DistancesToBlocks: in blocks of
+// kVectorBlock vectors side by side, element e of vector j of a block at
+// (block x n + e) x kVectorBlock + j, the last block filled with zeros. Each
+// block is read front to back, and its vectors' sums run side by side.
+inline constexpr size_t kVectorBlock = 16;
+size_t PackedBlockSize(size_t count, size_t n);
+// vector(j) gives the n elements of vector j.
+template <class Vector>
+std::vector<double> PackVectorBlocks(size_t count, size_t n, Vector vector)
+{
+    std::vector<double> packed(PackedBlockSize(count, n), 0.0);
+    for (size_t j = 0; j < count; ++j) {
+        const double* v = vector(j);
+        const size_t block = j / kVectorBlock, lane = j % kVectorBlock;
+        for (size_t e = 0; e < n; ++e)
+            packed[(block * n + e) * kVectorBlock + lane] = v[e];
+    }
+    return packed;
+}
 
 // Scales a type-5 vector to unit length when its norm is above 1e-9 (else
 // leaves it). False, vector untouched, for null or another type.

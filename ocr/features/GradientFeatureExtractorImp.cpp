@@ -109,9 +109,9 @@ OcrRecord* CGradientFeatureExtractorImp::Extract(const OcrRecord* image, int) co
             // direction) / sin 45, from the components instead of the angle.
             const int d0 = Octant(gx, gy);
             const int d1 = d0 + 1;
-            const double gw0 = (kSin[d1] * gx - kCos[d1] * gy) / kSin45;
-            const double gw1 = (kCos[d0] * gy - kSin[d0] * gx) / kSin45;
-            const double w0 = gw0 / g, w1 = gw1 / g;
+            const double scale = 1.0 / (kSin45 * double(g));
+            const double w0 = (kSin[d1] * gx - kCos[d1] * gy) * scale;
+            const double w1 = (kCos[d0] * gy - kSin[d0] * gx) * scale;
             const ZoneSpan& xs = colSpan[size_t(c - 1)];
             for (int y = ys.first; y <= ys.last; ++y) {
                 const float wy = (y == ys.first ? ys.w0 : ys.w1) * g;

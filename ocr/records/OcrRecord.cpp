@@ -1,5 +1,6 @@
 #include "ocr/records/OcrRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -76,6 +77,41 @@ bool BlockInside(const OcrRecord& record, int x, int y, int width, int height)
            int64_t{y} + height <= record.rows;
 }
 
+// Four doubles side by side: one AVX2 register, or two SSE2 registers in
+// the default build; plain IEEE arithmetic in every lane (neither clone
+// enables fused multiply-add), so both clones give the same bits.
+using Lanes = double __attribute__((vector_size(32)));
+constexpr size_t kLanes = 4;
+
+// out = m x v for a rows x n matrix m and a column v (the feature transform,
+// the eigenvector projections). Debian's OpenCV hands double products to the
+// system BLAS, whose reference build takes longer over these than the rest
+// of a recognition. Each row's dot product runs in 16 partial sums (element
+// k in sum k mod 16), added pairwise, then the last n mod 16 elements in
+// order.
+[[gnu::target_clones("avx2", "default")]] void MatrixTimesColumn(const double* m, const double* v, size_t rows,
+                                                                 size_t n, double* out)
+{
+    constexpr size_t kStep = 4 * kLanes;
+    for (size_t r = 0; r < rows; ++r) {
+        const double* row = m + r * n;
+        Lanes acc[4] = {};
+        size_t k = 0;
+        for (; k + kStep <= n; k += kStep)
+            for (size_t q = 0; q < 4; ++q) {
+                Lanes a, b;
+                std::memcpy(&a, row + k + q * kLanes, sizeof a);
+                std::memcpy(&b, v + k + q * kLanes, sizeof b);
+                acc[q] += a * b;
+            }
+        const Lanes sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        double s = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        for (; k < n; ++k)
+            s += row[k] * v[k];
+        out[r] = s;
+    }
+}
+
 } // namespace
 
 bool CopyRecordRegion(const OcrRecord* src, int srcX, int srcY, int width, int height, OcrRecord* dst, int dstX,
@@ -128,6 +164,11 @@ OcrRecord* MultiplyRecords(const OcrRecord* a, const OcrRecord* b)
     OcrRecord* product = CreateRecord(kRecordDouble, a->rows, b->cols);
     if (!product || product->Count() == 0 || a->cols == 0)
         return product;  // an empty sum is zero
+    if (b->cols == 1) {
+        MatrixTimesColumn(a->As<double>(), b->As<double>(), size_t(a->rows), size_t(a->cols),
+                          product->As<double>());
+        return product;
+    }
     const cv::Mat ma(a->rows, a->cols, CV_64FC1, const_cast<unsigned char*>(a->data.get()));
     const cv::Mat mb(b->rows, b->cols, CV_64FC1, const_cast<unsigned char*>(b->data.get()));
     cv::Mat mc(product->rows, product->cols, CV_64FC1, product->data.get());

@@ -57,7 +57,9 @@ void ConvertRecordToDouble(OcrRecord** record);
 // place. False, nothing changed, for rows <= 0 or a count not divisible by it.
 bool ReshapeRecord(OcrRecord** record, int rows);
 // a x b in double precision as a new type-5 record of a.rows x b.cols; null
-// unless both are type 5 and a.cols == b.rows.
+// unless both are type 5 and a.cols == b.rows. cv::gemm, except for a
+// column b, whose dot products run in 16 partial sums, the same bits on
+// every x86-64 processor.
 OcrRecord* MultiplyRecords(const OcrRecord* a, const OcrRecord* b);
 
 // Owns a record for the length of a scope.

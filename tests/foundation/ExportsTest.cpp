@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <set>
 #include <string>
+
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -12,20 +12,13 @@ namespace {
 std::set<std::string> ProgramExports()
 {
     const std::string command = std::string("nm -D -C --defined-only '") + LUMICOR_PROGRAM + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::set<std::string> names;
-    if (!pipe)
-        return names;
-    char line[4096];
-    while (std::fgets(line, sizeof(line), pipe.get())) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
+    for (const std::string& line : testsupport::CommandLines(command)) {
         // "<address> <type> <name>"
-        const size_t first = s.find(' ');
-        const size_t second = first == std::string::npos ? first : s.find(' ', first + 1);
+        const size_t first = line.find(' ');
+        const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
         if (second != std::string::npos)
-            names.insert(s.substr(second + 1));
+            names.insert(line.substr(second + 1));
     }
     return names;
 }

@@ -1,31 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/ToolRun.h"
 
 // The libraries the program and the probe load before main. OpenCV's codecs
 // module would bring GDAL, HDF5 and about a hundred more into each process.
 namespace {
 
-std::vector<std::string> OutputLines(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::vector<std::string> lines;
-    if (!pipe)
-        return lines;
-    char line[4096];
-    while (std::fgets(line, sizeof(line), pipe.get()))
-        lines.emplace_back(line);
-    return lines;
-}
-
 // The direct needs in the dynamic section: "... (NEEDED) Shared library: [libx.so.1]".
 std::vector<std::string> Needed(const std::string& binary)
 {
     std::vector<std::string> names;
-    for (const std::string& line : OutputLines("readelf -d --wide '" + binary + "' 2>/dev/null")) {
+    for (const std::string& line : testsupport::CommandLines("readelf -d --wide '" + binary + "' 2>/dev/null")) {
         const size_t open = line.find('[');
         const size_t close = line.find(']', open);
         if (line.find("(NEEDED)") != std::string::npos && close != std::string::npos)
@@ -39,7 +27,7 @@ std::vector<std::string> Needed(const std::string& binary)
 std::vector<std::string> Loaded(const std::string& binary)
 {
     std::vector<std::string> names;
-    for (const std::string& line : OutputLines("ldd '" + binary + "' 2>/dev/null")) {
+    for (const std::string& line : testsupport::CommandLines("ldd '" + binary + "' 2>/dev/null")) {
         const size_t start = line.find_first_not_of(" \t");
         if (start != std::string::npos)
             names.push_back(line.substr(start, line.find_first_of(" \t\n", start) - start));

@@ -1,5 +1,7 @@
 #pragma once
 // Records, templates and glyphs for the OCR tests and benchmarks.
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -60,6 +62,29 @@ void WriteMqdfTemplate(const std::string& path, const std::string& normalizer, c
 // The pipeline's feature of an image under these component names.
 cv::Mat FeatureOf(const cv::Mat& image, const std::string& normalizer, const std::string& extractor,
                   const cv::Mat& transform = cv::Mat(), bool cosine = false);
+
+// What a classifier (or engine) answered for one image: its result, the
+// labels up to the first zero of a text that starts as 'x' bytes, and the
+// distances, which start at -1.
+struct Answer {
+    bool ok;
+    std::string labels;
+    std::vector<double> distances;
+};
+
+template <class Classifier>
+Answer Recognize(Classifier& classifier, const cv::Mat& image, int candidates)
+{
+    const int n = std::max(candidates, 1);
+    std::vector<char> text(size_t(2 * n + 1), 'x');
+    std::vector<double> distances(size_t(n), -1.0);
+    const cv::Mat packed = image.clone();
+    Answer a;
+    a.ok = classifier.Recognize(packed.data, packed.cols, packed.rows, text.data(), candidates, distances.data());
+    a.labels.assign(text.data(), strnlen(text.data(), text.size()));
+    a.distances = distances;
+    return a;
+}
 
 // File bytes.
 std::string ReadBytes(const std::string& path);

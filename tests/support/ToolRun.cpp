@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,22 @@ ToolRun RunTool(const std::string& tool, const std::string& args)
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::vector<std::string> CommandLines(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::vector<std::string> lines;
+    if (!pipe)
+        return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof(line), pipe.get())) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    return lines;
 }
 
 } // namespace testsupport

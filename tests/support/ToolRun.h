@@ -2,6 +2,7 @@
 // Runs one of the project's tools (built into bin/ beside the test program)
 // as a whole process, the way a user does.
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -16,5 +17,9 @@ bool ToolBuilt(const std::string& tool);
 // Runs the tool with the arguments (a shell word list) in the test's
 // temporary folder.
 ToolRun RunTool(const std::string& tool, const std::string& args);
+
+// The lines a shell command prints to standard output, without their line
+// breaks (readelf, nm, ldd on the built files).
+std::vector<std::string> CommandLines(const std::string& command);
 
 } // namespace testsupport

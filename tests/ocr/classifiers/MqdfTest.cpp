@@ -14,6 +14,8 @@
 
 using ocrtest::MakeRecord;
 using ocrtest::MqdfClass;
+using ocrtest::Answer;
+using ocrtest::Recognize;
 
 namespace {
 
@@ -52,24 +54,6 @@ void WriteOffsetTemplate(const std::string& path, const cv::Mat& glyph, const st
         out.push_back(c);
     }
     ocrtest::WriteMqdfTemplate(path, "LN", "None", "L2", cv::Mat(), out);
-}
-
-struct Answer {
-    bool ok;
-    std::string labels;
-    std::vector<double> distances;
-};
-
-Answer Recognize(COCREngine& engine, const cv::Mat& image, int candidates)
-{
-    std::vector<char> text(size_t(2 * std::max(candidates, 1) + 1), 'x');
-    std::vector<double> distances(size_t(std::max(candidates, 1)), -1.0);
-    const cv::Mat packed = image.clone();
-    Answer a;
-    a.ok = engine.Recognize(packed.data, packed.cols, packed.rows, text.data(), candidates, distances.data());
-    a.labels.assign(text.data(), strnlen(text.data(), text.size()));
-    a.distances = distances;
-    return a;
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "tests/ocr/OcrTestSupport.h"
 
 using ocrtest::TemplateWriter;
+using ocrtest::Answer;
+using ocrtest::Recognize;
 
 namespace {
 
@@ -32,25 +34,6 @@ void SubTemplate(TemplateWriter& w, const cv::Mat& feature, const std::vector<Pr
         v.at<double>(0, 0) += p.offset;
         w.Tag(p.label).Matrix(v.rows, v.cols, std::vector<double>(v.begin<double>(), v.end<double>()));
     }
-}
-
-struct Answer {
-    bool ok;
-    std::string labels;
-    std::vector<double> distances;
-};
-
-Answer Recognize(COCRInterface& engine, const cv::Mat& image, int candidates)
-{
-    const int n = std::max(candidates, 1);
-    std::vector<char> text(size_t(2 * n + 1), 'x');
-    std::vector<double> distances(size_t(n), -1.0);
-    const cv::Mat packed = image.clone();
-    Answer a;
-    a.ok = engine.Recognize(packed.data, packed.cols, packed.rows, text.data(), candidates, distances.data());
-    a.labels.assign(text.data(), strnlen(text.data(), text.size()));
-    a.distances = distances;
-    return a;
 }
 
 } // namespace

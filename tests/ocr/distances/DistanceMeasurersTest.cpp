@@ -48,25 +48,27 @@ TEST(DistanceMeasurers, EdgeCasesOfEachMeasure)
     EXPECT_EQ(CL2DistanceMeasurerImp().Distance(nullptr, MakeRecord(5, 1, 1).get(), &out), 1);
 }
 
-TEST(DistanceMeasurers, ColumnSearchEqualsDistanceToTheLastBit)
+TEST(DistanceMeasurers, BlockSearchEqualsDistanceToTheLastBit)
 {
     std::mt19937 rng(7);
     std::normal_distribution<double> value(0.0, 3.0);
-    const size_t count = 21, n = 37;  // not multiples of the eight columns side by side
+    const size_t count = 21, n = 37;  // the last block not full
     std::vector<RecordPtr> vectors;
-    std::vector<double> columns(count * n);
     for (size_t j = 0; j < count; ++j) {
         vectors.push_back(MakeRecord(5, int(n), 1));
         for (size_t e = 0; e < n; ++e)
-            columns[e * count + j] = vectors[j]->As<double>()[e] = value(rng);
+            vectors[j]->As<double>()[e] = value(rng);
     }
+    const std::vector<double> blocks =
+        PackVectorBlocks(count, n, [&](size_t j) { return vectors[j]->As<double>(); });
     RecordPtr feature = MakeRecord(5, int(n), 1);
     for (size_t e = 0; e < n; ++e)
         feature->As<double>()[e] = value(rng);
     for (const char* name : {"Cos", "L2", "City"}) {
         std::unique_ptr<CDistanceMeasurer> m(CreateDistanceMeasurer(name));
-        std::vector<double> batch(count);
-        m->DistancesToColumns(columns.data(), count, *feature, batch.data());
+        std::vector<double> batch(count + 1, -7.0);
+        m->DistancesToBlocks(blocks.data(), count, *feature, batch.data());
+        EXPECT_EQ(batch[count], -7.0) << "nothing written past count";
         for (size_t j = 0; j < count; ++j) {
             double one = 0.0;
             ASSERT_EQ(m->Distance(vectors[j].get(), feature.get(), &one), 0);

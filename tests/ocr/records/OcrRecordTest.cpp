@@ -153,6 +153,10 @@ TEST(OcrRecord, HelpersFollowTheirTables)
     EXPECT_EQ(product->rows, 2);
     EXPECT_EQ(product->cols, 1);
     EXPECT_EQ(Values(*product), (std::vector<double>{-2.0, -2.0}));
+    const RecordPtr wide(MultiplyRecords(a.get(), MakeRecord(kRecordDouble, 3, 2, {1, 0, 0, 1, -1, 2}).get()));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(Values(*wide), (std::vector<double>{-2.0, 8.0, -2.0, 17.0}));
+    EXPECT_EQ(ocrtest::Values(*RecordPtr(MultiplyRecords(a.get(), MakeRecord(kRecordDouble, 3, 0).get()))).size(), 0u);
     EXPECT_FALSE(RecordPtr(MultiplyRecords(a.get(), MakeRecord(kRecordDouble, 2, 1).get())));
     EXPECT_FALSE(RecordPtr(MultiplyRecords(MakeRecord(kRecordFloat, 2, 3).get(), b.get())));
     EXPECT_FALSE(RecordPtr(MultiplyRecords(nullptr, b.get())));

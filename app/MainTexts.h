@@ -1,0 +1,45 @@
+#pragma once
+// The main window's vocabulary in its three languages (0 simplified
+// Chinese, 1 traditional Chinese, 2 English): the texts its message boxes
+// show, the captions of its labelled controls and the tooltips of its small
+// picture buttons. The large buttons' captions are drawn into their pictures
+// (app/BitmapIds.h). Applying the texts to the window is app/ui/LanguageTexts.h.
+#include <array>
+#include <string>
+
+// The message table, one text per role; empty until LoadMessageTexts ran.
+struct MessageTexts {
+    std::wstring noCamera;            // no camera runs
+    std::wstring noMatchingCamera;    // no camera found
+    std::wstring workingFolder;       // the working folder cannot be made
+    std::wstring cameraBusy;
+    std::wstring barcodeName;         // no barcode fit for a file name
+    std::wstring makingTiff;
+    std::wstring makingPdf;
+    std::wstring portraitBusy;        // no command shows it
+    std::wstring twoDevices;          // no command shows it
+    std::wstring merging;
+    std::wstring documentResolution;  // the document camera refused the size
+    std::wstring portraitResolution;  // the portrait camera refused the size
+    std::wstring oneDevice;           // recording takes one camera only
+    std::wstring pulledOut;
+    std::wstring singlePdf;           // merging refused with single-page PDF
+    std::wstring saveFailed;
+};
+
+// Fills every role in the language; any other value leaves texts as they are.
+void LoadMessageTexts(int language, MessageTexts& texts);
+
+// A control's text in each language.
+struct ControlText {
+    int control;
+    std::array<const wchar_t*, 3> text;
+};
+
+// Captions of the group boxes, labels, radio buttons and check boxes.
+extern const std::array<ControlText, 21> kCaptionTexts;
+// Tooltips of the five symbol buttons.
+extern const std::array<ControlText, 5> kTooltipTexts;
+
+// The copyright line's label, which takes the branding's line in language 0.
+constexpr int IDC_COPYRIGHT = 1166;

@@ -1,0 +1,82 @@
+#include "app/ui/DialogFileName.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "foundation/SettingsFile.h"
+#include "imaging/ui/DialogLayout.h"
+#include "platform/Notifier.h"
+
+namespace {
+
+// Characters a file name cannot hold; '|' separates the prefixes.
+constexpr std::wstring_view kForbidden = L"\\/:*?<>";
+
+bool FitsFileName(const std::wstring& prefix)
+{
+    for (wchar_t c : prefix) {
+        if (c < 0x20 || c == 0x7F || kForbidden.find(c) != std::wstring_view::npos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CDialogFileName::CDialogFileName(SettingsRecord& settings, int language, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_language(language)
+{
+    setWindowTitle(QStringLiteral("编辑"));
+    setFixedSize(DialogSize(173, 70));
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("edit1159"));
+    m_edit->setGeometry(DialogRect(7, 7, 106, 30));
+    auto* hint = new QLabel(QStringLiteral("    文件名前缀之间用 '|' 字符分割。"), this);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hint->setGeometry(DialogRect(116, 7, 50, 29));
+    QPushButton* ok = CreateDialogButton(this, "确定", QRect(7, 49, 50, 14));
+    ok->setObjectName(QStringLiteral("button1"));
+    ok->setDefault(true);
+    QPushButton* cancel = CreateDialogButton(this, "取消", QRect(116, 50, 50, 14));
+    cancel->setObjectName(QStringLiteral("button2"));
+    connect(ok, &QPushButton::clicked, this, &CDialogFileName::OnBnClickedOk);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_edit->setText(QString::fromStdWString(m_settings.PRECHOOSE));
+    m_edit->setFocus();
+}
+
+bool CDialogFileName::ParsePrefixList(const std::wstring& text, std::vector<std::wstring>& prefixes)
+{
+    prefixes.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = text.find(L'|', start);
+        std::wstring prefix = text.substr(start, bar == std::wstring::npos ? std::wstring::npos : bar - start);
+        if (prefix.empty() || !FitsFileName(prefix))
+            return false;
+        prefixes.push_back(std::move(prefix));
+        if (bar == std::wstring::npos)
+            return true;
+        start = bar + 1;
+    }
+}
+
+void CDialogFileName::OnBnClickedOk()
+{
+    const std::wstring typed = m_edit->text().toStdWString();
+    if (!ParsePrefixList(typed, m_prefixes)) {
+        static const wchar_t* const kIllegal[] = {L"文件名前缀格式不正确！", L"檔案名首碼格式不正確！",
+                                                  L"Illegal file name prefix"};
+        platform::ShowMessage(kIllegal[m_language == 1 || m_language == 2 ? m_language : 0], L"",
+                              MB_OK | MB_ICONERROR);
+        return;
+    }
+    m_prefixes.push_back(L"...");
+    m_settings.PRECHOOSE = typed;
+    SettingsRecord saved = m_settings;
+    SaveSettings(saved);
+    accept();
+}

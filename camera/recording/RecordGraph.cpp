@@ -1,0 +1,510 @@
+#include "camera/recording/RecordGraph.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <alsa/asoundlib.h>
+#include <opencv2/imgproc.hpp>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/TempSiblingFile.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Longest wait for the sound device before the stop signal is looked at again.
+constexpr int kAudioWaitMs = 100;
+
+struct FormatContextDeleter {
+    void operator()(AVFormatContext* c) const
+    {
+        if (c && c->pb)
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct PcmDeleter {
+    void operator()(snd_pcm_t* p) const { snd_pcm_close(p); }
+};
+struct CtlDeleter {
+    void operator()(snd_ctl_t* c) const { snd_ctl_close(c); }
+};
+using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
+using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
+using Pcm = std::unique_ptr<snd_pcm_t, PcmDeleter>;
+
+std::string AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// The picture scaled uniformly into width x height, centred on black.
+void Letterbox(const cv::Mat& picture, cv::Mat& canvas)
+{
+    cv::Mat bgr = picture;
+    if (picture.channels() == 1)
+        cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR);
+    else if (picture.channels() == 4)
+        cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
+    canvas.setTo(cv::Scalar::all(0));
+    const float sx = static_cast<float>(canvas.cols) / static_cast<float>(bgr.cols);
+    const float sy = static_cast<float>(canvas.rows) / static_cast<float>(bgr.rows);
+    const float s = std::min(sx, sy);
+    const int w = std::clamp(static_cast<int>(bgr.cols * s), 1, canvas.cols);
+    const int h = std::clamp(static_cast<int>(bgr.rows * s), 1, canvas.rows);
+    const int left = sy < sx ? canvas.cols / 2 - w / 2 : 0;
+    const int top = sy < sx ? 0 : canvas.rows / 2 - h / 2;
+    cv::resize(bgr, canvas(cv::Rect(left, top, w, h)), cv::Size(w, h), 0, 0, cv::INTER_AREA);
+}
+
+} // namespace
+
+// One running recording: the muxer shared by two encoding threads under a
+// lock, each encoder used by its own thread only.
+class RecordGraph::Recording {
+public:
+    ~Recording() { End(); }
+
+    HRESULT Open(RecordFrameSource frames, const std::string& path, int width, int height, int fps, int bitRate,
+                 const std::string& audioDevice);
+    HRESULT End();
+
+private:
+    bool OpenVideo(int width, int height, int fps, int bitRate);
+    bool OpenAudio(const std::string& device);
+    void VideoLoop();
+    void AudioLoop();
+    // Sends a frame (null flushes) and writes what the encoder gives back.
+    bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet);
+    void Fail(const std::string& why);
+    bool WaitUntil(SteadyClock::time_point when);  // false when stopping
+    void Discard();
+
+    RecordFrameSource m_frames;
+    platform::tempsibling::Target m_target;
+    std::string m_tempPath;
+    FormatContext m_format;
+    std::mutex m_muxLock;  // the muxer and m_failure
+    std::string m_failure;
+    bool m_headerWritten = false;
+    bool m_ended = false;
+
+    CodecContext m_video;
+    AVStream* m_videoStream = nullptr;
+    Scaler m_scaler;
+    int m_fps = 0;
+
+    Pcm m_pcm;
+    CodecContext m_audio;
+    AVStream* m_audioStream = nullptr;
+    Resampler m_resampler;
+
+    std::mutex m_stopLock;
+    std::condition_variable m_stopSignal;
+    std::atomic<bool> m_stop{false};
+    std::thread m_videoThread;
+    std::thread m_audioThread;
+};
+
+void RecordGraph::Recording::Fail(const std::string& why)
+{
+    std::lock_guard lock(m_muxLock);
+    if (m_failure.empty()) {
+        m_failure = why;
+        std::fprintf(stderr, "Recording to %s: %s\n", m_target.path.c_str(), why.c_str());
+    }
+}
+
+bool RecordGraph::Recording::WaitUntil(SteadyClock::time_point when)
+{
+    std::unique_lock lock(m_stopLock);
+    return !m_stopSignal.wait_until(lock, when, [this] { return m_stop.load(); });
+}
+
+bool RecordGraph::Recording::OpenVideo(int width, int height, int fps, int bitRate)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
+    if (!codec) {
+        Fail("no wmv2 encoder");
+        return false;
+    }
+    m_video.reset(avcodec_alloc_context3(codec));
+    if (!m_video)
+        return false;
+    m_video->width = width;
+    m_video->height = height;
+    m_video->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_video->time_base = AVRational{1, fps};
+    m_video->framerate = AVRational{fps, 1};
+    m_video->gop_size = fps;
+    if (bitRate > 0)
+        m_video->bit_rate = bitRate;
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int rc = avcodec_open2(m_video.get(), codec, nullptr); rc < 0) {
+        Fail("wmv2 encoder: " + AvError(rc));
+        return false;
+    }
+    m_videoStream = avformat_new_stream(m_format.get(), nullptr);
+    if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get()) < 0)
+        return false;
+    m_videoStream->time_base = m_video->time_base;
+    m_videoStream->avg_frame_rate = m_video->framerate;
+    m_scaler.reset(sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                  nullptr, nullptr, nullptr));
+    return m_scaler != nullptr;
+}
+
+bool RecordGraph::Recording::OpenAudio(const std::string& device)
+{
+    snd_pcm_t* pcm = nullptr;
+    int rc = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+    if (rc < 0) {
+        std::fprintf(stderr, "Recording: sound device %s: %s; recording without sound\n", device.c_str(),
+                     snd_strerror(rc));
+        return false;
+    }
+    m_pcm.reset(pcm);
+    rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, kRecordAudioChannels,
+                            kRecordAudioRate, 1, 500000);
+    if (rc < 0) {
+        std::fprintf(stderr, "Recording: sound device %s: %s; recording without sound\n", device.c_str(),
+                     snd_strerror(rc));
+        m_pcm.reset();
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+    if (!codec)
+        return false;
+    m_audio.reset(avcodec_alloc_context3(codec));
+    if (!m_audio)
+        return false;
+    m_audio->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    m_audio->sample_rate = kRecordAudioRate;
+    av_channel_layout_default(&m_audio->ch_layout, kRecordAudioChannels);
+    m_audio->bit_rate = kRecordAudioBitRate;
+    m_audio->time_base = AVRational{1, kRecordAudioRate};
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((rc = avcodec_open2(m_audio.get(), codec, nullptr)) < 0) {
+        Fail("wmav2 encoder: " + AvError(rc));
+        return false;
+    }
+    m_audioStream = avformat_new_stream(m_format.get(), nullptr);
+    if (!m_audioStream || avcodec_parameters_from_context(m_audioStream->codecpar, m_audio.get()) < 0)
+        return false;
+    m_audioStream->time_base = m_audio->time_base;
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &m_audio->ch_layout, m_audio->sample_fmt, kRecordAudioRate, &m_audio->ch_layout,
+                            AV_SAMPLE_FMT_S16, kRecordAudioRate, 0, nullptr) < 0)
+        return false;
+    m_resampler.reset(swr);
+    return swr_init(swr) >= 0;
+}
+
+HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string& path, int width, int height,
+                                     int fps, int bitRate, const std::string& audioDevice)
+{
+    m_frames = std::move(frames);
+    m_fps = fps;
+    if (!platform::tempsibling::Resolve(path, m_target))
+        return E_FAIL;
+    const int fd = platform::tempsibling::Create(m_target, m_tempPath);
+    if (fd < 0) {
+        Fail(std::string("cannot create the file: ") + std::strerror(errno));
+        return E_FAIL;
+    }
+    ::close(fd);  // libavformat opens it by name
+
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "asf", m_tempPath.c_str()) < 0 || !format) {
+        Discard();
+        return E_FAIL;
+    }
+    m_format.reset(format);
+    if (!OpenVideo(width, height, fps, bitRate)) {
+        Discard();
+        return E_FAIL;
+    }
+    if (!audioDevice.empty() && !OpenAudio(audioDevice)) {
+        if (m_audioStream) {  // the stream exists in the muxer: no way back but to fail
+            Discard();
+            return E_FAIL;
+        }
+        m_pcm.reset();
+        m_audio.reset();
+    }
+    int rc = avio_open(&m_format->pb, m_tempPath.c_str(), AVIO_FLAG_WRITE);
+    if (rc >= 0)
+        rc = avformat_write_header(m_format.get(), nullptr);
+    if (rc < 0) {
+        Fail("cannot write the file: " + AvError(rc));
+        Discard();
+        return E_FAIL;
+    }
+    m_headerWritten = true;
+    m_videoThread = std::thread(&Recording::VideoLoop, this);
+    if (m_pcm)
+        m_audioThread = std::thread(&Recording::AudioLoop, this);
+    return S_OK;
+}
+
+bool RecordGraph::Recording::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet)
+{
+    if (const int rc = avcodec_send_frame(codec, frame); rc < 0) {
+        Fail("encoder: " + AvError(rc));
+        return false;
+    }
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec, packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0) {
+            Fail("encoder: " + AvError(rc));
+            return false;
+        }
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        std::unique_lock lock(m_muxLock);
+        if (!m_failure.empty()) {
+            av_packet_unref(packet);
+            return false;
+        }
+        const int written = av_interleaved_write_frame(m_format.get(), packet);
+        lock.unlock();
+        if (written < 0) {
+            Fail("cannot write the file: " + AvError(written));
+            return false;
+        }
+    }
+}
+
+void RecordGraph::Recording::VideoLoop()
+{
+    const int width = m_video->width, height = m_video->height;
+    Frame frame(av_frame_alloc());
+    Packet packet(av_packet_alloc());
+    if (!frame || !packet)
+        return Fail("out of memory");
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return Fail("out of memory");
+    cv::Mat canvas(height, width, CV_8UC3, cv::Scalar::all(0));
+    const auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) / m_fps;
+    const SteadyClock::time_point start = SteadyClock::now();
+    for (int64_t tick = 0; WaitUntil(start + tick * period);) {
+        const cv::Mat picture = m_frames();
+        if (!picture.empty() && picture.depth() == CV_8U)
+            Letterbox(picture, canvas);
+        if (av_frame_make_writable(frame.get()) < 0)
+            return Fail("out of memory");
+        const uint8_t* source[1] = {canvas.data};
+        const int sourceStride[1] = {static_cast<int>(canvas.step[0])};
+        sws_scale(m_scaler.get(), source, sourceStride, 0, height, frame->data, frame->linesize);
+        frame->pts = tick;
+        if (!Encode(m_video.get(), m_videoStream, frame.get(), packet.get()))
+            return;
+        // One frame per period; when encoding fell behind, the missed periods
+        // are skipped so the file's time line keeps to the clock.
+        const int64_t due = (SteadyClock::now() - start) / period;
+        tick = std::max(tick + 1, due);
+    }
+}
+
+void RecordGraph::Recording::AudioLoop()
+{
+    const int samplesPerFrame = m_audio->frame_size > 0 ? m_audio->frame_size : 1024;
+    Frame frame(av_frame_alloc());
+    Packet packet(av_packet_alloc());
+    if (!frame || !packet)
+        return Fail("out of memory");
+    frame->format = m_audio->sample_fmt;
+    frame->nb_samples = samplesPerFrame;
+    frame->sample_rate = kRecordAudioRate;
+    if (av_channel_layout_copy(&frame->ch_layout, &m_audio->ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
+        return Fail("out of memory");
+    std::vector<int16_t> captured(static_cast<size_t>(samplesPerFrame) * kRecordAudioChannels);
+    snd_pcm_t* pcm = m_pcm.get();
+    snd_pcm_start(pcm);
+    const SteadyClock::time_point start = SteadyClock::now();
+    int64_t samples = 0;
+    while (!m_stop) {
+        // Read no faster than the clock: a device that answers at once
+        // ("null") must not run ahead of the pictures.
+        const auto due = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(
+                                     static_cast<double>(samples + samplesPerFrame) / kRecordAudioRate));
+        if (!WaitUntil(due))
+            break;
+        int filled = 0;
+        while (filled < samplesPerFrame && !m_stop) {
+            const snd_pcm_sframes_t n = snd_pcm_readi(pcm, captured.data() + filled * kRecordAudioChannels,
+                                                      static_cast<snd_pcm_uframes_t>(samplesPerFrame - filled));
+            if (n > 0) {
+                filled += static_cast<int>(n);
+            } else if (n == -EAGAIN || n == 0) {
+                snd_pcm_wait(pcm, kAudioWaitMs);
+            } else if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) {
+                std::fprintf(stderr, "Recording: sound device: %s; the rest is silent\n",
+                             snd_strerror(static_cast<int>(n)));
+                std::fill(captured.begin() + filled * kRecordAudioChannels, captured.end(), 0);
+                filled = samplesPerFrame;
+            }
+        }
+        if (filled < samplesPerFrame)
+            break;
+        if (av_frame_make_writable(frame.get()) < 0)
+            return Fail("out of memory");
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(captured.data())};
+        if (swr_convert(m_resampler.get(), frame->data, samplesPerFrame, in, samplesPerFrame) < 0)
+            return Fail("sound conversion failed");
+        frame->pts = samples;
+        samples += samplesPerFrame;
+        if (!Encode(m_audio.get(), m_audioStream, frame.get(), packet.get()))
+            return;
+    }
+}
+
+void RecordGraph::Recording::Discard()
+{
+    m_format.reset();
+    if (!m_tempPath.empty())
+        ::unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+}
+
+HRESULT RecordGraph::Recording::End()
+{
+    if (m_ended)
+        return S_FALSE;
+    m_ended = true;
+    {
+        std::lock_guard lock(m_stopLock);
+        m_stop = true;
+    }
+    m_stopSignal.notify_all();
+    if (m_videoThread.joinable())
+        m_videoThread.join();
+    if (m_audioThread.joinable())
+        m_audioThread.join();
+    if (!m_headerWritten) {
+        Discard();
+        return E_FAIL;
+    }
+    Packet packet(av_packet_alloc());
+    if (packet && m_failure.empty()) {
+        Encode(m_video.get(), m_videoStream, nullptr, packet.get());
+        if (m_audio)
+            Encode(m_audio.get(), m_audioStream, nullptr, packet.get());
+    }
+    if (m_failure.empty()) {
+        if (const int rc = av_write_trailer(m_format.get()); rc < 0)
+            Fail("cannot finish the file: " + AvError(rc));
+    }
+    if (m_failure.empty() && m_format->pb) {
+        if (const int rc = avio_closep(&m_format->pb); rc < 0)
+            Fail("cannot finish the file: " + AvError(rc));
+    }
+    if (!m_failure.empty()) {
+        Discard();
+        return E_FAIL;
+    }
+    m_format.reset();
+    const bool committed = platform::tempsibling::Commit(m_tempPath, m_target);
+    m_tempPath.clear();
+    return committed ? S_OK : E_FAIL;
+}
+
+RecordGraph::RecordGraph() = default;
+RecordGraph::~RecordGraph() { StopRecordGraph(*this); }
+
+std::string FindAudioInputFilter()
+{
+    for (int card = -1; snd_card_next(&card) == 0 && card >= 0;) {
+        snd_ctl_t* ctl = nullptr;
+        if (snd_ctl_open(&ctl, ("hw:" + std::to_string(card)).c_str(), 0) < 0)
+            continue;
+        const std::unique_ptr<snd_ctl_t, CtlDeleter> owned(ctl);
+        snd_pcm_info_t* info = nullptr;
+        snd_pcm_info_alloca(&info);
+        for (int device = -1; snd_ctl_pcm_next_device(ctl, &device) == 0 && device >= 0;) {
+            snd_pcm_info_set_device(info, static_cast<unsigned>(device));
+            snd_pcm_info_set_subdevice(info, 0);
+            snd_pcm_info_set_stream(info, SND_PCM_STREAM_CAPTURE);
+            if (snd_ctl_pcm_info(ctl, info) == 0)
+                return "plughw:" + std::to_string(card) + "," + std::to_string(device);
+        }
+    }
+    return {};
+}
+
+HRESULT BuildRecordGraph(RecordGraph& graph, RecordFrameSource frames, const std::wstring& path, int width,
+                         int height, int fps, int bitRate, const std::optional<std::string>& audioDevice)
+{
+    if (graph.Running())
+        StopRecordGraph(graph);
+    width &= ~1;
+    height &= ~1;
+    if (!frames || width < 2 || height < 2)
+        return E_INVALIDARG;
+    if (fps < 1)
+        fps = kRecordFallbackFps;
+    auto recording = std::make_unique<RecordGraph::Recording>();
+    const std::string device = audioDevice ? *audioDevice : FindAudioInputFilter();
+    const HRESULT hr = recording->Open(std::move(frames), platform::WideToUtf8(path), width, height, fps, bitRate,
+                                       device);
+    if (FAILED(hr))
+        return hr;
+    graph.recording = std::move(recording);
+    return S_OK;
+}
+
+HRESULT StopRecordGraph(RecordGraph& graph)
+{
+    if (!graph.recording)
+        return S_FALSE;
+    const HRESULT hr = graph.recording->End();
+    graph.recording.reset();
+    return hr;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Recording what a display shows into an ASF file (libavformat's "asf"
+// muxer, whatever the file's extension): "wmv2" video at the given frame size
+// and bit rate, and "wmav2" sound from an ALSA capture device when there is
+// one. A pacing thread asks the frame callback for a picture once per frame
+// period (steady clock), letterboxes it into the frame size and stamps it by
+// its frame number; a sound thread reads the device no faster than the clock
+// and stamps by sample count.
+//
+// The controller's thread calls BuildRecordGraph and StopRecordGraph; the
+// frame callback runs on the pacing thread until StopRecordGraph returns, so
+// whatever it reads (the display) must outlive that call. The file is written
+// beside its target under a temporary name and renamed over it by a
+// successful stop, so a failed recording leaves an older file whole.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <opencv2/core/mat.hpp>
+
+#include "platform/WinTypes.h"
+
+// Called on the pacing thread once per frame: the picture to record (8-bit
+// BGR, BGRA or grey, any size); empty repeats the last one (black at first).
+using RecordFrameSource = std::function<cv::Mat()>;
+
+// A frame rate below 1 records at this rate.
+inline constexpr int kRecordFallbackFps = 20;
+// The sound's format.
+inline constexpr int kRecordAudioRate = 44100;
+inline constexpr int kRecordAudioChannels = 2;
+inline constexpr int kRecordAudioBitRate = 64000;
+
+// One recording from BuildRecordGraph to StopRecordGraph; empty otherwise.
+// Owned by the camera controller.
+struct RecordGraph {
+    RecordGraph();
+    ~RecordGraph();  // stops a running recording (as StopRecordGraph)
+    RecordGraph(const RecordGraph&) = delete;
+    RecordGraph& operator=(const RecordGraph&) = delete;
+
+    bool Running() const { return recording != nullptr; }
+
+    class Recording;  // muxer, encoders, sound device and threads
+    std::unique_ptr<Recording> recording;
+};
+
+// The name of the first ALSA capture device ("plughw:CARD,DEVICE"), empty
+// when the machine has none.
+std::string FindAudioInputFilter();
+
+// Starts recording into path (UTF-8 from wide text). A running recording of
+// the graph is stopped first. width x height is the frame size (cut to even
+// numbers); fps below 1 records at kRecordFallbackFps; bitRate in bits per
+// second (0 or less: the encoder's default). audioDevice: an ALSA capture
+// device name, empty for no sound; nullopt asks FindAudioInputFilter. A
+// device that cannot be opened records without sound.
+// S_OK and the threads run; E_INVALIDARG for no frame callback or a size
+// below 2 x 2; E_FAIL when the file or an encoder cannot be made (nothing is
+// left running and no file is left behind).
+HRESULT BuildRecordGraph(RecordGraph& graph, RecordFrameSource frames, const std::wstring& path, int width,
+                         int height, int fps, int bitRate,
+                         const std::optional<std::string>& audioDevice = std::nullopt);
+
+// Ends the recording: joins both threads (the frame callback is not called
+// after return), finishes the file and renames it into place. S_FALSE (1)
+// when nothing records; E_FAIL when writing failed (a full disk), leaving no
+// file; else S_OK. The graph is empty afterwards.
+HRESULT StopRecordGraph(RecordGraph& graph);

@@ -1,0 +1,100 @@
+#pragma once
+/*
+ * libEncodra.so: the recording engine library. The program loads it with
+ * dlopen from its own folder and finds each entry below by its plain name (C
+ * linkage, nothing else exported). It records MP4 files (H.264 video, AAC
+ * audio) from pictures the host hands over through callbacks and from the
+ * audio input that libSonalink.so, beside the engine, captures; it lists and
+ * selects audio inputs, tests encoders by name, and decodes single MJPEG or
+ * YUY2 frames into BGR24.
+ *
+ * Narrow text is UTF-8; wide text is wchar_t (UTF-32 here). No entry shows a
+ * message or throws: results say what happened. The engine's log goes to
+ * $XDG_DATA_HOME/Viewstead/ (else ~/.local/share/Viewstead/).
+ */
+#include <stdbool.h>
+#include <wchar.h>
+
+#define ENCODRA_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Callbacks of a recording. The int they receive holds 0 and is not read back. */
+
+/* One picture of exactly width x height pixels, packed BGR24 (blue first),
+ * rows of width * 3 bytes without padding, top row first; or null when none
+ * can be given. Called on the engine's video-encoding thread. */
+typedef unsigned char* (*GetVideoFrameCallback)(int* reserved);
+/* Receives every non-null picture once, after the engine converted it; the
+ * host frees it. */
+typedef void (*ReleaseVideoFrameCallback)(unsigned char* picture);
+/* 4096 bytes of sound: 1024 pairs of signed 16-bit samples, 2 channels
+ * interleaved, 44100 Hz. Called on the engine's encoding thread. */
+typedef unsigned char* (*GetAudioBufferCallback)(int* reserved);
+/* Receives every buffer once, after its 4096 bytes were copied. */
+typedef void (*ReleaseAudioBufferCallback)(unsigned char* buffer);
+
+/* A frame decoder: owned by the caller from InitializeEngine to
+ * DestoryEngine; one thread at a time per handle. */
+typedef struct DecoderContext DecoderContext;
+
+/* Frame decoders. Output rows are padded to a multiple of 4 bytes: a picture
+ * w pixels wide has a stride of ((w * 3 + 3) / 4) * 4 bytes, top row first.
+ * A picture wider or higher than 8192 pixels is refused. A call that fails
+ * returns -1 and writes nothing: outputs and the caller's buffer stay as they
+ * were. */
+
+/* A decoder, or null when the MJPEG decoder cannot be opened. */
+ENCODRA_API DecoderContext* InitializeEngine(void);
+/* Frees the decoder: 0, or -1 for null. (The name is spelt so.) */
+ENCODRA_API int DestoryEngine(DecoderContext* handle);
+/* Decodes one MJPEG frame of size bytes into bgr. On entry a positive *width
+ * and *height state the picture size the buffer holds (stride * height bytes);
+ * a larger picture gives -1. With 0 the buffer must hold the picture whatever
+ * its size. On success *width, *height and *stride are the picture's. -1 for
+ * bytes that decode to no picture, or a null or non-positive argument. */
+ENCODRA_API int DecodeJpegData(DecoderContext* handle, const unsigned char* data, int size, unsigned char* bgr,
+                               int* width, int* height, int* stride);
+/* Converts one packed YUY2 frame (Y0 U Y1 V, rows of width * 2 bytes) into
+ * bgr, which holds stride * height bytes; *stride receives the stride. -1 for
+ * a null argument, a width or height below 1, or an odd width. */
+ENCODRA_API int DecodeYUY2Data(DecoderContext* handle, const unsigned char* yuy2, int width, int height,
+                               unsigned char* bgr, int* stride);
+
+/* Recording. One recording at a time per process. */
+
+/* Stores the parameters of the next recording, unchecked: frames per second,
+ * picture size in pixels, video bits per second, the video callbacks, the
+ * audio source (low 8 bits non-zero: libSonalink.so; zero: the audio
+ * callbacks) and the audio callbacks. The callbacks must stay valid until the
+ * recording has ended. Not while a recording starts or runs. */
+ENCODRA_API void InitEncodeParams(int fps, int width, int height, int bitRate, GetVideoFrameCallback getVideo,
+                                  ReleaseVideoFrameCallback releaseVideo, int useAudioLibrary,
+                                  GetAudioBufferCallback getAudio, ReleaseAudioBufferCallback releaseAudio);
+/* Records with the encoder of that name from now on, instead of probing. */
+ENCODRA_API void SetVideoCodec(const char* name);
+/* True when the encoder of that name opens for 640 x 480 pictures. */
+ENCODRA_API bool CheckHWSupport(const char* name);
+/* Starts recording into the MP4 file at path and returns once the recording
+ * reports how its start went: 0 recording; 1 a recording already runs, or the
+ * audio input did not open; -1 the audio library or a required callback is
+ * missing; -2 the recording could not start or no sound came. */
+ENCODRA_API int StartEncode(const char* path);
+/* Ends the recording, if any, once its file is finished. Always 0. */
+ENCODRA_API int StopEncode(void);
+
+/* Audio inputs, through libSonalink.so. */
+
+/* Writes the name of the audio input at index into name, which holds 1024
+ * characters; false past the last input or when libSonalink.so cannot be
+ * loaded. Callers ask for 0, 1, 2, ... until false. */
+ENCODRA_API bool GetAudioDeviceList(int index, wchar_t* name);
+/* Selects the audio input of that name for the next recording. Reports
+ * nothing. Not while a recording starts or runs. */
+ENCODRA_API void SetAudioDevice(const wchar_t* name);
+
+#ifdef __cplusplus
+}
+#endif

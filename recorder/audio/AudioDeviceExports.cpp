@@ -1,0 +1,25 @@
+// The exports that list and select audio inputs: straight to the audio library.
+#include <string>
+
+#include "platform/TextCodec.h"
+#include "recorder/Encodra.h"
+#include "recorder/audio/AudioLibrary.h"
+#include "recorder/log/EngineLog.h"
+
+extern "C" {
+
+bool GetAudioDeviceList(int index, wchar_t* name)
+{
+    return encodra::AudioLibrary::Engine().DeviceName(index, name);
+}
+
+void SetAudioDevice(const wchar_t* name)
+{
+    encodra::WriteLog("%s(%d)\n", "SetAudioDevice", __LINE__);
+    if (!encodra::AudioLibrary::Engine().SelectDevice(name))
+        return;
+    // The log cuts the line to its field.
+    encodra::WriteLog("audioDeviceName :  %s\n", platform::WideToUtf8(name ? name : L"").c_str());
+}
+
+} // extern "C"

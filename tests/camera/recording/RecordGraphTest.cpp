@@ -1,0 +1,155 @@
+// ASF recordings from fake frame callbacks, read back with libavformat and
+// decoded with libavcodec. No sound card: "null" is ALSA's silent device.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "camera/recording/AsfReadback.h"
+#include "camera/recording/RecordGraph.h"
+#include "camera/capture/CaptureTestSupport.h"
+#include "platform/TextCodec.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+using capturetest::kPatience;
+using capturetest::WaitUntil;
+using recordtest::Read;
+using recordtest::Readback;
+
+namespace {
+
+// A frame callback counting its calls: white pictures twice as wide as high.
+struct WidePictures {
+    cv::Mat operator()()
+    {
+        ++*calls;
+        return cv::Mat(240, 640, CV_8UC3, cv::Scalar::all(255));
+    }
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+};
+
+std::wstring Wide(const std::string& path) { return platform::Utf8ToWide(path); }
+
+} // namespace
+
+TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
+{
+    struct Case { const char* name; const char* file; int fps; const char* sound; double frameMs; size_t streams; };
+    const Case cases[] = {
+        {"15 fps, no sound", "clip.asf", 15, "", 1000.0 / 15, 1},
+        {"15 fps, the null sound device", "clip.asf", 15, "null", 1000.0 / 15, 2},
+        {"fps 0 records at 20, an .avi name too", "clip.avi", 0, "", 1000.0 / 20, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string path = dir.file(c.file);
+        WidePictures pictures;
+        RecordGraph graph;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(BuildRecordGraph(graph, pictures, Wide(path), 320, 240, c.fps, 400000, std::string(c.sound)), S_OK)
+            << c.name;
+        EXPECT_TRUE(graph.Running());
+        ASSERT_TRUE(WaitUntil([&] { return *pictures.calls >= 20; }, kPatience)) << c.name;
+        EXPECT_EQ(StopRecordGraph(graph), S_OK) << c.name;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(graph.Running());
+
+        const Readback r = Read(path);
+        ASSERT_TRUE(r.opened) << c.name;
+        EXPECT_EQ(r.format, "asf") << c.name;
+        ASSERT_EQ(r.streams.size(), c.streams) << c.name;
+        EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
+        EXPECT_EQ(r.streams[0].width, 320);
+        EXPECT_EQ(r.streams[0].height, 240);
+        if (c.streams == 2) {
+            EXPECT_EQ(r.streams[1].codec, AV_CODEC_ID_WMAV2);
+        }
+        EXPECT_NEAR(r.duration, elapsed, 0.35) << c.name;
+        // Frames sit on the period's grid, each at least one period after the
+        // last (ASF stamps in milliseconds); a loaded machine may skip periods.
+        const std::vector<double>& times = r.streams[0].times;
+        ASSERT_GE(times.size(), 15u) << c.name;
+        long previousSlot = -1;
+        for (size_t i = 0; i < times.size(); ++i) {
+            const double ms = (times[i] - times[0]) * 1000;
+            const long slot = std::lround(ms / c.frameMs);
+            EXPECT_NEAR(ms, slot * c.frameMs, 1.5) << c.name << ", frame " << i;
+            EXPECT_GT(slot, previousSlot) << c.name << ", frame " << i;
+            previousSlot = slot;
+        }
+        // The wide picture is letterboxed: black above and below, white in the middle band.
+        ASSERT_EQ(r.firstLuma.size(), cv::Size(320, 240)) << c.name;
+        EXPECT_LT(cv::mean(r.firstLuma(cv::Rect(0, 0, 320, 50)))[0], 30) << c.name;
+        EXPECT_GT(cv::mean(r.firstLuma(cv::Rect(0, 80, 320, 80)))[0], 220) << c.name;
+        EXPECT_LT(cv::mean(r.firstLuma(cv::Rect(0, 190, 320, 50)))[0], 30) << c.name;
+        EXPECT_EQ(testsupport::ListFolder(dir.str()), std::string(c.file) + "\n") << "no temporary file left";
+    }
+}
+
+TEST(RecordGraph, NoFrameIsAskedForAfterStopAndEmptyFramesRepeat)
+{
+    testsupport::TempDir dir;
+    std::atomic<int> calls{0};
+    std::atomic<bool> displayGone{false};
+    std::atomic<bool> askedAfterStop{false};
+    RecordGraph graph;
+    const auto frames = [&] {
+        if (displayGone)
+            askedAfterStop = true;
+        return ++calls % 2 ? cv::Mat(100, 100, CV_8UC1, cv::Scalar(128)) : cv::Mat();
+    };
+    ASSERT_EQ(BuildRecordGraph(graph, frames, Wide(dir.file("a.asf")), 101, 75, 30, 0, std::string()), S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return calls >= 6; }, kPatience));
+    EXPECT_EQ(StopRecordGraph(graph), S_OK);
+    displayGone = true;
+    EXPECT_FALSE(askedAfterStop);
+    const Readback r = Read(dir.file("a.asf"));
+    ASSERT_EQ(r.streams.size(), 1u);
+    EXPECT_EQ(r.streams[0].width, 100) << "cut to an even size";
+    EXPECT_EQ(r.streams[0].height, 74);
+}
+
+TEST(RecordGraph, FailuresLeaveNoFileAndNothingRunning)
+{
+    testsupport::TempDir dir;
+    RecordGraph graph;
+    EXPECT_EQ(StopRecordGraph(graph), S_FALSE) << "nothing records";
+    EXPECT_EQ(BuildRecordGraph(graph, nullptr, Wide(dir.file("a.asf")), 320, 240, 15, 0, std::string()),
+              E_INVALIDARG);
+    EXPECT_EQ(BuildRecordGraph(graph, WidePictures(), Wide(dir.file("a.asf")), 1, 240, 15, 0, std::string()),
+              E_INVALIDARG);
+    EXPECT_EQ(BuildRecordGraph(graph, WidePictures(), Wide(dir.file("missing/a.asf")), 320, 240, 15, 0,
+                               std::string()),
+              E_FAIL);
+    EXPECT_FALSE(graph.Running());
+
+    // An old file survives a recording that the disk cannot hold.
+    testsupport::WriteFileBytes(dir.file("old.asf"), "old recording");
+    {
+        testsupport::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.ok());
+        const auto noise = [] {
+            cv::Mat picture(240, 320, CV_8UC3);
+            cv::randu(picture, 0, 255);
+            return picture;
+        };
+        ASSERT_EQ(BuildRecordGraph(graph, noise, Wide(dir.file("old.asf")), 320, 240, 30, 2000000, std::string()),
+                  S_OK);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                if (entry.path().filename() != "old.asf" && entry.file_size() >= 20000)
+                    return true;
+            return false;
+        }, kPatience));
+        EXPECT_EQ(StopRecordGraph(graph), E_FAIL);
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("old.asf")), "old recording");
+    EXPECT_EQ(testsupport::ListFolder(dir.str()), "old.asf\n");
+}

@@ -1,0 +1,16 @@
+#include <cstdio>
+#include <stdexcept>
+
+#include "Recprobe.h"
+
+int main(int argc, char** argv)
+{
+    probe::Args args(argv + 1, argv + argc);
+    try {
+        recprobe::ChooseEngine(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "recprobe: %s\n", e.what());
+        return 2;
+    }
+    return probe::Dispatch("recprobe", args);
+}
