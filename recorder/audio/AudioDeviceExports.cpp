@@ -5,6 +5,7 @@
 #include "recorder/WideText.h"
 #include "recorder/audio/AudioLibrary.h"
 #include "recorder/log/EngineLog.h"
+#include "recorder/recording/Recorder.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ bool GetAudioDeviceList(int index, wchar_t* name)
 void SetAudioDevice(const wchar_t* name)
 {
     encodra::WriteLog("%s(%d)\n", "SetAudioDevice", __LINE__);
+    if (encodra::Recorder::Engine().Busy()) {
+        encodra::WriteLog("%s refused: a recording is running\n", "SetAudioDevice");
+        return;
+    }
     if (!encodra::AudioLibrary::Engine().SelectDevice(name))
         return;
     encodra::WriteLog("audioDeviceName :  %s\n", encodra::WideToUtf8(name, kLoggedNameBytes).c_str());

@@ -18,8 +18,9 @@ using recordertest::Library;
 
 namespace {
 
-const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData",
-                                "DecodeYUY2Data",   "GetAudioDeviceList", "SetAudioDevice"};
+const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData", "DecodeYUY2Data",
+                                "GetAudioDeviceList", "SetAudioDevice",   "InitEncodeParams", "SetVideoCodec",
+                                "CheckHWSupport",     "StartEncode",      "StopEncode"};
 
 // A log folder of its own, set before the engine loads and opens its log.
 class EngineOverFakeAudio : public testing::Test {
