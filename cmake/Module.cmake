@@ -1,10 +1,11 @@
-# lumicor_module(NAME [STAGES dir ...] [DEPS ...] [UI_DEPS ...])
+# lumicor_module(NAME [STAGES dir ...] [EXCLUDE file ...] [DEPS ...] [UI_DEPS ...])
 # One static library per subsystem folder, built from every source file in it
 # and in the stage sub-folders it names, so a new file needs no edit here. A
 # folder that is not named (a loadable library's own folder, say) is never swept
-# in. The folder's ui/ sub-folder becomes NAME_ui.
+# in, nor are the EXCLUDE files (relative to the folder), which another library
+# of the folder builds. The folder's ui/ sub-folder becomes NAME_ui.
 function(lumicor_module name)
-  cmake_parse_arguments(M "" "" "STAGES;DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "STAGES;EXCLUDE;DEPS;UI_DEPS" ${ARGN})
   set(srcs)
   foreach(dir . ${M_STAGES})
     if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
@@ -15,6 +16,9 @@ function(lumicor_module name)
     list(APPEND srcs ${stage_srcs})
   endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  foreach(file ${M_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

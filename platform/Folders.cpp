@@ -1,8 +1,5 @@
 #include "platform/Folders.h"
 
-#include <QStandardPaths>
-#include <QString>
-
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -45,14 +42,6 @@ std::string UserAppDataFolder()
 std::string CommonAppDataFolder()
 {
     return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
-}
-
-std::string PicturesFolder()
-{
-    QString p = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (p.isEmpty())
-        return HomeFolder();
-    return p.toStdString();
 }
 
 std::string TempFolder()

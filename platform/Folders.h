@@ -4,7 +4,8 @@
 namespace platform {
 
 // Where the Windows shell folders live on this system. Each answer follows the
-// environment at the time of the call, so tests can move them.
+// environment at the time of the call, so tests can move them. All but
+// PicturesFolder need no Qt (platform_base).
 
 // The user's application-data folder: $XDG_CONFIG_HOME/Lumicor, else ~/.config/Lumicor.
 std::string UserAppDataFolder();

@@ -1,17 +1,11 @@
 // The exports that list and select audio inputs: straight to the audio library.
 #include <string>
 
+#include "platform/TextCodec.h"
 #include "recorder/Encodra.h"
-#include "recorder/WideText.h"
 #include "recorder/audio/AudioLibrary.h"
 #include "recorder/log/EngineLog.h"
 #include "recorder/recording/Recorder.h"
-
-namespace {
-
-constexpr size_t kLoggedNameBytes = 1023;  // a 1024-byte field with its terminator
-
-} // namespace
 
 extern "C" {
 
@@ -29,7 +23,8 @@ void SetAudioDevice(const wchar_t* name)
     }
     if (!encodra::AudioLibrary::Engine().SelectDevice(name))
         return;
-    encodra::WriteLog("audioDeviceName :  %s\n", encodra::WideToUtf8(name, kLoggedNameBytes).c_str());
+    // The log cuts the line to its field.
+    encodra::WriteLog("audioDeviceName :  %s\n", platform::WideToUtf8(name ? name : L"").c_str());
 }
 
 } // extern "C"

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <utility>
 
-#include "recorder/EngineFolders.h"
+#include "platform/Folders.h"
 #include "recorder/log/EngineLog.h"
 
 namespace encodra {
@@ -21,7 +21,8 @@ void Bind(void* handle, const char* name, Fn& entry)
 
 AudioLibrary& AudioLibrary::Engine()
 {
-    static AudioLibrary engine(EngineFolder());
+    // The engine's own file: the library, or the program it is linked into.
+    static AudioLibrary engine(platform::ModuleFolderOf(reinterpret_cast<const void*>(&AudioLibrary::Engine)));
     return engine;
 }
 

@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <mutex>
 #include <numbers>
 #include <iterator>
 #include <optional>
 #include <string>
-
-#include "recorder/WideText.h"
 
 namespace {
 
@@ -133,7 +132,8 @@ bool GetAudioDeviceNameByIndex(int index, wchar_t* name)
     ++g_getName;
     if (index < 0 || index >= static_cast<int>(std::size(kInputs)) || !name)
         return false;
-    encodra::CopyWide(kInputs[index], name, SONALINK_NAME_CHARS);
+    std::wcsncpy(name, kInputs[index], SONALINK_NAME_CHARS - 1);
+    name[SONALINK_NAME_CHARS - 1] = L'\0';
     return true;
 }
 
@@ -154,7 +154,8 @@ void FakeSonalinkCallCounts(FakeSonalinkCalls* calls)
     calls->getName = g_getName;
     calls->setName = g_setName;
     std::lock_guard<std::mutex> guard(g_lock);
-    encodra::CopyWide(g_selected, calls->selected, SONALINK_NAME_CHARS);
+    std::wcsncpy(calls->selected, g_selected.c_str(), SONALINK_NAME_CHARS - 1);
+    calls->selected[SONALINK_NAME_CHARS - 1] = L'\0';
 }
 
 } // extern "C"

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "recorder/EngineFolders.h"
+#include "platform/Folders.h"
 
 namespace encodra {
 namespace {
@@ -35,10 +35,25 @@ LogTime SystemTime()
             local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
 }
 
+// A message cut to its buffer ends between UTF-8 characters: a last one cut
+// short goes whole.
+void DropCutCharacter(char* message, size_t length)
+{
+    size_t start = length;  // where the last character's continuation bytes begin
+    while (start > 0 && length - start < 3 && (static_cast<unsigned char>(message[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return;
+    const unsigned char lead = static_cast<unsigned char>(message[start - 1]);
+    const size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length - (start - 1) < bytes)
+        message[start - 1] = '\0';
+}
+
 // The file for this process, or nullptr when the folder or file cannot be made.
 std::FILE* OpenLogFile(const LogTime& t)
 {
-    std::string folder = CommonAppDataFolder();
+    std::string folder = platform::CommonAppDataFolder();
     if (folder.empty())
         return nullptr;
     if (folder.back() != '/')
@@ -63,8 +78,10 @@ void WriteLog(const char* format, ...)
     if (format) {
         va_list args;
         va_start(args, format);
-        std::vsnprintf(message, sizeof message, format, args);
+        const int length = std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
+        if (length >= static_cast<int>(sizeof message))
+            DropCutCharacter(message, sizeof message - 1);
     }
     std::lock_guard<std::mutex> guard(g_lock);
     // Taken under the lock, so the stamps in the file never go back.

@@ -6,7 +6,8 @@
 
 namespace encodra {
 
-// printf-style; any thread. A message is cut to 1023 bytes. When the folder
+// printf-style; any thread. A message is cut to 1023 bytes, between UTF-8
+// characters (a character cut short goes whole). When the folder
 // or the file cannot be made the line is dropped and the next call tries
 // again; the engine's work goes on either way.
 void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

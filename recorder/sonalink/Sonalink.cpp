@@ -1,12 +1,13 @@
 // libSonalink.so over ALSA: the five entries of recorder/Sonalink.h.
 #include <alsa/asoundlib.h>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/TextCodec.h"
 #include "recorder/Sonalink.h"
-#include "recorder/WideText.h"
 #include "recorder/sonalink/AlsaCapture.h"
 #include "recorder/sonalink/CaptureInputs.h"
 
@@ -75,14 +76,16 @@ bool GetAudioDeviceNameByIndex(int index, wchar_t* name)
     const std::vector<std::string> inputs = sonalink::CaptureInputs(sonalink::SystemPcmHints());
     if (static_cast<size_t>(index) >= inputs.size())
         return false;
-    encodra::CopyWide(encodra::Utf8ToWide(inputs[static_cast<size_t>(index)]), name, SONALINK_NAME_CHARS);
+    const std::wstring wide = platform::Utf8ToWide(inputs[static_cast<size_t>(index)]);
+    std::wcsncpy(name, wide.c_str(), SONALINK_NAME_CHARS - 1);
+    name[SONALINK_NAME_CHARS - 1] = L'\0';
     return true;
 }
 
 void SetAudioDeviceName(const wchar_t* name)
 {
     std::lock_guard<std::mutex> guard(g_library.lock);
-    g_library.selected = name && *name ? encodra::WideToUtf8(name) : kDefaultInput;
+    g_library.selected = name && *name ? platform::WideToUtf8(name) : kDefaultInput;
 }
 
 } // extern "C"

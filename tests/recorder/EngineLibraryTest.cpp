@@ -21,6 +21,18 @@ namespace {
 const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData", "DecodeYUY2Data",
                                 "GetAudioDeviceList", "SetAudioDevice",   "InitEncodeParams", "SetVideoCodec",
                                 "CheckHWSupport",     "StartEncode",      "StopEncode"};
+const char* const kAudioEntries[] = {"OpenAudioDevice", "CloseAudioDevice", "GetAudioBuffer",
+                                     "GetAudioDeviceNameByIndex", "SetAudioDeviceName"};
+
+// The names a library's dynamic symbol table defines.
+std::set<std::string> DefinedNames(const std::string& path)
+{
+    std::set<std::string> names;
+    // "<address> <type> <name>"
+    for (const std::string& line : CommandLines("nm -D --defined-only '" + path + "'"))
+        names.insert(line.substr(line.find(' ', line.find(' ') + 1) + 1));
+    return names;
+}
 
 // A log folder of its own, set before the engine loads and opens its log.
 class EngineOverFakeAudio : public testing::Test {
@@ -38,16 +50,20 @@ TEST(EngineLibrary, ExportsExactlyItsPlainNames)
     const std::set<std::string> expected(std::begin(kExports), std::end(kExports));
     for (const char* path : {ENCODRA_LIBRARY, ENCODRA_FAKE_AUDIO_LIBRARY}) {
         SCOPED_TRACE(path);
-        std::set<std::string> names;
-        // "<address> <type> <name>"
-        for (const std::string& line : CommandLines(std::string("nm -D --defined-only '") + path + "'"))
-            names.insert(line.substr(line.find(' ', line.find(' ') + 1) + 1));
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(DefinedNames(path), expected);
         Library engine(path);
         ASSERT_TRUE(engine.Loaded()) << engine.Error();
         for (const char* name : kExports)
             EXPECT_NE(engine.Get<void (*)()>(name), nullptr) << name;
     }
+}
+
+TEST(EngineLibrary, AudioLibrariesExportOnlyTheirEntries)
+{
+    std::set<std::string> expected(std::begin(kAudioEntries), std::end(kAudioEntries));
+    EXPECT_EQ(DefinedNames(SONALINK_LIBRARY), expected);
+    expected.insert("FakeSonalinkCallCounts");
+    EXPECT_EQ(DefinedNames(FAKE_SONALINK_LIBRARY), expected);
 }
 
 TEST(EngineLibrary, NoLibraryLinksQt)

@@ -186,6 +186,26 @@ TEST(FrameDecoders, JpegLargerThanTheStatedBufferIsRefused)
     }
 }
 
+TEST(FrameDecoders, JpegHeaderClaimingAHugePictureIsRefused)
+{
+    // A 16 x 16 picture whose frame header claims 9000 x 16: FFmpeg would
+    // make a picture of that size from the few bytes that follow.
+    Bytes jpeg = EncodeJpeg(Gradient(16, 16), 16, 16);
+    size_t sof = 0;
+    while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0))
+        ++sof;
+    ASSERT_LT(sof + 9, jpeg.size()) << "no baseline frame header";
+    jpeg[sof + 7] = 9000 >> 8;  // after marker, length and precision: height, then width
+    jpeg[sof + 8] = 9000 & 0xFF;
+    Decoder decoder;
+    Output out(16 * 3 * 16);
+    out.width = out.height = 0;  // no stated size: only the decoder's own limit holds
+    EXPECT_EQ(DecodeJpegData(decoder.handle, jpeg.data(), static_cast<int>(jpeg.size()), out.bgr.data(), &out.width,
+                             &out.height, &out.stride),
+              -1);
+    EXPECT_TRUE(out.Untouched(0, 0));
+}
+
 TEST(FrameDecoders, BadJpegArgumentsGiveMinusOneAndTouchNothing)
 {
     const Bytes jpeg = EncodeJpeg(Gradient(16, 16), 16, 16);

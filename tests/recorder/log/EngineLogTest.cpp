@@ -55,11 +55,29 @@ TEST_F(EngineLog, LineHasTheStampOfItsMomentInAFileNamedByIt)
                                      "2021-09-08 09:05:03:007 : Starting encode frame 00007\n");
 }
 
-TEST_F(EngineLog, MessageIsCutTo1023Bytes)
+TEST_F(EngineLog, MessageIsCutTo1023BytesBetweenCharacters)
 {
-    const std::string message(2000, 'x');
-    encodra::WriteLog("%s", message.c_str());
-    EXPECT_EQ(ReadOnlyLog(Folder()), "2021-09-08 09:05:03:007 : " + std::string(1023, 'x') + "\n");
+    // Three bytes a character: after "x", 1023 bytes hold 340 whole ones.
+    std::string chinese = "x", chineseCut = "x";
+    for (int i = 0; i < 400; ++i) {
+        chinese += "测";
+        if (i < 340)
+            chineseCut += "测";
+    }
+    struct Case {
+        const char* name;
+        std::string message, logged;
+    };
+    const Case cases[] = {
+        {"2000 ASCII characters", std::string(2000, 'x'), std::string(1023, 'x')},
+        {"cut inside a character", chinese, chineseCut},
+        {"exactly 1023 bytes", std::string(1023, 'y'), std::string(1023, 'y')},
+    };
+    for (const Case& c : cases) {
+        encodra::ResetLog();
+        encodra::WriteLog("%s", c.message.c_str());
+        EXPECT_EQ(ReadOnlyLog(Folder()), "2021-09-08 09:05:03:007 : " + c.logged + "\n") << c.name;
+    }
 }
 
 TEST_F(EngineLog, FolderIsMadeInTheCommonApplicationDataFolder)
