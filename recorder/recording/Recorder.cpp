@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -252,19 +253,29 @@ int EncodeAudioFrame(Session& s)
 }
 
 // One video turn. A request takes its slot at once; a slot is skipped only
-// when the previous picture is still in work. Once the sound has ended
-// nothing else paces the loop, so each slot waits for its time.
+// when the previous picture is still in work when the next is due. Sound
+// comes in lumps, so turns can follow each other faster than the pictures'
+// pace: a turn waits for the picture in work up to one period (or to its
+// slot's end, if later) before it gives its slot up. Once the sound has
+// ended nothing else paces the loop, so each slot waits for its time.
 int EncodeVideoFrame(Session& s, bool audioOn)
 {
     EncoderStream& video = s.out.video;
     if (s.videoRequestState == -1)
         return -1;
     const int64_t slot = video.nextTimestamp;
-    if (!audioOn) {
-        const auto due = std::chrono::duration<double>(static_cast<double>(slot) / s.params.video.fps);
-        std::this_thread::sleep_until(s.begin + std::chrono::duration_cast<Clock::duration>(due));
-    }
+    const auto slotStart = [&](int64_t n) {
+        const auto at = std::chrono::duration<double>(static_cast<double>(n) / s.params.video.fps);
+        return s.begin + std::chrono::duration_cast<Clock::duration>(at);
+    };
+    if (!audioOn)
+        std::this_thread::sleep_until(slotStart(slot));
     std::unique_lock<std::mutex> lock(s.handoverLock);
+    if (s.videoRequestState == 1) {
+        const auto period = slotStart(1) - slotStart(0);
+        s.handover.wait_until(lock, std::max(slotStart(slot + 1), Clock::now() + period),
+                              [&] { return s.videoRequestState != 1; });
+    }
     if (s.videoRequestState == -1)
         return -1;
     video.nextTimestamp = slot + 1;
@@ -275,7 +286,7 @@ int EncodeVideoFrame(Session& s, bool audioOn)
     s.requestedSlot = slot;
     s.videoRequestState = 1;
     lock.unlock();
-    s.handover.notify_one();
+    s.handover.notify_all();
     return 0;
 }
 
@@ -307,9 +318,87 @@ Picture ReadVideoFrame(Session& s, int64_t slot)
     return Picture::Frame;
 }
 
+// The video thread's answer to a request, told to a turn that waits for it.
+void SetVideoRequestState(Session& s, int state)
+{
+    {
+        std::lock_guard<std::mutex> guard(s.handoverLock);
+        s.videoRequestState = state;
+    }
+    s.handover.notify_all();
+}
+
+// Converted pictures on their way to the encoder. While its threads start,
+// the encoder can hold one picture for several periods; reading and
+// converting run ahead of it by a few pictures, so no slot is lost then.
+constexpr std::size_t kPicturesAhead = 8;
+
+struct PictureQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<AVFrame*> frames;  // owned references, oldest first
+    bool closed = false;          // no more pictures come
+    bool abandoned = false;       // what is queued is dropped
+    bool failed = false;          // the encoder refused a picture
+
+    ~PictureQueue()
+    {
+        for (AVFrame* frame : frames)
+            av_frame_free(&frame);
+    }
+};
+
+// The encoder's side: every queued picture in order, until the queue is
+// closed and empty, abandoned, or the encoder fails.
+void EncodePictures(Session& s, PictureQueue& queue)
+{
+    EncoderStream& video = s.out.video;
+    for (;;) {
+        AVFrame* frame = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(queue.lock);
+            queue.changed.wait(lock, [&] { return !queue.frames.empty() || queue.closed || queue.abandoned; });
+            if (queue.abandoned || queue.frames.empty())
+                return;
+            frame = queue.frames.front();
+            queue.frames.pop_front();
+        }
+        queue.changed.notify_all();
+        const bool encoded = avcodec_send_frame(video.encoder, frame) >= 0 && TakePackets(s, video, true);
+        av_frame_free(&frame);
+        if (!encoded) {
+            {
+                std::lock_guard<std::mutex> guard(queue.lock);
+                queue.failed = true;
+            }
+            queue.changed.notify_all();
+            return;
+        }
+    }
+}
+
 void VideoEncodeThread(Session& s)
 {
     EncoderStream& video = s.out.video;
+    PictureQueue queue;
+    std::thread encoder;
+    try {
+        encoder = std::thread(EncodePictures, std::ref(s), std::ref(queue));
+    } catch (const std::system_error& e) {
+        WriteLog("Could not start the video thread: %s\n", e.what());
+        SetVideoRequestState(s, -1);
+        return;
+    }
+    // Ends the encoder's side: after the queued pictures, or dropping them.
+    const auto finish = [&](bool drop) {
+        {
+            std::lock_guard<std::mutex> guard(queue.lock);
+            queue.closed = true;
+            queue.abandoned = drop;
+        }
+        queue.changed.notify_all();
+        encoder.join();
+    };
     int requests = 0;
     for (;;) {
         int64_t slot = 0;
@@ -317,25 +406,39 @@ void VideoEncodeThread(Session& s)
             std::unique_lock<std::mutex> lock(s.handoverLock);
             s.handover.wait(lock, [&] { return s.videoRequestState == 1 || !video.opened; });
             if (!video.opened)
-                return;
+                return finish(true);
             slot = s.requestedSlot;
         }
         WriteLog("Starting encode frame %05d", ++requests);
         const Picture picture = ReadVideoFrame(s, slot);
         if (picture == Picture::Empty) {
-            s.videoRequestState = 0;
+            SetVideoRequestState(s, 0);
             continue;
         }
         if (picture == Picture::End) {
-            s.videoRequestState = -1;
+            finish(false);
+            SetVideoRequestState(s, -1);
             return;
         }
         WriteLog("Get frame.");
-        if (avcodec_send_frame(video.encoder, video.frame) < 0 || !TakePackets(s, video, true)) {
-            s.videoRequestState = -1;
+        AVFrame* frame = av_frame_clone(video.frame);
+        bool queued = false;
+        if (frame) {
+            std::unique_lock<std::mutex> lock(queue.lock);
+            queue.changed.wait(lock, [&] { return queue.frames.size() < kPicturesAhead || queue.failed; });
+            if (!queue.failed) {
+                queue.frames.push_back(frame);
+                queued = true;
+            }
+        }
+        if (!queued) {
+            av_frame_free(&frame);
+            finish(true);
+            SetVideoRequestState(s, -1);
             return;
         }
-        s.videoRequestState = 0;
+        queue.changed.notify_all();
+        SetVideoRequestState(s, 0);
     }
 }
 
