@@ -5,15 +5,11 @@
 
 #include <QApplication>
 
-#include "app/CorvilController.h"
-#include "app/SystemVideoDevice.h"
 #include "app/ui/LumicorDlg.h"
 #include "app/ui/MessageBoxNotifier.h"
 #include "camera/ui/InstallCameraUi.h"
-#include "foundation/FileHelpers.h"
 #include "foundation/ui/CustomFileNameDlg.h"
 #include "platform/MemoryTuning.h"
-#include "platform/TextCodec.h"
 
 class CLumicorApp {
 public:
@@ -27,11 +23,7 @@ public:
 int CLumicorApp::InitInstance()
 {
     InstallFreeNameDialog();
-    LumicorServices services;
-    services.cameras = std::make_shared<CorvilFactory>();
-    services.videoDevice = std::make_unique<SystemVideoDevice>();
-    services.moduleFolder = platform::Utf8ToWide(GetModuleFolder());
-    CLumicorDlg dlg(std::move(services));
+    CLumicorDlg dlg(SystemServices());
     return dlg.DoModal();
 }
 

@@ -54,6 +54,10 @@ struct LumicorServices {
     std::chrono::milliseconds serverBound{2000};
 };
 
+// The program's own: the system's cameras and discovery, "data.dat" beside
+// the executable.
+LumicorServices SystemServices();
+
 class CLumicorDlg : public QDialog {
     Q_OBJECT
 public:

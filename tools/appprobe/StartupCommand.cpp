@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -24,11 +25,8 @@
 
 #include "ProbeCommands.h"
 #include "app/CorvilController.h"
-#include "app/SystemVideoDevice.h"
 #include "app/ui/LumicorDlg.h"
 #include "camera/ui/InstallCameraUi.h"
-#include "foundation/FileHelpers.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
@@ -78,11 +76,7 @@ int Startup(const Args& input)
     QApplication app(argc, argv);
     InstallCameraUi();
 
-    LumicorServices services;
-    services.cameras = std::make_shared<CorvilFactory>();
-    services.videoDevice = std::make_unique<SystemVideoDevice>();
-    services.moduleFolder = platform::Utf8ToWide(GetModuleFolder());
-    CLumicorDlg dlg(std::move(services));
+    CLumicorDlg dlg(SystemServices());
 
     if (!dlg.OnInitDialog() || dlg.QuitRequested()) {
         std::fprintf(stderr, "appprobe: start-up ended the program\n");

@@ -169,8 +169,9 @@ TEST_F(MainWindowTest, WatermarkPreviewFollowsTheSettings)
             EXPECT_EQ(doc->watermark.Bottom, 480);
             EXPECT_EQ(doc->watermark.Color, 0x0000FFu);
             EXPECT_EQ(doc->watermark.Text, dlg->settings.WaterMarkText);
-            if (c.custom)
+            if (c.custom) {
                 EXPECT_NE(doc->watermark.Text.find(L"Desk"), std::wstring::npos);
+            }
         }
     }
 }
