@@ -46,6 +46,9 @@ public:
     bool LoadImageFile(const std::wstring& path);
     // Shows one of the bitmap resources (IDB_*); false when there is none.
     bool LoadBitmapResource(int id);
+    // Shows the picture as it is (the owner sizes it to the tile); the path
+    // stays as it was.
+    void SetPicture(const QImage& picture) { m_Image = picture; }
     // No picture, no path, no page number.
     void Clear();
     void ResetState();

@@ -1,0 +1,65 @@
+#pragma once
+// Dialog data exchange: a dialog's UpdateData(bool) moves values between its
+// members and its controls through these calls, in its own order. Storing
+// (saveAndValidate) reads and checks each control; the first bad text shows
+// the framework's standard message through the notifier (warning icon,
+// empty caption), puts the focus on that control with its text selected and
+// ends the exchange: later calls of the same exchange do nothing, and the
+// members they name keep their values. Loading writes the controls.
+// UI thread only.
+#include <climits>
+#include <initializer_list>
+#include <string>
+
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+
+// The standard messages.
+extern const wchar_t* const kEnterInteger;          // "Enter an integer."
+extern const wchar_t* const kEnterIntegerBetween;   // "Enter an integer between %1 and %2."
+extern const wchar_t* const kEnterNumber;           // "Enter a number."
+extern const wchar_t* const kEnterNumberBetween;    // "Enter a number between %1 and %2."
+extern const wchar_t* const kEnterPositiveInteger;  // "Enter a positive integer."
+
+class CDataExchange {
+public:
+    explicit CDataExchange(bool saveAndValidate) : m_bSaveAndValidate(saveAndValidate) {}
+
+    const bool m_bSaveAndValidate;
+
+    // False once a check failed; the exchange then does nothing more.
+    bool Ok() const { return !m_failed; }
+    bool Active() const { return !m_failed; }
+
+    // Shows text, focuses control (when given) and ends the exchange.
+    void Fail(const std::wstring& text, QWidget* control);
+    // The control the range checks below refer to: the last one exchanged.
+    QWidget* lastControl = nullptr;
+
+private:
+    bool m_failed = false;
+};
+
+// Check box state (0 unchecked, 1 checked) with an int or bool member.
+void DDX_Check(CDataExchange& dx, QAbstractButton* control, int& value);
+void DDX_Check(CDataExchange& dx, QAbstractButton* control, bool& value);
+// Decimal text: an optional sign (int only), digits, blanks around them.
+// Otherwise, or out of the type's range: "Enter an integer." (int) or
+// "Enter a positive integer." (unsigned; also above maxValue).
+void DDX_Text(CDataExchange& dx, QLineEdit* control, int& value);
+void DDX_Text(CDataExchange& dx, QLineEdit* control, unsigned& value, unsigned maxValue = UINT_MAX);
+// A decimal number in C notation with blanks around it, else "Enter a number.".
+void DDX_Text(CDataExchange& dx, QLineEdit* control, double& value);
+void DDX_Text(CDataExchange& dx, QLineEdit* control, std::wstring& value);
+// The index in group of the checked button, -1 when none; loading checks
+// that button and unchecks the others.
+void DDX_Radio(CDataExchange& dx, std::initializer_list<QAbstractButton*> group, int& value);
+
+// Checks or unchecks a button; an auto-exclusive radio button can be
+// unchecked too, leaving its group with none checked.
+void SetButtonCheck(QAbstractButton* button, bool checked);
+
+// Range checks of the last exchanged control, when storing only.
+void DDV_MinMaxInt(CDataExchange& dx, int value, int minValue, int maxValue);
+void DDV_MinMaxDouble(CDataExchange& dx, double value, double minValue, double maxValue);

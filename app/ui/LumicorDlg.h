@@ -1,0 +1,280 @@
+#pragma once
+// The main window: the program's one top-level window. It holds the master
+// settings record, owns the three camera controllers, the thumbnail tiles
+// and the modeless child dialogs, starts the program (OnInitDialog) and
+// serves every command of the operator. Its controls carry their dialog ids
+// as object names ("button1018", "static1007"); the ids are ControlId.
+//
+// Everything runs on the GUI thread. Worker threads reach a camera through
+// a std::weak_ptr of its slot and report by posted platform messages, which
+// event() routes by number.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QIcon>
+#include <QPoint>
+#include <QPointer>
+
+#include "app/CameraSeams.h"
+#include "app/MainTexts.h"
+#include "foundation/SettingsRecord.h"
+#include "platform/WinTypes.h"
+
+class CBrandInfo;
+class CFxButton;
+class CMultiPageDlg;
+class CMyComboBox;
+class CShowImageDlg;
+class CSplashDlg;
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class ThumbnailTile;
+
+// The program's messages that the main window receives.
+constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
+constexpr unsigned WM_QUERY_CAMERA_SERVER = WM_USER + 85;
+// The camera server's answer that the camera is free.
+constexpr std::int64_t kCameraServerFree = 51;
+
+// What the window is built on; tests give fakes.
+struct LumicorServices {
+    std::shared_ptr<ICameraFactory> cameras;
+    std::unique_ptr<IVideoDevice> videoDevice;
+    // The folder of "data.dat", ending in '/'.
+    std::wstring moduleFolder;
+    // How long start-up waits for the camera server's answer.
+    std::chrono::milliseconds serverBound{2000};
+};
+
+// The program's own: the system's cameras and discovery, "data.dat" beside
+// the executable.
+LumicorServices SystemServices();
+
+class CLumicorDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId : int {
+        IDC_SYSTEM_PARAM = 1041,
+        IDC_VIDEO_PARAM = 1003,
+        IDC_EXIT = 1005,
+        IDC_ROTATE_LEFT = 1011,
+        IDC_ROTATE_180 = 1008,
+        IDC_ROTATE_RIGHT = 1010,
+        IDC_SWITCH = 1032,
+        IDC_BROWSE = 1033,
+        IDC_OCR = 1034,
+        IDC_COPY = 1023,
+        IDC_CAPTURE_PDF = 1024,
+        IDC_CAPTURE = 1018,
+        IDC_FOCUS = 1081,
+        IDC_RECORD = 1083,
+        IDC_CONTINUOUS = 1085,
+        IDC_PREVIEW = 1007,
+        IDC_STATIC_HIDDEN1 = 1078,
+        IDC_STATIC_HIDDEN2 = 1157,
+        IDC_EXPOSURE_SLIDER = 1042,
+        IDC_EXPOSURE_EDIT = 1043,
+        IDC_EXPOSURE_LABEL = 1106,
+        IDC_AUTO_EXPOSURE = 1056,
+        IDC_GROUP_VIDEO = 1051,
+        IDC_GROUP_NAMING = 1052,
+        IDC_GROUP_TRIM = 1053,
+        IDC_GROUP_COLOR = 1012,
+        IDC_FIXED_PREFIX = 1058,
+        IDC_TIME_NAMING = 1057,
+        IDC_FREE_NAMING = 1089,
+        IDC_PREFIX_LABEL = 1108,
+        IDC_PREFIX_COMBO = 1099,
+        IDC_PLUS_LABEL = 1109,
+        IDC_COUNTER = 1060,
+        IDC_NO_TRIM = 1045,
+        IDC_AUTO_TRIM = 1046,
+        IDC_CUSTOM_TRIM = 1047,
+        IDC_COLOR = 1013,
+        IDC_GRAY = 1014,
+        IDC_BLACK_WHITE = 1015,
+        IDC_INVERT = 1077,
+        IDC_MERGE = 1035,
+        IDC_SAVE_PDF = 1036,
+        IDC_SAVE_TIF = 1037,
+        IDC_BARCODE = 1048,
+    };
+
+    // The fifteen skinned buttons in member order.
+    static const std::array<int, 15> kButtonOrder;
+
+    explicit CLumicorDlg(LumicorServices services, QWidget* parent = nullptr);
+    ~CLumicorDlg() override;
+
+    // Start-up: runs the start-up steps to the first live picture; the
+    // focus nudge and the settle wait go on in single-shot timers, after
+    // which the rest of the steps run and startupFinished() is emitted.
+    // False when start-up ended at an error (no camera found, the camera
+    // server holds the camera, no camera runs). A start-up that asked to
+    // quit closes the window once it has ended.
+    bool OnInitDialog();
+    bool StartupDone() const { return m_startupDone; }
+    bool QuitRequested() const { return m_quit; }
+    // Start-up, the modal loop, then DestroyWindow. Always 0.
+    int DoModal();
+    // Exit clean-up: stores the naming state and the document camera's
+    // rotation, saves "Sys.ini" and releases the controllers. Runs once.
+    void DestroyWindow();
+
+    // Moves the members to the controls (false) or reads and checks them
+    // (true; false when a control holds a bad value, the members then keep
+    // what the exchange had not reached).
+    bool UpdateData(bool saveAndValidate = true);
+    SettingsRecord GetSettings() const { return settings; }
+    // "Sys.ini" in the user's folder, loaded; CurrentFolder made. False when
+    // a folder cannot be made.
+    bool LoadConfiguration();
+    void DeleteController(std::shared_ptr<ICameraController>& controller);
+
+    // Display modes; true when the mode was established.
+    bool ShowDocumentCamera();
+    bool ShowPortraitCamera();
+    bool ShowAdditionalCamera();
+    bool ShowDocumentAndPortrait();
+    bool ShowDocumentAndAdditional();
+    bool ShowPortraitAndAdditional();
+    bool ShowAllCameras();
+    bool ShowMode(int mode);
+    void OnBnClickedSwitch();
+    void UpdateTrimButtons();
+    void UpdatePreviewWatermark(ICameraController* camera, RECT frame);
+
+    // Camera view controls.
+    void OnBnClickedRotateRight();
+    void OnBnClickedRotate180();
+    void OnBnClickedRotateLeft();
+    void OnHScroll();
+    void OnBnClickedAutoExposure();
+    void OnBnClickedAutoFocus();
+    void OnBnClickedVideoParam();
+    void OnShowPinProperties();
+    void OnBnClickedColor();
+    void OnBnClickedGray();
+    void OnBnClickedBlackWhite();
+    void OnBnClickedInvert();
+    void OnBnClickedNoTrim();
+    void OnBnClickedAutoTrim();
+    void OnBnClickedCustomTrim();
+
+    // File naming.
+    void OnBnClickedFixedPrefix();
+    void OnBnClickedTimeNaming();
+    void OnBnClickedFreeNaming();
+    void OnEnChangeCounter();
+    void SaveNamingState();
+    void OnResetCounter();
+    // Splits list at '|' and appends the entries; false at the first empty
+    // entry (the entries before it stay) and for an empty list.
+    static bool FillPrefixList(const std::wstring& list, std::vector<std::wstring>& entries);
+
+    void OnBnClickedExit();
+    void StartOrientationThread();
+    void StopOrientationThread();
+
+    // The control with that id; null when there is none.
+    QWidget* Control(int id) const;
+    QAbstractButton* ButtonControl(int id) const;
+    CFxButton* SkinnedButton(int id) const;
+    bool IsChecked(int id) const;
+    void CheckControl(int id, bool checked);
+    void EnableControl(int id, bool enabled);
+
+    // The record, in the order the window has always kept it.
+    MessageTexts messageTexts;
+    std::wstring copyrightText;
+    SettingsRecord settings;
+    QPointer<QDialog> continuousDlg;
+    QPointer<CShowImageDlg> mergeDlg;
+    QPointer<CMultiPageDlg> multiPageDlg;
+    QIcon icon;
+    int docRotation = 0;
+    int portraitRotation = 0;
+    int additionalRotation = 0;
+    RECT previewRect;
+    RECT docDisplayRect;
+    int menuTileIndex = -1;
+    QPoint lastMousePoint;
+    std::shared_ptr<ICameraController> docCamera;
+    std::shared_ptr<ICameraController> portraitCamera;
+    std::shared_ptr<ICameraController> additionalCamera;
+    std::vector<std::unique_ptr<ThumbnailTile>> tiles;
+    std::unique_ptr<ThumbnailTile> logoTile;
+    std::wstring mergedPath;
+    float shootInterval = 5.0f;
+    int exposureValue = 0;
+    QSlider* exposureSlider = nullptr;
+    CMyComboBox* prefixCombo = nullptr;
+    unsigned counter = 0;
+    int namingType = 0;
+    float calibratedDpi = -1.0f;
+    std::unique_ptr<IVideoDevice> videoDevice;
+
+    // Counter values above this are refused ("Enter a positive integer."):
+    // INDEX is an int.
+    static constexpr unsigned kCounterMax = 2147483647u;
+    // The text line at the bottom before any branding is applied.
+    static const wchar_t* const kCopyrightTemplateText;
+
+signals:
+    void startupFinished();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void BuildControls();
+    void ConnectControls();
+    // Start-up steps up to the first picture; false at an error that ends it.
+    bool StartupToFirstPicture(CBrandInfo& brand);
+    void SetUpDocumentCamera();
+    std::shared_ptr<ICameraController> SetUpSideCamera(const CameraSettings& slot);
+    void FocusNudgeThenSettle();
+    void SettleThenFinish();
+    void FinishStartup();
+    void EndStartup();
+    void ConfigureSkinnedButtons();
+    void CreateTiles(const CBrandInfo& brand);
+    void SetUpExposure();
+    // The exposure controls each display mode leaves behind.
+    void SetModeExposureControls(int mode);
+    // The camera the view controls act on in the current mode, with its
+    // rotation; null when the mode's camera is absent.
+    ICameraController* CurrentCamera(int** rotation = nullptr);
+    void Rotate(int step);
+    void RotateCamera(ICameraController* camera, int& rotation, int step);
+    // Stops a camera and hides its display; nothing for null.
+    static void StopAndHide(ICameraController* camera);
+    // Sets the display rectangle and moves the display there.
+    static void Place(ICameraController* camera, const RECT& rect);
+    void RefreshWatermark(ICameraController* camera);
+    bool ShowSingle(std::shared_ptr<ICameraController>& shown, int mode, ICameraController* other1,
+                    ICameraController* other2);
+    bool ShowDocumentAndSecond(int mode, ICameraController* second, ICameraController* third,
+                               const CameraSettings& secondSlot);
+    void SetColorMode(int color);
+    void SetNamingType(int type);
+    void RequestQuit();
+
+    LumicorServices m_services;
+    std::map<int, QWidget*> m_controls;
+    std::unique_ptr<CSplashDlg> m_splash;
+    bool m_startupRunning = false;
+    bool m_startupDone = false;
+    bool m_quit = false;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,333 @@
+#pragma once
+// Fake cameras for the main window: a controller that logs every call and
+// answers from the spec of the camera its ShowVideo named, a factory that
+// makes them and counts devices from a table, and a discovery that reports
+// fixed slots.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CameraSeams.h"
+#include "app/GuiThreadDelete.h"
+
+namespace fakes {
+
+struct Range {
+    long min = 0;
+    long max = 0;
+    long step = 1;
+    long def = 0;
+    long flags = 0;
+};
+
+// How one camera (by the first id its set-up names) behaves.
+struct CameraSpec {
+    std::deque<HRESULT> showVideo;  // answers in turn; S_OK once empty
+    bool runs = true;
+    bool display = true;
+    int width = 640;
+    int height = 480;
+    std::map<long, Range> cameraControls;  // exposure 4, focus 6
+    std::map<long, Range> procAmps;
+    bool selection = false;  // the display shows a crop rectangle
+};
+
+class FakeController : public ICameraController {
+public:
+    explicit FakeController(int kind, std::map<std::wstring, CameraSpec>* specs, std::vector<std::string>* log)
+        : sourceKind(kind), m_specs(specs), m_log(log)
+    {
+    }
+
+    HRESULT ShowVideo(QObject*, const std::wstring& id1, const std::wstring& id2, bool stillPin, RECT) override
+    {
+        Note("ShowVideo " + Narrow(id1) + (stillPin ? " still" : ""));
+        ids = {id1, id2};
+        CameraSpec& s = Spec();
+        HRESULT hr = S_OK;
+        if (!s.showVideo.empty()) {
+            hr = s.showVideo.front();
+            s.showVideo.pop_front();
+        }
+        setUp = SUCCEEDED(hr);
+        display = setUp && s.display;
+        return hr;
+    }
+    HRESULT ShowSecondVideo(const std::wstring& id1, const std::wstring&, RECT box) override
+    {
+        Note("ShowSecondVideo " + Narrow(id1) + " " + RectText(box));
+        second = true;
+        return display ? S_OK : E_FAIL;
+    }
+    void CloseSecondVideo() override
+    {
+        Note("CloseSecondVideo");
+        second = false;
+    }
+    void MoveVideoWindow() override { Note("Move " + RectText(rect)); }
+    bool Run() override
+    {
+        Note("Run");
+        running = setUp && Spec().runs;
+        return running;
+    }
+    bool Stop() override
+    {
+        Note("Stop");
+        const bool was = setUp;
+        running = false;
+        return was;
+    }
+    void SetRotation(int degrees) override
+    {
+        Note("SetRotation " + std::to_string(degrees));
+        rotation = degrees;
+    }
+    HRESULT SetResolution(int width, int height) override
+    {
+        Note("SetResolution " + std::to_string(width) + "x" + std::to_string(height));
+        return S_OK;
+    }
+    void GetCurrentResolution(int* width, int* height) override
+    {
+        *width = Spec().width;
+        *height = Spec().height;
+    }
+    void SetMJPGMode(int on) override { Note("SetMJPGMode " + std::to_string(on)); }
+    bool GetSelectionRect(RECT* out) override
+    {
+        if (!Spec().selection && !trackShown)
+            return false;
+        *out = {1, 2, 3, 4};
+        return true;
+    }
+    bool SetWaterMark(const WaterMarkParams& params) override
+    {
+        watermark = params;
+        hasWatermark = true;
+        Note("SetWaterMark");
+        return display;
+    }
+    cv::Mat GetFrame() override { return {}; }
+    cv::Mat GetFrameImage() override { return {}; }
+    std::vector<cv::Mat> GetCutImages() override { return {}; }
+    cv::Mat GrabStillImage() override { return {}; }
+    RECT DisplayRect() const override { return rect; }
+    void SetDisplayRect(const RECT& r) override { rect = r; }
+    bool AutoCut() const override { return autoCut; }
+    void SetAutoCut(bool on) override { autoCut = on; }
+    bool HasDisplay() const override { return display; }
+    void ShowDisplay(bool visible) override
+    {
+        Note(visible ? "Show" : "Hide");
+        shown = visible;
+    }
+    void SetCutMargins(int l, int t, int r, int b) override
+    {
+        Note("SetCutMargins " + RectText({l, t, r, b}));
+    }
+    void ShowTrackRectangle(bool show) override
+    {
+        Note(std::string("ShowTrackRectangle ") + (show ? "1" : "0"));
+        trackShown = show;
+    }
+    void EnableAutoCut(bool on, bool several, float threshold) override
+    {
+        Note("EnableAutoCut " + std::to_string(on) + " " + std::to_string(several) + " " +
+             std::to_string(threshold).substr(0, 4));
+    }
+    void RemoveWaterMark() override
+    {
+        Note("RemoveWaterMark");
+        hasWatermark = false;
+    }
+    bool HasMainSource() const override { return setUp; }
+    HRESULT GetCameraControlRange(long property, long* min, long* max, long* step, long* def, long* flags) override
+    {
+        return Lookup(Spec().cameraControls, property, min, max, step, def, flags);
+    }
+    HRESULT GetCameraControl(long property, long* value, long* flags) override
+    {
+        const auto it = Spec().cameraControls.find(property);
+        if (!setUp || it == Spec().cameraControls.end())
+            return E_FAIL;
+        *value = controlValues.count(property) ? controlValues[property] : it->second.def;
+        *flags = controlAuto[property] ? 1 : 2;
+        return S_OK;
+    }
+    HRESULT SetCameraControl(long property, long value) override
+    {
+        Note("SetCameraControl " + std::to_string(property) + " " + std::to_string(value));
+        const auto it = Spec().cameraControls.find(property);
+        if (!setUp || it == Spec().cameraControls.end())
+            return E_FAIL;
+        // The camera layer's rule: outside the range the default, automatic.
+        if (value < it->second.min || value > it->second.max) {
+            controlAuto[property] = true;
+            controlValues[property] = it->second.def;
+        } else {
+            controlAuto[property] = false;
+            controlValues[property] = value;
+        }
+        return S_OK;
+    }
+    HRESULT GetVideoProcAmpRange(long property, long* min, long* max, long* step, long* def, long* flags) override
+    {
+        return Lookup(Spec().procAmps, property, min, max, step, def, flags);
+    }
+    HRESULT SetVideoProcAmp(long property, long* value) override
+    {
+        Note("SetVideoProcAmp " + std::to_string(property) + " " + std::to_string(*value));
+        return S_OK;
+    }
+    void ShowFilterPropertyPage(QWidget*) override { Note("FilterPage"); }
+    void ShowPinPropertyPage(QWidget*) override { Note("PinPage"); }
+
+    // What the controller was made for and what it holds now.
+    int sourceKind;
+    std::pair<std::wstring, std::wstring> ids;
+    bool setUp = false;
+    bool display = false;
+    bool running = false;
+    bool shown = false;
+    bool second = false;
+    bool autoCut = false;
+    bool trackShown = false;
+    int rotation = 0;
+    RECT rect;
+    WaterMarkParams watermark;
+    bool hasWatermark = false;
+    std::map<long, long> controlValues;
+    std::map<long, bool> controlAuto;
+    std::vector<std::string> calls;  // this controller's own calls
+
+    static std::string RectText(const RECT& r)
+    {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    }
+
+private:
+    static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+    CameraSpec& Spec() { return (*m_specs)[ids.first]; }
+    void Note(const std::string& call)
+    {
+        calls.push_back(call);
+        if (m_log)
+            m_log->push_back(Narrow(ids.first.empty() ? L"?" : ids.first) + ": " + call);
+    }
+    HRESULT Lookup(const std::map<long, Range>& table, long property, long* min, long* max, long* step, long* def,
+                   long* flags) const
+    {
+        const auto it = table.find(property);
+        if (!setUp || it == table.end())
+            return E_FAIL;
+        *min = it->second.min;
+        *max = it->second.max;
+        *step = it->second.step;
+        *def = it->second.def;
+        *flags = it->second.flags;
+        return S_OK;
+    }
+
+    std::map<std::wstring, CameraSpec>* m_specs;
+    std::vector<std::string>* m_log;
+};
+
+class FakeFactory : public ICameraFactory {
+public:
+    std::shared_ptr<ICameraController> MakeController(int sourceKind) override
+    {
+        auto controller = MakeGuiOwned(new FakeController(sourceKind, &specs, &log));
+        made.push_back(controller);
+        return controller;
+    }
+    int CountDevices(int, const std::wstring& vid, const std::wstring& pid) override
+    {
+        const auto it = devices.find(vid + L":" + pid);
+        return it == devices.end() ? 0 : it->second;
+    }
+
+    std::map<std::wstring, CameraSpec> specs;     // by the first id of the set-up
+    std::map<std::wstring, int> devices;          // "VID:PID" -> count
+    std::vector<std::weak_ptr<FakeController>> made;
+    std::vector<std::string> log;                 // every controller's calls, "ID: call"
+};
+
+struct SlotSpec {
+    int type = -1;
+    std::wstring vid;
+    std::wstring pid;
+    std::wstring name;
+    int width = -1;  // default size; -1 none
+    int height = -1;
+    bool model0AC8 = false;
+    bool mjpg = false;
+};
+
+class FakeVideoDevice : public IVideoDevice {
+public:
+    SlotSpec doc, por, adv;
+
+    int FindDOCDevice(int& type, std::wstring& vid, std::wstring& pid, std::wstring& name) override
+    {
+        type = doc.type;
+        vid = doc.vid;
+        pid = doc.pid;
+        name = doc.name;
+        return 0;
+    }
+    int FindPORDevice(int& type, std::wstring& vid, std::wstring& pid) override { return Fill(por, type, vid, pid); }
+    int FindADVDevice(int& type, std::wstring& vid, std::wstring& pid) override { return Fill(adv, type, vid, pid); }
+    bool CameraSupportsMjpg(const std::wstring& vid, const std::wstring& pid) override
+    {
+        const SlotSpec* s = Find(vid, pid);
+        return s && s->mjpg;
+    }
+    bool HasVid0AC8Pid3421(const std::wstring& vid, const std::wstring& pid) override
+    {
+        const SlotSpec* s = Find(vid, pid);
+        return s && s->model0AC8;
+    }
+    void GetDOCResolutionList(int, const std::wstring&, const std::wstring&, bool supportsMjpg) override
+    {
+        listMjpg = supportsMjpg;
+    }
+    void GetDefaultDOCResolution(int, const std::wstring&, const std::wstring&, int& width, int& height, int& xDpi,
+                                 int& yDpi) override
+    {
+        if (doc.width < 0)
+            return;
+        width = doc.width;
+        height = doc.height;
+        xDpi = yDpi = 200;
+    }
+    void GetDefaultResolution(int, const std::wstring& vid, const std::wstring& pid, int& width, int& height) override
+    {
+        const SlotSpec* s = Find(vid, pid);
+        width = s ? s->width : -1;
+        height = s ? s->height : -1;
+    }
+
+    bool listMjpg = false;
+
+private:
+    static int Fill(const SlotSpec& s, int& type, std::wstring& vid, std::wstring& pid)
+    {
+        type = s.type;
+        vid = s.vid;
+        pid = s.pid;
+        return 0;
+    }
+    const SlotSpec* Find(const std::wstring& vid, const std::wstring& pid) const
+    {
+        for (const SlotSpec* s : {&doc, &por, &adv})
+            if (s->type != -1 && s->vid == vid && s->pid == pid)
+                return s;
+        return nullptr;
+    }
+};
+
+} // namespace fakes
