@@ -15,16 +15,12 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "camera/VideoSourceFactory.h"  // the source kinds
 #include "camera/display/WaterMarkObject.h"
 #include "platform/WinTypes.h"
 
 class QObject;
 class QWidget;
-
-// Source kinds a controller is made for.
-constexpr int kSourceKindUsb = 0;
-constexpr int kSourceKindService = 1;
-constexpr int kSourceKindModule = 2;
 
 // One camera slot's controller: the camera's main source, its display and an
 // optional picture-in-picture source. GUI thread only, except GetFrame,

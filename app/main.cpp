@@ -1,10 +1,41 @@
-#include <cstdio>
+// The program: CLumicorApp runs the main window modally and ends the
+// process when it closes.
+#include <memory>
+#include <string>
 
+#include <QApplication>
+
+#include "app/ui/LumicorDlg.h"
+#include "app/ui/MessageBoxNotifier.h"
+#include "camera/ui/InstallCameraUi.h"
+#include "foundation/ui/CustomFileNameDlg.h"
 #include "platform/MemoryTuning.h"
 
-int main()
+class CLumicorApp {
+public:
+    // Runs the main window on the system's cameras; the exit code (0).
+    int InitInstance();
+
+    // What WM_SHARE_IMAGE_PATH publishes to the other program; empty.
+    std::wstring sharedImageText;
+};
+
+int CLumicorApp::InitInstance()
+{
+    InstallFreeNameDialog();
+    CLumicorDlg dlg(SystemServices());
+    return dlg.DoModal();
+}
+
+int main(int argc, char** argv)
 {
     platform::KeepImageBuffersInHeap();
-    std::fputs("Lumicor: the main window is not built yet. The libraries, tools and tests are.\n", stderr);
-    return 1;
+    QApplication app(argc, argv);
+    InstallCameraUi();
+    MessageBoxNotifier notifier;
+    platform::SetNotifier(&notifier);
+    CLumicorApp theApp;
+    const int code = theApp.InitInstance();
+    platform::SetNotifier(nullptr);
+    return code;
 }

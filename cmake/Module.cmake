@@ -38,11 +38,12 @@ function(lumicor_module name)
   endif()
 endfunction()
 
-# lumicor_tests(NAME DIR [MODULE name] LIBS ...)
+# lumicor_tests(NAME DIR [SERIAL] [MODULE name] LIBS ...)
 # One test program per folder of tests/, from every .cpp in it and, with
-# MODULE, in the stage sub-folders that module names.
+# MODULE, in the stage sub-folders that module names. SERIAL tests run alone
+# (they work in real time).
 function(lumicor_tests name dir)
-  cmake_parse_arguments(T "" "MODULE" "" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "MODULE" "" ${ARGN})
   set(stages)
   if(T_MODULE)
     get_property(stages GLOBAL PROPERTY lumicor_stages_${T_MODULE})
@@ -58,6 +59,10 @@ function(lumicor_tests name dir)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/sanitizer/SanitizerDefaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_UNPARSED_ARGUMENTS} test_support GTest::gtest GTest::gmock)
+  set(serial)
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
 endfunction()

@@ -6,6 +6,8 @@
 
 COCREngine::COCREngine() = default;
 
+COCREngine::COCREngine(std::unique_ptr<COCRInterface> classifier) : m_classifier(std::move(classifier)) {}
+
 COCREngine::~COCREngine() = default;
 
 bool COCREngine::Init(const char* path)

@@ -14,6 +14,8 @@
 class COCREngine {
 public:
     COCREngine();
+    // An engine around a ready classifier (test fakes); Init replaces it.
+    explicit COCREngine(std::unique_ptr<COCRInterface> classifier);
     ~COCREngine();
     COCREngine(const COCREngine&) = delete;
     COCREngine& operator=(const COCREngine&) = delete;

@@ -62,6 +62,29 @@ bool WaitFor(int fd, short event, Clock::time_point deadline)
     }
 }
 
+// Sends (POLLOUT) or receives (POLLIN) exactly size bytes on the
+// non-blocking socket by the deadline; false when the peer closes, a call
+// fails or time runs out.
+bool Transfer(int fd, void* data, size_t size, short direction, Clock::time_point deadline)
+{
+    auto* bytes = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = direction == POLLOUT ? ::send(fd, bytes + done, size - done, MSG_NOSIGNAL)
+                                               : ::recv(fd, bytes + done, size - done, 0);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && WaitFor(fd, direction, deadline))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string LocalMessageFolder()
@@ -128,34 +151,11 @@ LocalSendResult SendLocalMessage(const std::wstring& title, unsigned message, WP
         return out;
     out.windowFound = true;
 
-    const std::string request = EncodeLocalRequest(message, wParam, lParam);
-    size_t sent = 0;
-    while (sent < request.size()) {
-        const ssize_t n = ::send(sock.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN && WaitFor(sock.get(), POLLOUT, deadline))
-            continue;
-        return out;
-    }
+    std::string request = EncodeLocalRequest(message, wParam, lParam);
     unsigned char reply[kReplySize];
-    size_t got = 0;
-    while (got < kReplySize) {
-        const ssize_t n = ::recv(sock.get(), reply + got, kReplySize - got, 0);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN && WaitFor(sock.get(), POLLIN, deadline))
-            continue;
+    if (!Transfer(sock.get(), request.data(), request.size(), POLLOUT, deadline) ||
+        !Transfer(sock.get(), reply, kReplySize, POLLIN, deadline))
         return out;  // closed early, failed or timed out
-    }
     if (std::memcmp(reply, kReplyMagic, 4) != 0)
         return out;
     std::uint64_t value = 0;

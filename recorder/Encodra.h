@@ -73,16 +73,28 @@ ENCODRA_API int DecodeYUY2Data(DecoderContext* handle, const unsigned char* yuy2
 ENCODRA_API void InitEncodeParams(int fps, int width, int height, int bitRate, GetVideoFrameCallback getVideo,
                                   ReleaseVideoFrameCallback releaseVideo, int useAudioLibrary,
                                   GetAudioBufferCallback getAudio, ReleaseAudioBufferCallback releaseAudio);
-/* Records with the encoder of that name from now on, instead of probing. */
+/* Records with the encoder of that name from now on, instead of probing. Not
+ * while a recording starts or runs. */
 ENCODRA_API void SetVideoCodec(const char* name);
-/* True when the encoder of that name opens for 640 x 480 pictures. */
+/* True when the encoder of that name opens for 640 x 480 pictures; false for
+ * null or an unknown name. */
 ENCODRA_API bool CheckHWSupport(const char* name);
-/* Starts recording into the MP4 file at path and returns once the recording
- * reports how its start went: 0 recording; 1 a recording already runs, or the
- * audio input did not open; -1 the audio library or a required callback is
- * missing; -2 the recording could not start or no sound came. */
+/* Starts recording into the MP4 file at path (whatever its extension) and
+ * returns once the recording reports how its start went: 0 recording; 1 a
+ * recording already starts or runs, or the audio input did not open; -1 the
+ * audio library, a required callback or the path is missing; -2 the
+ * recording could not start (a picture size that is not positive and even,
+ * an encoder or file that cannot be made: logged, no file left) or no sound
+ * came. The host's picture callback may say a picture's size in its int: a
+ * picture of another size than width * height * 3 bytes is released unread
+ * and its frame slot stays empty; 0 is trusted. A null picture ends the
+ * video, the sound goes on to the end time. */
 ENCODRA_API int StartEncode(const char* path);
-/* Ends the recording, if any, once its file is finished. Always 0. */
+/* Ends the recording, if any, at the next whole second of its video and
+ * returns once its file is finished (during a start: once the start has
+ * reported). 0; -2 when the last recording had to end early because its file
+ * could not be written whole (a full disk: the file holds what was written
+ * up to then), until the next start. */
 ENCODRA_API int StopEncode(void);
 
 /* Audio inputs, through libSonalink.so. */

@@ -17,6 +17,8 @@ PACKAGES=(
   libasound2-dev
   libudev-dev
   fonts-liberation2 fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
+  fonts-arphic-uming
+  libfreetype-dev
   fontconfig
   libgtest-dev libgmock-dev libbenchmark-dev libqrencode-dev libpoppler-cpp-dev
   libtiff-tools poppler-utils

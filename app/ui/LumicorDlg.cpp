@@ -184,7 +184,8 @@ void CLumicorDlg::BuildControls()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 10, 8, 4);
     grid->setHorizontalSpacing(6);
-    grid->setColumnMinimumWidth(0, kStripWidth - 6);
+    // Column 0 holds no widget, so no spacing follows it: the strip's width is all.
+    grid->setColumnMinimumWidth(0, kStripWidth);
     grid->addWidget(preview, 0, 1);
     grid->addWidget(panel, 0, 2, Qt::AlignTop);
     grid->addWidget(copyright, 1, 1, 1, 2);

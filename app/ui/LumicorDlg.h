@@ -64,6 +64,10 @@ struct LumicorServices {
     std::function<std::unique_ptr<DeviceEventSource>()> deviceEvents;
 };
 
+// The program's own: the system's cameras and discovery, "data.dat" beside
+// the executable.
+LumicorServices SystemServices();
+
 class CLumicorDlg : public QDialog {
     Q_OBJECT
 public:

@@ -202,7 +202,7 @@ void CLumicorDlg::SetUpDocumentCamera()
     CameraSettings& doc = settings.DocCamera;
     if (doc.DeviceType == 100) {
         // The camera module names its camera by the address discovery found.
-        docCamera = factory.MakeController(kSourceKindModule);
+        docCamera = factory.MakeController(kSourceCameraModule);
         if (!docCamera)
             return;
         docCamera->SetResolution(doc.FrameWidth, doc.FrameHeight);
@@ -213,10 +213,10 @@ void CLumicorDlg::SetUpDocumentCamera()
         return;
     }
 
-    docCamera = factory.MakeController(kSourceKindUsb);
+    docCamera = factory.MakeController(kSourceUsbCamera);
     if (!docCamera)
         return;
-    if (factory.CountDevices(kSourceKindUsb, doc.Vid, doc.Pid) <= 0) {
+    if (factory.CountDevices(kSourceUsbCamera, doc.Vid, doc.Pid) <= 0) {
         DeleteController(docCamera);
         return;
     }
@@ -260,8 +260,8 @@ std::shared_ptr<ICameraController> CLumicorDlg::SetUpSideCamera(const CameraSett
     if (slot.Vid.empty() || slot.Pid.empty())
         return nullptr;
     ICameraFactory& factory = *m_services.cameras;
-    std::shared_ptr<ICameraController> camera = factory.MakeController(kSourceKindUsb);
-    if (!camera || factory.CountDevices(kSourceKindUsb, slot.Vid, slot.Pid) <= 0)
+    std::shared_ptr<ICameraController> camera = factory.MakeController(kSourceUsbCamera);
+    if (!camera || factory.CountDevices(kSourceUsbCamera, slot.Vid, slot.Pid) <= 0)
         return nullptr;
     camera->SetResolution(slot.FrameWidth, slot.FrameHeight);
     if (slot.IsVid0AC8Pid3421)

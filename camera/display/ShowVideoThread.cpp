@@ -91,6 +91,11 @@ struct CShowVideoThread::Impl {
     std::mutex stopLock;
     std::condition_variable stopSignal;
     bool stopping = false;
+    // Set when the other frame thread left work for this one (under stopLock):
+    // a decoded frame for the render thread, a free working slot for the
+    // decode thread. The tick still bounds every wait.
+    bool decodeKicked = false;
+    bool renderKicked = false;
     std::thread decodeThread;
     std::thread renderThread;
     std::atomic<bool> threadsStarted{false};
@@ -113,7 +118,8 @@ struct CShowVideoThread::Impl {
     std::atomic<long> staleDrops{0};
     std::atomic<long> unpaintedDrops{0};
 
-    bool WaitTick();
+    bool WaitTick(bool& kicked);
+    void Kick(bool& kicked);
     void DecodeLoop();
     void RenderLoop();
     void DecodeChannel(int channel);
@@ -134,17 +140,27 @@ struct CShowVideoThread::Impl {
     ShowWindow* WindowForGuiThread();
 };
 
-bool CShowVideoThread::Impl::WaitTick()
+bool CShowVideoThread::Impl::WaitTick(bool& kicked)
 {
     std::unique_lock guard(stopLock);
-    stopSignal.wait_for(guard, kPollPeriod, [this] { return stopping; });
+    stopSignal.wait_for(guard, kPollPeriod, [&] { return stopping || kicked; });
+    kicked = false;
     return !stopping;
+}
+
+void CShowVideoThread::Impl::Kick(bool& kicked)
+{
+    {
+        std::lock_guard guard(stopLock);
+        kicked = true;
+    }
+    stopSignal.notify_all();
 }
 
 void CShowVideoThread::Impl::DecodeLoop()
 {
     pthread_setname_np(pthread_self(), "display-decode");
-    while (WaitTick()) {
+    while (WaitTick(decodeKicked)) {
         DecodeChannel(0);
         DecodeChannel(1);
     }
@@ -153,7 +169,7 @@ void CShowVideoThread::Impl::DecodeLoop()
 void CShowVideoThread::Impl::RenderLoop()
 {
     pthread_setname_np(pthread_self(), "display-render");
-    while (WaitTick()) {
+    while (WaitTick(renderKicked)) {
         RenderMain();
         RenderSecond();
     }
@@ -176,6 +192,7 @@ void CShowVideoThread::Impl::DecodeChannel(int channel)
     switch (result) {
     case Decoded::Published:
         ++decoded[channel];
+        Kick(renderKicked);
         break;
     case Decoded::Limited:
         ++limitDrops;
@@ -275,6 +292,7 @@ void CShowVideoThread::Impl::RenderMain()
     }
     const bool turnedOk = turned.SetDataRotated(source, r.Width(), r.Height(), angle);
     work.MarkTaken();  // the decode thread may go on while this one detects
+    Kick(decodeKicked);
     if (!turnedOk) {
         ++badDrops;
         return;
@@ -326,6 +344,7 @@ void CShowVideoThread::Impl::RenderSecond()
         return;
     const bool copied = second.SetData(work.data, work.width, work.height);
     work.MarkTaken();
+    Kick(decodeKicked);
     if (!copied)
         return;
     cv::Mat picture = second.ToMat();

@@ -5,6 +5,7 @@
 #include "recorder/Encodra.h"
 #include "recorder/audio/AudioLibrary.h"
 #include "recorder/log/EngineLog.h"
+#include "recorder/recording/Recorder.h"
 
 extern "C" {
 
@@ -16,6 +17,10 @@ bool GetAudioDeviceList(int index, wchar_t* name)
 void SetAudioDevice(const wchar_t* name)
 {
     encodra::WriteLog("%s(%d)\n", "SetAudioDevice", __LINE__);
+    if (encodra::Recorder::Engine().Busy()) {
+        encodra::WriteLog("%s refused: a recording is running\n", "SetAudioDevice");
+        return;
+    }
     if (!encodra::AudioLibrary::Engine().SelectDevice(name))
         return;
     // The log cuts the line to its field.

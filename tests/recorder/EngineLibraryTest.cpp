@@ -18,8 +18,9 @@ using recordertest::Library;
 
 namespace {
 
-const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData",
-                                "DecodeYUY2Data",   "GetAudioDeviceList", "SetAudioDevice"};
+const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData", "DecodeYUY2Data",
+                                "GetAudioDeviceList", "SetAudioDevice",   "InitEncodeParams", "SetVideoCodec",
+                                "CheckHWSupport",     "StartEncode",      "StopEncode"};
 const char* const kAudioEntries[] = {"OpenAudioDevice", "CloseAudioDevice", "GetAudioBuffer",
                                      "GetAudioDeviceNameByIndex", "SetAudioDeviceName"};
 

@@ -4,5 +4,9 @@
 
 int main(int argc, char** argv)
 {
-    return probe::Dispatch("ocrprobe", probe::Args(argv + 1, argv + argc));
+    probe::Args args(argv + 1, argv + argc);
+    // "ocrprobe IMAGE ..." reads the page's text.
+    if (!args.empty() && args[0].rfind("--", 0) != 0)
+        args.insert(args.begin(), "--text");
+    return probe::Dispatch("ocrprobe", args);
 }

@@ -19,9 +19,9 @@ void ChooseEngine(Args& args)
     std::vector<std::string> values;
     if (!probe::TakeOption(args, "--audio", 1, values))
         return;
-    if (values[0] != "fake")
-        throw std::invalid_argument("--audio takes \"fake\", not \"" + values[0] + "\"");
-    g_fakeAudio = true;
+    if (values[0] != "fake" && values[0] != "alsa")
+        throw std::invalid_argument("--audio takes \"fake\" or \"alsa\", not \"" + values[0] + "\"");
+    g_fakeAudio = values[0] == "fake";
 }
 
 platform::Module LoadEngine()

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "MainWindowFixture.h"
+#include "imaging/ui/ThumbnailTile.h"
 
 namespace fakes {
 namespace {
@@ -168,8 +169,9 @@ TEST_F(MainWindowTest, WatermarkPreviewFollowsTheSettings)
             EXPECT_EQ(doc->watermark.Bottom, 480);
             EXPECT_EQ(doc->watermark.Color, 0x0000FFu);
             EXPECT_EQ(doc->watermark.Text, dlg->settings.WaterMarkText);
-            if (c.custom)
+            if (c.custom) {
                 EXPECT_NE(doc->watermark.Text.find(L"Desk"), std::wstring::npos);
+            }
         }
     }
 }
@@ -218,6 +220,9 @@ TEST_F(MainWindowTest, PanelKeepsToTheRightEdgeWhenTheWindowGrowsAndShrinks)
         const QRect preview = dlg->Control(CLumicorDlg::IDC_PREVIEW)->geometry();
         EXPECT_EQ(dlg->previewRect.right, preview.left() + preview.width());
         EXPECT_LT(dlg->previewRect.right, panel->geometry().left());
+        // The displays cover neither the logo nor the tiles.
+        EXPECT_GT(dlg->previewRect.left, dlg->logoTile->m_Rect.right);
+        EXPECT_GT(dlg->previewRect.left, dlg->tiles.front()->m_Rect.right);
     }
 }
 

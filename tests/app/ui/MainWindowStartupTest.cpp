@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, CameraModuleDocumentCameraIsNamedByItsAddress)
     EXPECT_TRUE(Start());
     FakeController* doc = Fake(dlg->docCamera);
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->sourceKind, kSourceKindModule);
+    EXPECT_EQ(doc->sourceKind, kSourceCameraModule);
     EXPECT_EQ(doc->ids.first, L"192.168.1.20");
     EXPECT_EQ(dlg->settings.DeviceMode, 0);
     // A module camera of the document slot leaves the other slots without controllers.

@@ -237,7 +237,13 @@ TEST_F(Display, FrameRateLimitPacesMjpgOnEachChannelButNotOtherFrames)
             capturetest::kPatience));
         clock.clock().Advance(std::chrono::milliseconds(40));
     }
-    ASSERT_TRUE(capturetest::WaitUntil([&] { return display->Statistics().shown == 4; }, capturetest::kPatience));
+    // A slot is handed back before its frame is decoded: wait for both channels.
+    ASSERT_TRUE(capturetest::WaitUntil(
+        [&] {
+            const DisplayStatistics now = display->Statistics();
+            return now.shown == 4 && now.decoded[1] >= 4;
+        },
+        capturetest::kPatience));
     DisplayStatistics s = display->Statistics();
     EXPECT_EQ(s.decoded[0], 4);
     EXPECT_EQ(s.decoded[1], 4);

@@ -1,0 +1,164 @@
+// Whole pages through the recogniser, one core (OpenCV's threads off), with
+// the template built beside the benchmark; pages are printed in AR PL UMing
+// CN, a font the trainer never sees, from a fixed text of 1,066 characters.
+//   - clean A4 page at 300 dpi (50 px characters): CER at most 1 %, at most
+//     1 s per page;
+//   - camera-like page (22 px characters, blur 0.8, uneven light, noise,
+//     JPEG quality 70): CER at most 5 %;
+//   - the camera-like page turned 0, 90, 180, 270: all four right.
+// CER: edit distance without whitespace, full-width forms folded to ASCII,
+// over the truth's length. The counters carry the figures.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <opencv2/core.hpp>
+
+#include "GlyphRender.h"
+#include "foundation/StringAndFilePro.h"
+#include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/TextOrientationDetector.h"
+#include "platform/Folders.h"
+
+namespace {
+
+// A4 at 300 dpi and the camera-like page's print and distortions.
+constexpr int kA4Width = 2480, kA4Height = 3508, kA4Margin = 200, kA4Pixels = 50;
+constexpr int kCameraPixels = 22;
+constexpr double kCameraBlur = 0.8, kCameraNoise = 4.0, kCameraLightDepth = 0.25;
+constexpr int kCameraJpeg = 70;
+
+std::string TemplatePath()
+{
+    return platform::ExecutableFolder() + "/OCR_RLDA_LN_Gra.tpl";
+}
+
+const std::u32string& Truth()
+{
+    static const std::u32string text = [] {
+        std::ifstream in(std::string(LUMICOR_BENCH_FIXTURES) + "/page-text.txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return glyphs::Utf8ToUtf32(s.str());
+    }();
+    return text;
+}
+
+const glyphs::Font& Uming()
+{
+    static glyphs::Font font;
+    static const bool opened = [] {
+        std::string error;
+        return font.Open(LUMICOR_FONT_UMING, 0, error);
+    }();
+    (void)opened;
+    return font;
+}
+
+cv::Mat CleanPage()
+{
+    glyphs::Layout layout;
+    layout.pixelSize = kA4Pixels;
+    layout.width = kA4Width;
+    layout.margin = kA4Margin;
+    layout.lineSpacing = 1.5;
+    cv::Mat page = glyphs::RenderText(Uming(), Truth(), layout);
+    cv::Mat a4(kA4Height, kA4Width, CV_8UC1, cv::Scalar(255));
+    page(cv::Rect(0, 0, kA4Width, std::min(page.rows, kA4Height))).copyTo(a4.rowRange(0, std::min(page.rows, kA4Height)));
+    return a4;
+}
+
+cv::Mat CameraPage()
+{
+    glyphs::Layout layout;
+    layout.pixelSize = kCameraPixels;
+    layout.width = kA4Width * kCameraPixels / kA4Pixels;
+    layout.margin = kA4Margin * kCameraPixels / kA4Pixels;
+    layout.lineSpacing = 1.5;
+    layout.paper = 225;
+    layout.ink = 40;
+    cv::Mat page = glyphs::RenderText(Uming(), Truth(), layout);
+    cv::RNG rng(70);
+    glyphs::Blur(page, kCameraBlur);
+    glyphs::UnevenLight(page, kCameraLightDepth, rng);
+    glyphs::AddNoise(page, kCameraNoise, rng);
+    glyphs::JpegRoundTrip(page, kCameraJpeg);
+    return page;
+}
+
+glyphs::ErrorCount Errors(const std::string& gbk)
+{
+    std::vector<char> utf8(gbk.size() * 2 + 16);
+    if (!CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size())))
+        utf8[0] = '\0';
+    return glyphs::CharacterErrors(Truth(), glyphs::Utf8ToUtf32(utf8.data()));
+}
+
+void ReadPage(benchmark::State& state, const cv::Mat& page)
+{
+    cv::setNumThreads(1);
+    CDocOCR ocr;
+    if (!ocr.Initialize(TemplatePath().c_str())) {
+        state.SkipWithError("no template beside the benchmark (build the release tree)");
+        return;
+    }
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        benchmark::DoNotOptimize(ocr.Recognize(page, nullptr, false, text));
+    }
+    const glyphs::ErrorCount e = Errors(text);
+    state.counters["CER_pct"] = 100.0 * e.Rate();
+    state.counters["edits"] = double(e.edits);
+    state.counters["chars"] = double(e.truthLength);
+}
+
+void BM_OcrCleanA4Page(benchmark::State& state)
+{
+    static const cv::Mat page = CleanPage();
+    ReadPage(state, page);
+}
+BENCHMARK(BM_OcrCleanA4Page)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OcrCameraPage(benchmark::State& state)
+{
+    static const cv::Mat page = CameraPage();
+    ReadPage(state, page);
+}
+BENCHMARK(BM_OcrCameraPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OcrCameraPageOrientation(benchmark::State& state)
+{
+    cv::setNumThreads(1);
+    CTextOrientationDetector detector;
+    detector.thresholdC = kOrientationThresholdC;
+    detector.minBoxArea = kOrientationMinBoxArea;
+    detector.minSideRatio = kOrientationMinSideRatio;
+    if (!detector.Initialize(TemplatePath().c_str())) {
+        state.SkipWithError("no template beside the benchmark (build the release tree)");
+        return;
+    }
+    static const cv::Mat page = CameraPage();
+    // The page turned clockwise by quarters wants the same counterclockwise turn back.
+    const int codes[] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    cv::Mat turned[4];
+    for (int k = 0; k < 4; ++k) {
+        turned[k] = page;
+        if (codes[k] >= 0)
+            cv::rotate(page, turned[k], codes[k]);
+    }
+    int right = 0;
+    for (auto _ : state) {
+        right = 0;
+        for (int k = 0; k < 4; ++k) {
+            int angle = -1;
+            right += detector.Detect(turned[k], angle, false) && angle == 90 * k;
+        }
+    }
+    state.counters["right_of_4"] = right;
+    detector.Release();
+}
+BENCHMARK(BM_OcrCameraPageOrientation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,164 @@
+// CDocOCR's character candidates: over-segmentation of one line region.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/detection/OpenCvAdapters.h"
+#include "ocr/frontend/DocOCR.h"
+
+namespace {
+
+// The widest candidate, in character heights.
+constexpr double kMaxWidthPerHeight = 1.2;
+// The contour height taken as the character height: index count / this.
+constexpr size_t kHeightRankDivisor = 8;
+
+struct Segments {
+    std::vector<int> starts, ends;
+};
+
+Segments ListSegments(const std::vector<int>& profile)
+{
+    Segments s;
+    const int n = int(profile.size());
+    for (int c = 0; c < n;) {
+        if (profile[size_t(c)] == 0) {
+            ++c;
+            continue;
+        }
+        const int start = c;
+        while (c < n && profile[size_t(c)] != 0)
+            ++c;
+        s.starts.push_back(start);
+        s.ends.push_back(c - 1);
+    }
+    return s;
+}
+
+// Rows of ink per column pair (c, c + 1); the last column 0.
+std::vector<int> ColumnProfile(const cv::Mat& mask)
+{
+    std::vector<int> profile(size_t(mask.cols), 0);
+    for (int r = 0; r < mask.rows; ++r) {
+        const uint8_t* row = mask.ptr<uint8_t>(r);
+        for (int c = 0; c + 1 < mask.cols; ++c)
+            if (row[c] && row[c + 1])
+                ++profile[size_t(c)];
+    }
+    return profile;
+}
+
+// Clears the weakest column of every segment at least maxW wide until none is.
+void SplitWideSegments(std::vector<int>& profile, int maxW)
+{
+    while (true) {
+        const Segments s = ListSegments(profile);
+        bool split = false;
+        for (size_t i = 0; i < s.starts.size(); ++i) {
+            if (s.ends[i] - s.starts[i] + 1 < maxW)
+                continue;
+            const auto first = profile.begin() + s.starts[i], last = profile.begin() + s.ends[i] + 1;
+            *std::min_element(first, last) = 0;
+            split = true;
+        }
+        if (!split)
+            return;
+    }
+}
+
+} // namespace
+
+bool CDocOCR::EstimateCharHeight(cv::Mat mask, int& height)
+{
+    height = 0;
+    if (mask.empty())
+        return false;
+    std::vector<std::vector<cv::Point>> contours;
+    FindContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    if (contours.empty())
+        return false;
+    std::vector<int> heights;
+    for (const auto& c : contours)
+        heights.push_back(cv::boundingRect(c).height);
+    std::sort(heights.begin(), heights.end(), std::greater<int>());
+    height = heights[heights.size() / kHeightRankDivisor];
+    return true;
+}
+
+cv::Mat CDocOCR::PrepareCharacterImage(cv::Mat maskCrop, cv::Mat inkCrop)
+{
+    if (maskCrop.empty() || inkCrop.empty())
+        return cv::Mat();
+    if (maskCrop.channels() > 1)
+        cv::cvtColor(maskCrop, maskCrop, cv::COLOR_RGB2GRAY);
+    if (inkCrop.channels() > 1)
+        cv::cvtColor(inkCrop, inkCrop, cv::COLOR_RGB2GRAY);
+    // In place on the window: without BORDER_ISOLATED the dilation reads the
+    // region pixels just outside it; beyond the region the border is 0.
+    cv::dilate(maskCrop, maskCrop, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1), 1,
+               cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::bitwise_and(maskCrop, inkCrop, maskCrop);
+    return maskCrop;
+}
+
+bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
+                                 std::vector<double>& distances)
+{
+    return RecognizeWithEngine(engine, image, candidates, labels, distances);
+}
+
+void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk)
+{
+    if (regionMask.empty() || !engine)
+        return;
+    int height = 0;
+    if (!EstimateCharHeight(regionMask, height))
+        return;
+    const int maxW = int(height * kMaxWidthPerHeight);
+    std::vector<int> profile = ColumnProfile(regionMask);
+    SplitWideSegments(profile, maxW);
+    const Segments s = ListSegments(profile);
+    const size_t n = s.starts.size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i; j < n; ++j) {
+            const int w = s.ends[j] - s.starts[i] + 1;
+            if (w > maxW)
+                break;
+            int top = -1, bottom = -1;
+            for (int r = 0; r < regionMask.rows; ++r) {
+                const uint8_t* row = regionMask.ptr<uint8_t>(r) + s.starts[i];
+                if (std::any_of(row, row + w, [](uint8_t v) { return v != 0; })) {
+                    if (top < 0)
+                        top = r;
+                    bottom = r;
+                }
+            }
+            if (top < 0)
+                continue;
+            const cv::Rect rect(s.starts[i], top, w, bottom - top + 1);
+            const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
+            std::string labels;
+            std::vector<double> distances;
+            if (!RecognizeCharacter(image, candidateCount, labels, distances) || distances.empty())
+                continue;
+            OcrCandidateBox box;
+            if (distances[0] < acceptThreshold) {
+                for (int k = 0; k < candidateCount && size_t(k) < distances.size(); ++k) {
+                    const std::string label = labels.size() >= size_t(2 * k + 2) ? labels.substr(size_t(2 * k), 2)
+                                                                                 : std::string();
+                    box.alternatives.Insert(box.alternatives.count,
+                                            {OcrString(label.c_str()), std::max(0.0, 1.0 - distances[size_t(k)])});
+                }
+            } else {
+                box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});
+            }
+            box.x = rect.x;
+            box.y = rect.y;
+            box.height = rect.height;
+            box.width = rect.width;
+            boxes.push_back(box);
+        }
+    }
+}

@@ -1,0 +1,250 @@
+#include "ocr/frontend/DocOCR.h"
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/detection/OpenCvAdapters.h"
+#include "ocr/frontend/LatticeDecoder.h"
+
+namespace {
+
+// Block sizes of the text and stroke thresholds, the stroke filter's width,
+// and the smallest line region in pixels before growing.
+constexpr int kTextBlock = 51;
+constexpr int kStrokeBlock = 11;
+constexpr int kStrokeWidth = 5;
+constexpr int kMinRegionArea = 1024;
+// Share of the progress that the preparation takes.
+constexpr double kPreparedFraction = 0.05;
+// Regions of one line are joined by this, lines by "\r\n".
+constexpr const char* kRegionGap = "      ";
+
+bool Report(OcrProgressCallback callback, double fraction, const char* message)
+{
+    return callback && callback(fraction, message) != 0;
+}
+
+cv::Mat Grey(const cv::Mat& image)
+{
+    if (image.channels() == 1)
+        return image;
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+} // namespace
+
+COCREngine* LoadEngine(const char* templatePath)
+{
+    auto engine = std::make_unique<COCREngine>();
+    if (engine->Init(templatePath ? templatePath : ""))
+        return engine.release();
+    std::printf("%s\n%s\n", kTemplateFailureLine, engine->LastError().c_str());
+    std::fflush(stdout);
+    return nullptr;
+}
+
+bool RecognizeWithEngine(COCREngine* engine, const cv::Mat& image, int candidates, std::string& labels,
+                         std::vector<double>& distances)
+{
+    if (!engine || image.empty() || image.type() != CV_8UC1)
+        return false;
+    const int n = std::max(candidates, 1);
+    const cv::Mat packed = image.isContinuous() ? image : image.clone();
+    std::vector<char> text(size_t(2 * n + 1), 0);
+    std::vector<double> found(size_t(n), 0.0);
+    if (!engine->Recognize(packed.ptr<uint8_t>(), packed.cols, packed.rows, text.data(), candidates,
+                           found.data()))
+        return false;
+    labels.assign(text.data());
+    distances.insert(distances.end(), found.begin(), found.begin() + std::max(candidates, 0));
+    return true;
+}
+
+bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b)
+{
+    const int cy = a.y + a.height / 2;
+    if (cy < b.y)
+        return true;
+    if (cy > b.y + b.height)
+        return false;
+    return a.x + a.width / 2 <= b.x + b.width / 2;
+}
+
+CDocOCR::~CDocOCR()
+{
+    Release();
+}
+
+bool CDocOCR::Initialize(const char* templatePath)
+{
+    Release();
+    engine = LoadEngine(templatePath);
+    return engine != nullptr;
+}
+
+void CDocOCR::Release()
+{
+    if (!engine)
+        return;
+    engine->Release();
+    delete engine;
+    engine = nullptr;
+}
+
+std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks)
+{
+    OcrList<OcrTextBlock> list;
+    for (const OcrTextBlock& b : blocks)
+        list.Insert(list.count, b);
+    list.Sort(CompareReadingOrder);
+    std::string text;
+    const OcrTextBlock* previous = nullptr;
+    for (const auto* n = list.head; n; n = n->next) {
+        const OcrTextBlock& block = n->value;
+        if (previous)
+            text += block.y + block.height / 2 < previous->y + previous->height ? kRegionGap : "\r\n";
+        text += block.text;
+        previous = &block;
+    }
+    return text;
+}
+
+bool CDocOCR::Recognize(cv::Mat image, OcrProgressCallback callback, bool binary, std::string& text)
+{
+    if (!engine)
+        return false;
+    std::vector<OcrTextBlock> blocks;
+    if (!RecognizeBlocks(image, callback, blocks, binary))
+        return false;
+    text = JoinTextBlocks(blocks);
+    return !blocks.empty();
+}
+
+bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
+                              bool binary)
+{
+    if (image.empty() || !engine)
+        return false;
+    if (Report(callback, 0.0, "图像预处理"))
+        return false;
+    const cv::Mat grey = Grey(image);
+    cv::Mat textMask, strokeMask;
+    if (binary) {
+        textMask = strokeMask = grey;
+    } else {
+        cv::adaptiveThreshold(grey, textMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock,
+                              thresholdC);
+        cv::adaptiveThreshold(EnhanceStrokes(grey, kStrokeWidth), strokeMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C,
+                              cv::THRESH_BINARY, kStrokeBlock, thresholdC);
+    }
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    FindTextRegions(strokeMask, textMask, regions, rects);
+    if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
+        return false;
+    blocks.clear();
+    const size_t n = regions.size();
+    for (size_t i = 0; i < n; ++i) {
+        const cv::Mat inkCrop = 255 - grey(rects[i]);
+        std::string text;
+        RecognizeRegion(regions[i], text, inkCrop);
+        blocks.push_back({text, rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+        if (callback) {
+            const double p = kPreparedFraction + (1.0 - kPreparedFraction) * double(i + 1) / double(n);
+            char message[256];
+            std::snprintf(message, sizeof message, "字符识别中，识别处理已经完成%.3f%%", p * 100.0);
+            if (Report(callback, p, message))
+                return false;
+        }
+    }
+    return true;
+}
+
+cv::Mat CDocOCR::EnhanceStrokes(cv::Mat grey, int strokeWidth)
+{
+    if (grey.empty())
+        return cv::Mat();
+    const cv::Mat ink = 255 - Grey(grey);
+    const int w = std::max(strokeWidth, 1);
+    // Pixels beyond the image read as 255, which drops their pair from the
+    // minimum just as skipping it would.
+    cv::Mat padded;
+    cv::copyMakeBorder(ink, padded, w, w, w, w, cv::BORDER_CONSTANT, cv::Scalar(255));
+    const cv::Rect inside(w, w, ink.cols, ink.rows);
+    const auto shifted = [&](int s, cv::Point d) { return padded(inside + cv::Point(s * d.x, s * d.y)); };
+    cv::Mat response = cv::Mat::zeros(ink.size(), CV_8UC1), m, pair, r;
+    for (const cv::Point d : {cv::Point(1, 0), cv::Point(1, -1), cv::Point(0, -1), cv::Point(-1, -1)}) {
+        m = cv::Mat(ink.size(), CV_8UC1, cv::Scalar(255));
+        for (int k = 0; k < w; ++k) {
+            cv::max(shifted(k + 1 - w, d), shifted(k + 1, d), pair);
+            cv::min(m, pair, m);
+        }
+        cv::subtract(ink, m, r);  // saturates: only positive responses stay
+        cv::max(response, r, response);
+    }
+    // The outer frame is not filtered.
+    response.row(0).setTo(0);
+    response.row(response.rows - 1).setTo(0);
+    response.col(0).setTo(0);
+    response.col(response.cols - 1).setTo(0);
+    return 255 - response;
+}
+
+void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
+                              std::vector<cv::Rect>& rects)
+{
+    if (strokeMask.empty())
+        return;
+    regions.clear();
+    cv::Mat strokes = 255 - strokeMask;
+    const cv::Mat text = 255 - textMask;
+    std::vector<std::vector<cv::Point>> contours;
+    FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    for (const auto& contour : contours) {
+        const cv::Rect b = cv::boundingRect(contour);
+        cv::rectangle(strokes, cv::Point(b.x - b.width, b.y), cv::Point(b.x + 2 * b.width, b.y + b.height),
+                      cv::Scalar(255), cv::FILLED);
+    }
+    contours.clear();
+    FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const cv::Rect b = cv::boundingRect(contours[i]);
+        if (b.width * b.height < kMinRegionArea)
+            continue;
+        const cv::Rect grown(b.x - 1, b.y - 1, b.width + 2, b.height + 2);
+        cv::Mat mask = cv::Mat::zeros(grown.size(), CV_8UC1);
+        cv::drawContours(mask, contours, int(i), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
+                         -grown.tl());
+        cv::Mat region;
+        cv::bitwise_and(text(grown), mask, region);
+        regions.push_back(region);
+        rects.push_back(grown);
+    }
+}
+
+bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat regionInk)
+{
+    if (regionMask.empty() || !engine)
+        return false;
+    std::vector<OcrCandidateBox> boxes;
+    BuildCandidates(regionMask, boxes, regionInk);
+    if (boxes.empty())
+        return false;
+    OcrList<OcrCandidateBox> candidates;
+    for (const OcrCandidateBox& box : boxes)
+        candidates.Insert(candidates.count, box);
+    Lattice lattice;
+    OcrList<OcrString> results;
+    DecodeLattice(candidates, lattice, results);
+    text = results.count > 0 ? std::string(results.head->value.Text(), size_t(results.head->value.Length()))
+                             : std::string();
+    ClearLattice(lattice);
+    results.Clear();
+    candidates.Clear();
+    return true;
+}

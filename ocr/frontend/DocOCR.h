@@ -1,0 +1,124 @@
+#pragma once
+// The document recognition front end: one captured page image becomes plain
+// GBK text. The page is thresholded twice (text, and stroke-like structure),
+// stroke boxes grown sideways join into line regions, each region is cut into
+// over-segmented character candidates, the lattice decoder picks the best
+// reading of each region, and the regions are joined in reading order: six
+// spaces between regions of one line, "\r\n" between lines.
+//
+// One CDocOCR per recognition job on one thread; it owns its engine and
+// shares nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "ocr/OCREngine.h"
+#include "ocr/frontend/OcrList.h"
+#include "ocr/frontend/OcrString.h"
+
+// Progress report: fraction 0..1 and a zero-terminated UTF-8 text valid for
+// the call. A result other than 0 asks the pipeline to stop.
+using OcrProgressCallback = int (*)(double fraction, const char* message);
+
+// One recognised region: its text (GBK, may be empty) and rectangle.
+struct OcrTextBlock {
+    std::string text;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// One recognition answer of a candidate: a two-byte GBK label, or " " for a
+// rejected candidate; weight 1 - distance, floored at 0.
+struct OcrAlternative {
+    OcrString text;
+    double weight = 0.0;
+};
+
+// One candidate character box in region coordinates (height before width)
+// with its alternatives in the classifier's order.
+struct OcrCandidateBox {
+    OcrList<OcrAlternative> alternatives;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t height = 0;
+    int32_t width = 0;
+};
+
+// True when a is read before b: a's centre row above b's top, else below b's
+// bottom false, else the centre columns decide (equal: true). Not a strict
+// ordering; the text order is what OcrList::Sort makes of it.
+bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b);
+
+// The blocks' texts in reading order (OcrList::Sort with
+// CompareReadingOrder from the given order): six spaces before a block whose
+// centre row lies above the previous block's bottom, else "\r\n".
+std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks);
+
+class CDocOCR {
+public:
+    virtual ~CDocOCR();  // Release
+
+    // Loads the template (UTF-8 path) into a new engine, releasing an earlier
+    // one. On failure prints "[CDocOCR::Initialize] 初始化字符模板失败" and the
+    // engine's reason on standard output and keeps no engine.
+    bool Initialize(const char* templatePath);
+    // Releases and deletes the engine; nothing without one.
+    void Release();
+
+    // The page's text in GBK. False without engine, for an empty image, a
+    // stop asked by the callback, or no text region. binary: the image is
+    // already black text (0) on white (255).
+    bool Recognize(cv::Mat image, OcrProgressCallback callback, bool binary, std::string& text);
+    // One block per text region, in the order the regions were found.
+    bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
+                         bool binary);
+    // Stroke-width filter: ink narrower than strokeWidth along some direction
+    // comes out dark (255 minus its contrast), wide dark areas, paper and the
+    // outer frame 255. 8-bit result of the grey (or BGR) input's size.
+    static cv::Mat EnhanceStrokes(cv::Mat grey, int strokeWidth);
+    // Line regions: the text mask's pixels (255 text) of each joined group of
+    // grown stroke boxes of at least 1024 pixels, with its rectangle grown by
+    // one pixel on every side. Masks are ink 0 on 255.
+    static void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
+                                std::vector<cv::Rect>& rects);
+    // The best reading of one region; false (text unchanged) without engine,
+    // for an empty mask or without candidates.
+    bool RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat regionInk);
+
+    // Character candidates of one line region. regionMask: 0 background,
+    // other values ink; regionInk: inverted grey of the same rectangle. The
+    // mask is changed: each prepared candidate's window holds its dilated
+    // mask ANDed with the ink, and later candidates see that.
+    void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
+    // The height at index count / 8 of the mask's contour heights in
+    // descending order; false (height 0) for an empty mask or no contour.
+    static bool EstimateCharHeight(cv::Mat mask, int& height);
+    // Dilates maskCrop (a window of the region mask) in place with 3 x 3,
+    // reading the region pixels just outside the window, then ANDs it with
+    // inkCrop in place; returns the window. Empty for an empty input.
+    static cv::Mat PrepareCharacterImage(cv::Mat maskCrop, cv::Mat inkCrop);
+    // One character through the engine: on true labels holds the labels and
+    // candidates distances are appended to distances.
+    bool RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
+                            std::vector<double>& distances);
+
+    double acceptThreshold = 0.32;
+    int32_t candidateCount = 1;
+    int32_t thresholdC = 25;
+    COCREngine* engine = nullptr;  // owned
+};
+
+// The line printed when a template cannot be loaded, UTF-8.
+inline constexpr const char* kTemplateFailureLine = "[CDocOCR::Initialize] 初始化字符模板失败";
+
+// One character image (8-bit, one channel) through an engine, packed row
+// after row: what the pipeline and the orientation detector share.
+bool RecognizeWithEngine(COCREngine* engine, const cv::Mat& image, int candidates, std::string& labels,
+                         std::vector<double>& distances);
+// A new engine loaded from templatePath, or null after printing the failure
+// line and the engine's reason on standard output.
+COCREngine* LoadEngine(const char* templatePath);

@@ -1,0 +1,284 @@
+#include "ocr/frontend/LatticeDecoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Group numbers of the start and end nodes.
+constexpr int kStartGroup = -1;
+constexpr int kEndGroup = -2;
+// Where the search for the line's first column starts.
+constexpr int kFirstColumnSearch = 1000000;
+
+int RightEdge(const OcrCandidateBox& box)
+{
+    return box.x + box.width - 1;
+}
+
+LatticeNode* FindNode(Lattice& lattice, int group, int index)
+{
+    for (LatticeNode* n = lattice.head; n; n = n->next)
+        if (n->group == group && n->index == index)
+            return n;
+    return nullptr;
+}
+
+int CharacterNodes(const PathHypothesis& h)
+{
+    int count = 0;
+    for (const auto* n = h.nodes.head; n; n = n->next)
+        if (n->value->group != kStartGroup && n->value->group != kEndGroup)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+Lattice::~Lattice()
+{
+    ClearLattice(*this);
+}
+
+void ClearLattice(Lattice& lattice)
+{
+    lattice.head = lattice.tail = nullptr;
+    lattice.arena.clear();
+    lattice.edges.clear();
+}
+
+bool CompareRightEdge(const OcrCandidateBox& a, const OcrCandidateBox& b)
+{
+    return RightEdge(a) <= RightEdge(b);
+}
+
+bool CompareEdgeScore(const LatticeEdge* a, const LatticeEdge* b)
+{
+    return a->score > b->score;
+}
+
+bool ComparePathMean(const PathHypothesis* a, const PathHypothesis* b)
+{
+    const int na = CharacterNodes(*a), nb = CharacterNodes(*b);
+    if (na == 0 || nb == 0)
+        return false;
+    return a->estimate / na > b->estimate / nb;
+}
+
+void ScaleCandidateWeights(OcrList<OcrCandidateBox>& candidates)
+{
+    for (auto* c = candidates.head; c; c = c->next)
+        for (auto* a = c->value.alternatives.head; a; a = a->next)
+            a->value.weight *= kWeightScale;
+}
+
+void AddLatticeNode(Lattice& lattice, int group, int index, const OcrString& text, double weight, int predecessor)
+{
+    LatticeNode& node = lattice.arena.emplace_back();
+    node.group = group;
+    node.index = index;
+    node.text = text;
+    node.weight = weight;
+    node.pathLength = group >= 0 ? 1 : 0;
+    node.predecessor = predecessor;
+    if (lattice.tail)
+        lattice.tail->next = &node;
+    else
+        lattice.head = &node;
+    lattice.tail = &node;
+}
+
+void AddLatticeEdge(Lattice& lattice, int sourceGroup, int sourceIndex, int targetGroup, int targetIndex)
+{
+    LatticeNode* source = FindNode(lattice, sourceGroup, sourceIndex);
+    LatticeNode* target = FindNode(lattice, targetGroup, targetIndex);
+    if (!source || !target)
+        return;
+    LatticeEdge& edge = lattice.edges.emplace_back();
+    edge.targetGroup = targetGroup;
+    edge.targetIndex = targetIndex;
+    edge.source = source;
+    edge.nextIn = target->inEdges;
+    target->inEdges = &edge;
+}
+
+bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& groupCount)
+{
+    ClearLattice(lattice);
+    groupCount = 0;
+    if (candidates.count == 0)
+        return false;
+    candidates.Sort(CompareRightEdge);
+
+    std::vector<const OcrCandidateBox*> boxes;
+    for (auto* c = candidates.head; c; c = c->next)
+        boxes.push_back(&c->value);
+    const size_t n = boxes.size();
+    std::vector<int> left(n), right(n), group(n), predecessor(n);
+    int minStart = kFirstColumnSearch;
+    for (size_t i = 0; i < n; ++i) {
+        left[i] = boxes[i]->x;
+        right[i] = RightEdge(*boxes[i]);
+        minStart = std::min(minStart, left[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && right[i] != right[i - 1])
+            ++groupCount;
+        group[i] = groupCount;
+    }
+    ++groupCount;
+    for (size_t i = 0; i < n; ++i) {
+        predecessor[i] = kStartGroup;
+        if (left[i] == minStart)
+            continue;
+        int limit = minStart;
+        for (size_t j = 0; j < n; ++j) {
+            if (right[j] < left[i] && right[j] > limit && group[j] < group[i]) {
+                limit = right[j];
+                predecessor[i] = group[j];
+            }
+        }
+    }
+
+    AddLatticeNode(lattice, kStartGroup, 0, OcrString("<s>"), 0.0, kStartGroup);
+    std::vector<int> groupSize(size_t(groupCount), 0);
+    for (size_t i = 0; i < n; ++i)
+        for (const auto* a = boxes[i]->alternatives.head; a; a = a->next)
+            AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
+                           predecessor[i]);
+    AddLatticeNode(lattice, kEndGroup, 0, OcrString("</s>"), 0.0, groupCount - 1);
+
+    for (LatticeNode* node = lattice.head; node; node = node->next) {
+        if (node->group == kStartGroup)
+            continue;
+        if (node->predecessor == kStartGroup) {
+            AddLatticeEdge(lattice, kStartGroup, 0, node->group, node->index);
+            continue;
+        }
+        const int size = groupSize[size_t(node->predecessor)];
+        for (int k = 0; k < size; ++k)
+            AddLatticeEdge(lattice, node->predecessor, k, node->group, node->index);
+    }
+    return true;
+}
+
+void PruneLatticeGroup(Lattice& lattice, int group)
+{
+    std::vector<LatticeEdge*> edges;
+    for (LatticeNode* node = lattice.head; node; node = node->next) {
+        if (node->group != group)
+            continue;
+        for (LatticeEdge* e = node->inEdges; e; e = e->nextIn) {
+            const LatticeNode* p = e->source;
+            e->score = (p->pathLength * p->score + node->weight) / (p->pathLength + 1);
+            edges.push_back(e);
+        }
+    }
+    std::stable_sort(edges.begin(), edges.end(), CompareEdgeScore);
+    for (size_t i = kEdgesPerGroup; i < edges.size(); ++i) {
+        LatticeEdge* gone = edges[i];
+        LatticeNode* target = FindNode(lattice, gone->targetGroup, gone->targetIndex);
+        for (LatticeEdge** link = &target->inEdges; *link; link = &(*link)->nextIn) {
+            if (*link == gone) {
+                *link = gone->nextIn;
+                break;
+            }
+        }
+    }
+    for (LatticeNode* node = lattice.head; node; node = node->next) {
+        if (node->group != group)
+            continue;
+        const LatticeEdge* best = node->inEdges;
+        if (!best) {
+            node->score = kPrunedNodeScore;
+            continue;
+        }
+        for (const LatticeEdge* e = best->nextIn; e; e = e->nextIn)
+            if (e->score > best->score)
+                best = e;
+        node->score = best->score;
+        node->pathLength = best->source->pathLength + 1;
+    }
+}
+
+void PruneLatticePaths(Lattice& lattice, int groupCount)
+{
+    for (int g = 0; g < groupCount; ++g)
+        PruneLatticeGroup(lattice, g);
+    PruneLatticeGroup(lattice, kEndGroup);
+}
+
+void TraceBestPath(Lattice& lattice, OcrList<OcrString>& results)
+{
+    LatticeNode* end = FindNode(lattice, kEndGroup, 0);
+    if (!end)
+        return;
+    std::vector<std::unique_ptr<PathHypothesis>> open, finished;
+    {
+        auto h0 = std::make_unique<PathHypothesis>();
+        h0->nodes.Insert(0, end);
+        h0->estimate = end->score;
+        open.push_back(std::move(h0));
+    }
+    while (!open.empty()) {
+        size_t best = 0;
+        for (size_t i = 1; i < open.size(); ++i)
+            if (open[i]->estimate > open[best]->estimate)
+                best = i;
+        std::unique_ptr<PathHypothesis> b = std::move(open[best]);
+        open.erase(open.begin() + std::ptrdiff_t(best));
+        LatticeNode* x = *b->nodes.At(0);
+        for (const LatticeEdge* e = x->inEdges; e; e = e->nextIn) {
+            auto h = std::make_unique<PathHypothesis>();
+            h->nodes.Assign(b->nodes);
+            h->nodes.Insert(0, e->source);
+            h->pathWeight = b->pathWeight + x->weight;
+            h->estimate = h->pathWeight + e->source->score;
+            open.push_back(std::move(h));
+        }
+        for (size_t i = open.size(); i-- > 0;) {
+            if ((*open[i]->nodes.At(0))->group == kStartGroup) {
+                finished.push_back(std::move(open[i]));
+                open.erase(open.begin() + std::ptrdiff_t(i));
+            }
+        }
+        std::stable_sort(open.begin(), open.end(),
+                         [](const auto& a, const auto& c) { return ComparePathMean(a.get(), c.get()); });
+        const size_t keep = finished.size() >= size_t(kOpenReadings) ? 0 : size_t(kOpenReadings) - finished.size();
+        if (open.size() > keep)
+            open.resize(keep);
+        if (finished.size() >= size_t(kOpenReadings))
+            break;
+    }
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const auto& a, const auto& c) { return ComparePathMean(a.get(), c.get()); });
+    for (const auto& h : finished) {
+        OcrString text;
+        for (const auto* n = h->nodes.head; n; n = n->next)
+            if (n->value->group != kStartGroup && n->value->group != kEndGroup)
+                text = OcrString::Concat(text, n->value->text);
+        results.Insert(results.count, text);
+    }
+}
+
+void CollectPathText(OcrList<OcrString>& results)
+{
+    for (auto* r = results.head; r; r = r->next) {
+        std::string bytes(r->value.Text(), size_t(r->value.Length()));
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+        r->value = OcrString(bytes.c_str());
+    }
+}
+
+void DecodeLattice(OcrList<OcrCandidateBox>& candidates, Lattice& lattice, OcrList<OcrString>& results)
+{
+    ScaleCandidateWeights(candidates);
+    int groupCount = 0;
+    BuildLattice(lattice, candidates, groupCount);
+    PruneLatticePaths(lattice, groupCount);
+    TraceBestPath(lattice, results);
+    CollectPathText(results);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Lattice decoding of one text line: the candidates' alternatives become
+// nodes grouped by the right edge of their box; every node links to all
+// nodes of the group that ends just before its box begins; each group keeps
+// its ten best incoming links under a running-mean score; a backward search
+// from the end keeps at most five open readings and returns the finished
+// ones, best mean weight first, without spaces.
+#include <cstdint>
+#include <deque>
+
+#include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/OcrList.h"
+#include "ocr/frontend/OcrString.h"
+
+struct LatticeNode;
+
+struct LatticeEdge {
+    double score = 0.0;  // running mean of reaching the target through this edge
+    int32_t targetGroup = 0;
+    int32_t targetIndex = 0;
+    LatticeNode* source = nullptr;
+    LatticeEdge* nextIn = nullptr;  // next incoming edge of the same target
+};
+
+struct LatticeNode {
+    LatticeEdge* inEdges = nullptr;
+    LatticeNode* next = nullptr;
+    int32_t group = 0;  // right-edge group; -1 start, -2 end
+    int32_t index = 0;  // position within the group
+    OcrString text;     // label, " " placeholder, "<s>", "</s>"
+    double weight = 0.0;
+    double score = 0.0;
+    int32_t pathLength = 0;
+    int32_t predecessor = 0;  // group whose nodes precede this one (-1 start)
+};
+
+// The node list; nodes and their edges are owned by the lattice's arena.
+struct Lattice {
+    Lattice() = default;
+    Lattice(const Lattice&) = delete;
+    Lattice& operator=(const Lattice&) = delete;
+    ~Lattice();
+
+    LatticeNode* head = nullptr;
+    LatticeNode* tail = nullptr;
+    std::deque<LatticeNode> arena;  // stable addresses
+    std::deque<LatticeEdge> edges;  // unlinked ones stay until ClearLattice
+};
+
+// A partial reading: its nodes (earliest first, the last the end node), the
+// sum of the weights after its first node, and that plus the first node's score.
+struct PathHypothesis {
+    OcrList<LatticeNode*> nodes;
+    double pathWeight = 0.0;
+    double estimate = 0.0;
+};
+
+// Runs ScaleCandidateWeights, BuildLattice, PruneLatticePaths, TraceBestPath
+// and CollectPathText. The caller owns and clears all three.
+void DecodeLattice(OcrList<OcrCandidateBox>& candidates, Lattice& lattice, OcrList<OcrString>& results);
+
+// Every alternative's weight x 10.
+void ScaleCandidateWeights(OcrList<OcrCandidateBox>& candidates);
+// Sorts the candidates by right edge and builds nodes and edges; false,
+// nothing built, without candidates.
+bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& groupCount);
+// Appends a node (pathLength 1 for groups >= 0, else 0; score 0; no edges).
+void AddLatticeNode(Lattice& lattice, int group, int index, const OcrString& text, double weight, int predecessor);
+// Puts an edge at the front of the target's incoming list; nothing unless
+// both (group, index) nodes exist.
+void AddLatticeEdge(Lattice& lattice, int sourceGroup, int sourceIndex, int targetGroup, int targetIndex);
+// Groups 0 .. groupCount - 1 in order, then the end node's group -2.
+void PruneLatticePaths(Lattice& lattice, int groupCount);
+// Scores the group's incoming edges, keeps its ten best (for the group as a
+// whole), and sets each node's score and path length from its best edge;
+// a node left without edges scores kPrunedNodeScore.
+void PruneLatticeGroup(Lattice& lattice, int group);
+// Up to five (more when several finish together) readings, best first.
+void TraceBestPath(Lattice& lattice, OcrList<OcrString>& results);
+// Removes every space byte from each result.
+void CollectPathText(OcrList<OcrString>& results);
+// Destroys every node with its edges and empties the list.
+void ClearLattice(Lattice& lattice);
+
+// Right edge of a <= right edge of b.
+bool CompareRightEdge(const OcrCandidateBox& a, const OcrCandidateBox& b);
+// Higher score first.
+bool CompareEdgeScore(const LatticeEdge* a, const LatticeEdge* b);
+// Higher estimate per character node first; false (equal) when either has none.
+bool ComparePathMean(const PathHypothesis* a, const PathHypothesis* b);
+
+// The incoming edges a group keeps, and the score of a node that lost all.
+inline constexpr int kEdgesPerGroup = 10;
+inline constexpr double kPrunedNodeScore = -8.98846567431158e307;
+// Readings the search keeps open, and the candidates' weight scale.
+inline constexpr int kOpenReadings = 5;
+inline constexpr double kWeightScale = 10.0;

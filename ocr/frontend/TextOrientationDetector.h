@@ -1,0 +1,47 @@
+#pragma once
+// Which quarter turn makes the text of a page upright: isolated, roughly
+// square character shapes are recognised in four orientations, and the
+// orientation whose characters read best wins. The orientation thread keeps
+// one detector for its life; no thread, lock or window of its own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "ocr/OCREngine.h"
+
+class CTextOrientationDetector {
+public:
+    // Loads the template (UTF-8 path) into a new engine, replacing an earlier
+    // one. On failure prints the template failure line and the engine's
+    // reason on standard output and keeps no engine.
+    bool Initialize(const char* templatePath);
+    // image: 8-bit grey or BGR; binary: already black text on white. On true
+    // angle is the counterclockwise turn (0, 90, 180, 270) that makes the
+    // characters upright. False without engine, for an empty image, or when
+    // no character qualifies or is confident enough.
+    bool Detect(cv::Mat image, int& angle, bool binary);
+    // One 8-bit single-channel character through the engine: on true labels
+    // holds the labels and candidates distances are appended to distances.
+    bool RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
+                            std::vector<double>& distances);
+    // Releases and deletes the engine; nothing without one.
+    void Release();
+
+    int32_t thresholdC = 0;      // adaptive threshold's constant
+    int32_t minBoxArea = 0;      // smallest character box, width x height
+    float minSideRatio = 0.0f;   // smallest width/height and height/width
+    COCREngine* engine = nullptr;  // owned; null until Initialize succeeds
+};
+
+// The values the orientation thread fills in.
+inline constexpr int32_t kOrientationThresholdC = 18;
+inline constexpr int32_t kOrientationMinBoxArea = 484;
+inline constexpr float kOrientationMinSideRatio = 0.85f;
+
+// New images turned a quarter counterclockwise, a half, a quarter clockwise;
+// any channel count; empty for empty.
+cv::Mat Rotate90CounterClockwise(cv::Mat src);
+cv::Mat Rotate180(cv::Mat src);
+cv::Mat Rotate90Clockwise(cv::Mat src);

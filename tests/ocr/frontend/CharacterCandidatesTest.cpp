@@ -1,0 +1,208 @@
+// Cutting a line region into candidates, with a fake classifier.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ocr/frontend/DocOCR.h"
+#include "tests/ocr/frontend/FakeClassifier.h"
+
+namespace {
+
+struct Span {
+    int x, width;
+};
+
+std::vector<Span> Spans(const std::vector<OcrCandidateBox>& boxes)
+{
+    std::vector<Span> out;
+    for (const auto& b : boxes)
+        out.push_back({b.x, b.width});
+    return out;
+}
+
+bool operator==(const Span& a, const Span& b)
+{
+    return a.x == b.x && a.width == b.width;
+}
+
+std::ostream& operator<<(std::ostream& o, const Span& s)
+{
+    return o << "(" << s.x << ", " << s.width << ")";
+}
+
+// Cuts the mask with an engine that accepts everything at distance 0.1.
+std::vector<OcrCandidateBox> Cut(const cv::Mat& mask, std::vector<cv::Mat>* seen = nullptr)
+{
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1, seen);
+    std::vector<OcrCandidateBox> boxes;
+    cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(200));
+    ocr.BuildCandidates(mask.clone(), boxes, ink);
+    return boxes;
+}
+
+} // namespace
+
+TEST(CharacterCandidates, HeightIsTakenAtAnEighthOfTheContours)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> heights;
+        int expected;
+    };
+    const Case cases[] = {
+        {"four contours: the tallest", {30, 28, 9, 8}, 30},
+        {"sixteen contours: index 2", {40, 38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10}, 36},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(50, 10 + 6 * int(c.heights.size()), CV_8UC1);
+        for (size_t i = 0; i < c.heights.size(); ++i)
+            mask(cv::Rect(5 + 6 * int(i), 3, 3, c.heights[i])).setTo(255);
+        const cv::Mat before = mask.clone();
+        int height = -1;
+        EXPECT_TRUE(CDocOCR::EstimateCharHeight(mask, height)) << c.name;
+        EXPECT_EQ(height, c.expected) << c.name;
+        EXPECT_EQ(cv::countNonZero(before != mask), 0) << c.name << ": the mask is searched on a copy";
+    }
+    int height = -1;
+    EXPECT_FALSE(CDocOCR::EstimateCharHeight(cv::Mat::zeros(20, 20, CV_8UC1), height));
+    EXPECT_EQ(height, 0);
+}
+
+TEST(CharacterCandidates, SegmentsSplitRunsAndOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<cv::Rect> ink;
+        std::vector<Span> boxes;
+    };
+    // Ink 25 rows tall gives H 25 and maxW 30; ink 21 tall H 21, maxW 25.
+    const Case cases[] = {
+        // 31 ink columns make a segment of 30: split at its first column.
+        {"a segment 30 wide is split", {{3, 2, 31, 25}}, {{4, 29}}},
+        // Segments [3, 15] and [18, 32]: their run is exactly 30 wide.
+        {"a run 30 wide is offered", {{3, 2, 14, 25}, {18, 2, 16, 25}}, {{3, 13}, {3, 30}, {18, 15}}},
+        {"a stroke covering columns 10 to 20", {{10, 10, 11, 2}, {3, 2, 1, 25}}, {{10, 10}}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(30, 40, CV_8UC1);
+        for (const cv::Rect& r : c.ink)
+            mask(r).setTo(255);
+        EXPECT_EQ(Spans(Cut(mask)), c.boxes) << c.name;
+    }
+}
+
+TEST(CharacterCandidates, CandidatesComeInRunOrderAndNeverWiderThanMaxW)
+{
+    // Three blocks 21 tall whose touching columns share no row: segments
+    // [2, 11], [13, 22], [24, 33]; maxW 25 leaves out the run of all three.
+    cv::Mat mask = cv::Mat::zeros(26, 40, CV_8UC1);
+    for (const int x : {2, 13, 24}) {
+        mask(cv::Rect(x, 2, 11, 21)).setTo(255);
+        mask(cv::Rect(x + 10, 12, 1, 11)).setTo(0);  // its last column: top rows only
+        if (x > 2)
+            mask(cv::Rect(x, 2, 1, 10)).setTo(0);  // its first column: bottom rows only
+    }
+    EXPECT_EQ(Spans(Cut(mask)), (std::vector<Span>{{2, 10}, {2, 21}, {13, 10}, {13, 21}, {24, 10}}));
+}
+
+TEST(CharacterCandidates, DistancesBecomeWeightsOrThePlaceholder)
+{
+    struct Case {
+        const char* name;
+        int candidates;
+        std::vector<double> distances;
+        std::vector<std::pair<std::string, double>> alternatives;
+    };
+    const Case cases[] = {
+        {"below the threshold", 1, {0.1}, {{"\xB0\xA1", 0.9}}},
+        {"exactly the threshold", 1, {0.32}, {{" ", 0.68}}},
+        {"two labels, the second floored at 0", 2, {0.3, 1.4}, {{"\xB0\xA1", 0.7}, {"\xB0\xA2", 0.0}}},
+        {"two labels, the best above", 2, {0.4, 0.5}, {{" ", 0.68}}},
+    };
+    for (const Case& c : cases) {
+        CDocOCR ocr;
+        ocr.candidateCount = c.candidates;
+        ocr.engine = FakeEngine([&](const cv::Mat&, FakeAnswer& a) {
+            a = {"\xB0\xA1\xB0\xA2", c.distances};
+            return true;
+        });
+        cv::Mat mask = cv::Mat::zeros(30, 30, CV_8UC1);
+        mask(cv::Rect(5, 3, 15, 20)).setTo(255);
+        std::vector<OcrCandidateBox> boxes;
+        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].y, 3) << c.name;
+        EXPECT_EQ(boxes[0].height, 20) << c.name;
+        std::vector<std::pair<std::string, double>> got;
+        for (auto* a = boxes[0].alternatives.head; a; a = a->next)
+            got.emplace_back(a->value.text.Text(), a->value.weight);
+        ASSERT_EQ(got.size(), c.alternatives.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, c.alternatives[i].first) << c.name;
+            EXPECT_NEAR(got[i].second, c.alternatives[i].second, 1e-12) << c.name;
+        }
+    }
+}
+
+TEST(CharacterCandidates, RefusedCandidatesAreLeftOut)
+{
+    CDocOCR ocr;
+    ocr.engine = FakeEngine([](const cv::Mat&, FakeAnswer&) { return false; });
+    cv::Mat mask = cv::Mat::zeros(30, 30, CV_8UC1);
+    mask(cv::Rect(5, 3, 15, 20)).setTo(255);
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, mask.clone());
+    EXPECT_TRUE(boxes.empty());
+    CDocOCR noEngine;
+    noEngine.BuildCandidates(mask, boxes, mask.clone());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST(CharacterCandidates, PreparingDilatesTheWindowReadingItsNeighbours)
+{
+    cv::RNG rng(7);
+    cv::Mat region(24, 30, CV_8UC1), ink(24, 30, CV_8UC1);
+    rng.fill(region, cv::RNG::UNIFORM, 0, 256);
+    region = (region > 200) & 255;
+    rng.fill(ink, cv::RNG::UNIFORM, 0, 256);
+    // The reference: the whole region dilated, zeros beyond its edges.
+    cv::Mat padded, dilated;
+    cv::copyMakeBorder(region, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::dilate(padded, dilated, cv::Mat::ones(3, 3, CV_8UC1), cv::Point(-1, -1), 1, cv::BORDER_ISOLATED);
+    dilated = dilated(cv::Rect(1, 1, region.cols, region.rows)).clone();
+    for (const cv::Rect window : {cv::Rect(5, 4, 10, 12), cv::Rect(0, 0, 8, 24), cv::Rect(20, 10, 10, 14)}) {
+        cv::Mat mask = region.clone();
+        const cv::Mat out = CDocOCR::PrepareCharacterImage(mask(window), ink(window));
+        EXPECT_EQ(out.data, mask(window).data) << "the window itself is returned";
+        cv::Mat expected;
+        cv::bitwise_and(dilated(window), ink(window), expected);
+        EXPECT_EQ(cv::countNonZero(out != expected), 0) << window;
+        cv::Mat outside = mask.clone();
+        region(window).copyTo(outside(window));
+        EXPECT_EQ(cv::countNonZero(outside != region), 0) << "only the window changes";
+    }
+    EXPECT_TRUE(CDocOCR::PrepareCharacterImage(cv::Mat(), ink).empty());
+}
+
+TEST(CharacterCandidates, LaterCandidatesSeeWhatEarlierOnesChanged)
+{
+    // The first candidate's window is ANDed with the ink, which is dark above
+    // and below the middle rows; the run after it finds only those rows left.
+    cv::Mat mask = cv::Mat::zeros(26, 40, CV_8UC1);
+    mask(cv::Rect(3, 2, 9, 21)).setTo(255);
+    mask(cv::Rect(12, 8, 1, 9)).setTo(255);
+    mask(cv::Rect(16, 8, 10, 9)).setTo(255);
+    cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(180));
+    ink(cv::Rect(0, 0, 12, 8)).setTo(0);
+    ink(cv::Rect(0, 17, 12, 9)).setTo(0);
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1);
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, ink);
+    ASSERT_EQ(Spans(boxes), (std::vector<Span>{{3, 9}, {3, 22}, {16, 9}}));
+    EXPECT_EQ(boxes[0].y, 2);
+    EXPECT_EQ(boxes[0].height, 21);
+    EXPECT_EQ(boxes[1].y, 8) << "the run sees the first window's change";
+    EXPECT_EQ(boxes[1].height, 9);
+}

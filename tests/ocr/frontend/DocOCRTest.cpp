@@ -1,0 +1,193 @@
+// The page pipeline's own steps, with a fake classifier.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ocr/frontend/DocOCR.h"
+#include "support/TempDir.h"
+#include "tests/ocr/frontend/FakeClassifier.h"
+
+namespace {
+
+OcrTextBlock Block(const char* text, int x, int y, int width, int height)
+{
+    return {text, x, y, width, height};
+}
+
+struct Report {
+    double fraction;
+    std::string message;
+};
+std::vector<Report> g_reports;
+int g_stopAt = -1;
+
+int Record(double fraction, const char* message)
+{
+    g_reports.push_back({fraction, message});
+    return int(g_reports.size()) - 1 == g_stopAt ? 1 : 0;
+}
+
+// Four separate square blots, black on white, far apart.
+cv::Mat FourBlots()
+{
+    cv::Mat page(400, 300, CV_8UC1, cv::Scalar(255));
+    for (int i = 0; i < 4; ++i)
+        page(cv::Rect(120, 20 + 95 * i, 40, 40)).setTo(0);
+    return page;
+}
+
+} // namespace
+
+TEST(DocOCR, BlocksJoinInReadingOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<OcrTextBlock> blocks;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"centre 125 above the bottom 140: same line", {Block("a", 0, 100, 50, 40), Block("b", 60, 110, 50, 30)},
+         "a      b"},
+        {"centre 160 at the bottom 140 or below: next line", {Block("a", 0, 100, 50, 40), Block("b", 0, 140, 50, 40)},
+         "a\r\nb"},
+        {"a above b", {Block("b", 0, 15, 10, 20), Block("a", 100, 0, 10, 20)}, "a\r\nb"},
+        {"centre 30 below b's rows: b first", {Block("a", 0, 20, 10, 20), Block("b", 100, 0, 10, 20)}, "b\r\na"},
+        {"in b's rows: the smaller centre column first",
+         {Block("a", 100, 2, 10, 20), Block("b", 0, 5, 10, 20)}, "b      a"},
+        {"equal centres keep their order", {Block("a", 0, 2, 10, 20), Block("b", 0, 5, 10, 20)}, "a      b"},
+        {"empty texts keep their separators", {Block("", 0, 0, 10, 20), Block("b", 0, 40, 10, 20)}, "\r\nb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinTextBlocks(c.blocks), c.text) << c.name;
+}
+
+TEST(DocOCR, ReportsProgressPerRegionAndStopsWhenAsked)
+{
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1);
+    g_reports.clear();
+    g_stopAt = -1;
+    std::string text;
+    ASSERT_TRUE(ocr.Recognize(FourBlots(), Record, true, text));
+    const double fractions[] = {0.0, 0.05, 0.2875, 0.525, 0.7625, 1.0};
+    ASSERT_EQ(g_reports.size(), std::size(fractions));
+    for (size_t i = 0; i < g_reports.size(); ++i)
+        EXPECT_NEAR(g_reports[i].fraction, fractions[i], 1e-12) << i;
+    EXPECT_EQ(g_reports[0].message, "图像预处理");
+    EXPECT_EQ(g_reports[1].message, "完成图像预处理，开始字符识别");
+    EXPECT_EQ(g_reports[2].message, "字符识别中，识别处理已经完成28.750%");
+    EXPECT_EQ(g_reports[5].message, "字符识别中，识别处理已经完成100.000%");
+    EXPECT_EQ(text, "\xB0\xA1\r\n\xB0\xA1\r\n\xB0\xA1\r\n\xB0\xA1");
+
+    // A stop at the first report: nothing else runs, not even the
+    // thresholds, which would throw on this 16-bit picture.
+    g_reports.clear();
+    g_stopAt = 0;
+    cv::Mat wide(100, 100, CV_16UC1, cv::Scalar(1000));
+    EXPECT_FALSE(ocr.Recognize(wide, Record, false, text));
+    EXPECT_EQ(g_reports.size(), 1u);
+    g_reports.clear();
+    g_stopAt = 2;
+    EXPECT_FALSE(ocr.Recognize(FourBlots(), Record, true, text));
+    EXPECT_EQ(g_reports.size(), 3u);
+}
+
+TEST(DocOCR, RefusesWithoutEngineImageOrText)
+{
+    CDocOCR ocr;
+    std::string text = "kept";
+    EXPECT_FALSE(ocr.Recognize(FourBlots(), nullptr, true, text));
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1);
+    EXPECT_FALSE(ocr.Recognize(cv::Mat(), nullptr, true, text));
+    EXPECT_FALSE(ocr.Recognize(cv::Mat(300, 300, CV_8UC1, cv::Scalar(230)), nullptr, false, text));
+    EXPECT_TRUE(text.empty());
+}
+
+TEST(DocOCR, RegionsOfAtLeast1024PixelsAreKept)
+{
+    struct Case {
+        const char* name;
+        cv::Rect stroke;  // grown to (x - w .. x + 2w) x (y .. y + h), frame cleared
+        bool kept;
+        cv::Rect rect;
+    };
+    const Case cases[] = {
+        {"32 x 32", {10, 2, 11, 31}, true, {0, 1, 34, 34}},
+        {"31 x 33", {9, 2, 11, 32}, false, {}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(40, 40, CV_8UC1, cv::Scalar(255));
+        strokes(c.stroke).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+        ASSERT_EQ(rects.size(), c.kept ? 1u : 0u) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(rects[0], c.rect) << c.name;
+            EXPECT_EQ(cv::countNonZero(regions[0]), c.stroke.area()) << c.name;
+        }
+    }
+}
+
+TEST(DocOCR, InkTouchingEveryEdgeStaysInsideThePicture)
+{
+    cv::Mat page(120, 160, CV_8UC1, cv::Scalar(255));
+    cv::rectangle(page, cv::Rect(0, 0, 160, 120), cv::Scalar(0), 3);
+    page(cv::Rect(40, 50, 60, 12)).setTo(0);
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    CDocOCR::FindTextRegions(page, page, regions, rects);
+    ASSERT_FALSE(rects.empty());
+    for (const cv::Rect& r : rects)
+        EXPECT_EQ(r & cv::Rect(0, 0, 160, 120), r) << r;
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1);
+    std::string text;
+    EXPECT_TRUE(ocr.Recognize(page, nullptr, true, text));
+}
+
+TEST(DocOCR, StrokeFilterDarkensThinLinesOnly)
+{
+    cv::Mat grey(40, 60, CV_8UC1, cv::Scalar(200));
+    grey.col(10).setTo(0);
+    grey(cv::Rect(30, 0, 20, 40)).setTo(0);
+    const cv::Mat out = CDocOCR::EnhanceStrokes(grey, 5);
+    EXPECT_EQ(out.at<uint8_t>(20, 10), 55) << "255 on the line minus 55 on the paper";
+    EXPECT_EQ(out.at<uint8_t>(20, 11), 255);
+    EXPECT_EQ(out.at<uint8_t>(20, 40), 255) << "inside a dark area 20 wide";
+    EXPECT_EQ(out.at<uint8_t>(0, 10), 255) << "the frame is not filtered";
+    EXPECT_TRUE(CDocOCR::EnhanceStrokes(cv::Mat(), 5).empty());
+}
+
+TEST(DocOCR, BinaryPicturesAreTheirOwnMasks)
+{
+    // A thresholded picture would lose these 1-pixel-apart grey bars; taken
+    // as binary, every pixel below 255 is ink.
+    CDocOCR ocr;
+    std::vector<cv::Mat> seen;
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1, &seen);
+    cv::Mat page(100, 200, CV_8UC1, cv::Scalar(255));
+    page(cv::Rect(60, 30, 40, 40)).setTo(254);
+    std::string text;
+    EXPECT_TRUE(ocr.Recognize(page, nullptr, true, text));
+    EXPECT_FALSE(seen.empty());
+    seen.clear();
+    EXPECT_FALSE(ocr.Recognize(page, nullptr, false, text));
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(DocOCR, ATemplateThatCannotLoadPrintsTheFailureLine)
+{
+    testsupport::TempDir dir;
+    CDocOCR ocr;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ocr.Initialize(dir.file("missing.tpl").c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind(std::string(kTemplateFailureLine) + "\n", 0), 0u) << out;
+    EXPECT_GT(out.size(), std::strlen(kTemplateFailureLine) + 2) << "the reason follows";
+    EXPECT_EQ(ocr.engine, nullptr);
+}

@@ -1,0 +1,168 @@
+// Lattice decoding on hand-made candidates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ocr/frontend/LatticeDecoder.h"
+
+namespace {
+
+struct Alt {
+    const char* text;
+    double weight;
+};
+
+OcrCandidateBox Box(int x, int width, std::vector<Alt> alternatives)
+{
+    OcrCandidateBox b;
+    b.x = x;
+    b.width = width;
+    b.height = 20;
+    for (const Alt& a : alternatives)
+        b.alternatives.Insert(b.alternatives.count, {OcrString(a.text), a.weight});
+    return b;
+}
+
+std::vector<std::string> Decode(const std::vector<OcrCandidateBox>& boxes)
+{
+    OcrList<OcrCandidateBox> candidates;
+    for (const auto& b : boxes)
+        candidates.Insert(candidates.count, b);
+    Lattice lattice;
+    OcrList<OcrString> results;
+    DecodeLattice(candidates, lattice, results);
+    std::vector<std::string> out;
+    for (auto* r = results.head; r; r = r->next)
+        out.emplace_back(r->value.Text());
+    return out;
+}
+
+LatticeNode* Node(Lattice& lattice, int group, int index)
+{
+    for (LatticeNode* n = lattice.head; n; n = n->next)
+        if (n->group == group && n->index == index)
+            return n;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LatticeDecoder, OneCandidateScoresNineAndTheEndFourAndAHalf)
+{
+    OcrList<OcrCandidateBox> candidates;
+    candidates.Insert(0, Box(0, 10, {{"AA", 0.9}}));
+    Lattice lattice;
+    OcrList<OcrString> results;
+    DecodeLattice(candidates, lattice, results);
+    std::vector<std::string> texts;
+    for (LatticeNode* n = lattice.head; n; n = n->next)
+        texts.emplace_back(n->text.Text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"<s>", "AA", "</s>"}));
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->weight, 9.0);
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->score, 9.0);
+    EXPECT_DOUBLE_EQ(Node(lattice, -2, 0)->score, 4.5);
+    ASSERT_EQ(results.count, 1);
+    EXPECT_STREQ(results.head->value.Text(), "AA");
+}
+
+TEST(LatticeDecoder, ReadingsRankByMeanWeight)
+{
+    struct Case {
+        const char* name;
+        double pairWeight, wideWeight;
+        std::vector<std::string> readings;
+    };
+    const Case cases[] = {
+        {"two characters of 9 beat one of 8.5", 0.9, 0.85, {"AABB", "WW"}},
+        {"one wide character of 9.5 beats two of 9", 0.9, 0.95, {"WW", "AABB"}},
+    };
+    for (const Case& c : cases) {
+        // Segments [0, 9] and [12, 21]: (0,0), (0,1) and (1,1).
+        const auto readings = Decode({Box(0, 10, {{"AA", c.pairWeight}}), Box(0, 22, {{"WW", c.wideWeight}}),
+                                      Box(12, 10, {{"BB", c.pairWeight}})});
+        EXPECT_EQ(readings, c.readings) << c.name;
+    }
+}
+
+TEST(LatticeDecoder, PredecessorsAndGroupsFollowTheRightEdges)
+{
+    OcrList<OcrCandidateBox> candidates;
+    // (0,0), (0,1), (1,1) given out of order; a box starting at 3 lies left
+    // of every other right edge and so follows the start node.
+    candidates.Insert(0, Box(12, 10, {{"BB", 0.9}}));
+    candidates.Insert(1, Box(0, 22, {{"WW", 0.8}}));
+    candidates.Insert(2, Box(0, 10, {{"AA", 0.9}}));
+    candidates.Insert(3, Box(3, 5, {{"CC", 0.9}}));
+    Lattice lattice;
+    int groups = 0;
+    ASSERT_TRUE(BuildLattice(lattice, candidates, groups));
+    EXPECT_EQ(groups, 3);  // right edges 7, 9, 21
+    std::vector<std::string> order;
+    for (auto* c = candidates.head; c; c = c->next)
+        order.emplace_back(c->value.alternatives.head->value.text.Text());
+    EXPECT_EQ(order, (std::vector<std::string>{"CC", "AA", "BB", "WW"}));  // equal edges keep their order
+    EXPECT_EQ(Node(lattice, 0, 0)->predecessor, -1);  // CC
+    EXPECT_EQ(Node(lattice, 1, 0)->predecessor, -1);  // AA
+    EXPECT_EQ(Node(lattice, 2, 0)->predecessor, 1);   // BB after AA
+    EXPECT_EQ(Node(lattice, 2, 1)->predecessor, -1);  // WW
+    EXPECT_EQ(Node(lattice, -2, 0)->predecessor, 2);
+    // BB's edges come from group 1's nodes; the newest edge stands first.
+    ASSERT_NE(Node(lattice, 2, 0)->inEdges, nullptr);
+    EXPECT_EQ(Node(lattice, 2, 0)->inEdges->source, Node(lattice, 1, 0));
+    OcrList<OcrCandidateBox> none;
+    EXPECT_FALSE(BuildLattice(lattice, none, groups));
+}
+
+TEST(LatticeDecoder, AGroupKeepsItsTenBestEdges)
+{
+    // Eleven alternatives of one box: eleven edges from the start into
+    // group 0; the weakest goes although it was its node's only edge.
+    std::vector<Alt> alternatives;
+    const char* labels[] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "AX"};
+    for (int i = 0; i < 11; ++i)
+        alternatives.push_back({labels[i], 0.5 + 0.01 * ((i + 5) % 11)});  // the weakest is index 6
+    OcrList<OcrCandidateBox> candidates;
+    candidates.Insert(0, Box(0, 10, alternatives));
+    Lattice lattice;
+    int groups = 0;
+    ASSERT_TRUE(BuildLattice(lattice, candidates, groups));
+    PruneLatticeGroup(lattice, 0);
+    int kept = 0;
+    for (int i = 0; i < 11; ++i)
+        kept += Node(lattice, 0, i)->inEdges != nullptr;
+    EXPECT_EQ(kept, 10);
+    EXPECT_EQ(Node(lattice, 0, 6)->inEdges, nullptr);
+    EXPECT_EQ(Node(lattice, 0, 6)->score, kPrunedNodeScore);
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 5)->score, 0.6);
+}
+
+TEST(LatticeDecoder, PlaceholdersAndSpacesLeaveTheText)
+{
+    const auto readings =
+        Decode({Box(0, 10, {{"AA", 0.9}}), Box(12, 10, {{" ", 0.68}}), Box(24, 10, {{"B ", 0.9}})});
+    ASSERT_FALSE(readings.empty());
+    EXPECT_EQ(readings[0], "AAB");
+}
+
+TEST(LatticeDecoder, PathMeanCountsCharacterNodesOnly)
+{
+    LatticeNode start, a, b, end;
+    start.group = -1;
+    end.group = -2;
+    a.group = 0;
+    b.group = 1;
+    PathHypothesis two, one, bare;
+    for (LatticeNode* n : {&start, &a, &b, &end})
+        two.nodes.Insert(two.nodes.count, n);
+    for (LatticeNode* n : {&start, &a, &end})
+        one.nodes.Insert(one.nodes.count, n);
+    bare.nodes.Insert(0, &end);
+    two.estimate = 18.0;
+    one.estimate = 8.5;
+    bare.estimate = 100.0;
+    EXPECT_TRUE(ComparePathMean(&two, &one));
+    EXPECT_FALSE(ComparePathMean(&one, &two));
+    EXPECT_FALSE(ComparePathMean(&bare, &one));
+    EXPECT_FALSE(ComparePathMean(&one, &bare));
+}

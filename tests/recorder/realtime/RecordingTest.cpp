@@ -1,0 +1,386 @@
+// Recordings in real time through the engine copy over the fake audio (a
+// 1 kHz tone at -12 dBFS), read back and decoded with libavformat.
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <numbers>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "EngineHost.h"
+#include "MediaReadback.h"
+#include "support/FileSizeLimit.h"
+
+using namespace std::chrono_literals;
+using hosttest::EngineHost;
+using hosttest::g_script;
+
+namespace {
+
+constexpr double kDurationTolerance = 0.1;  // seconds
+
+const probe::StreamReport* Stream(const probe::MediaReport& media, AVMediaType type)
+{
+    for (const probe::StreamReport& s : media.streams)
+        if (s.type == type)
+            return &s;
+    return nullptr;
+}
+
+// The tone's share of the sound's energy (Goertzel at 1 kHz), and its RMS.
+struct Tone {
+    double share = 0;
+    double rms = 0;
+};
+
+Tone Measure(const std::vector<float>& samples, int rate)
+{
+    const double w = 2.0 * std::numbers::pi * 1000.0 / rate;
+    double s1 = 0, s2 = 0, energy = 0;
+    for (const float x : samples) {
+        const double s0 = x + 2.0 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += double{x} * x;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+    Tone t;
+    if (!samples.empty() && energy > 0) {
+        t.share = 2.0 * power / (samples.size() * energy);
+        t.rms = std::sqrt(energy / samples.size());
+    }
+    return t;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    const double mse = sum / static_cast<double>(a.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// What a recording holds beyond the stream reports: the first channel's
+// samples, and the decoded picture nearest the middle with the source
+// picture it says it came from.
+struct Content {
+    probe::MediaReport media;
+    std::vector<float> left;
+    int sampleRate = 0;
+    double middlePsnr = 0;
+    int middleIndex = -1;
+};
+
+Content ReadContent(const std::string& path, double middleSeconds)
+{
+    Content c;
+    double bestDistance = 1e9;
+    c.media = probe::ReadMedia(path, [&](const probe::StreamReport& s, const AVFrame& frame, AVRational tb) {
+        if (s.type == AVMEDIA_TYPE_AUDIO && frame.format == AV_SAMPLE_FMT_FLTP) {
+            const auto* data = reinterpret_cast<const float*>(frame.data[0]);
+            c.left.insert(c.left.end(), data, data + frame.nb_samples);
+            c.sampleRate = frame.sample_rate;
+        }
+        if (s.type == AVMEDIA_TYPE_VIDEO) {
+            const double distance = std::abs(frame.best_effort_timestamp * av_q2d(tb) - middleSeconds);
+            if (distance >= bestDistance)
+                return;
+            bestDistance = distance;
+            const std::vector<uint8_t> bgr = probe::FrameToBgr(frame);
+            c.middleIndex = probe::ReadFrameIndex(bgr.data(), frame.width, frame.height, frame.width * 3);
+            std::vector<uint8_t> source(bgr.size());
+            probe::SyntheticFrame(frame.width, frame.height, c.middleIndex, source.data());
+            c.middlePsnr = Psnr(bgr, source);
+        }
+    });
+    return c;
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+} // namespace
+
+TEST_F(EngineHost, RecordsH264AndAacThatReadBackAndLogsEveryStep)
+{
+    Init(15);
+    const std::string path = m_folder.file("take.mp4");
+    int started = -9;
+    EXPECT_EQ(Record(path, 1500ms, &started), 0);
+    ASSERT_EQ(started, 0);
+
+    const Content c = ReadContent(path, 1.0);
+    ASSERT_TRUE(c.media.opened) << c.media.error;
+    ASSERT_EQ(c.media.streams.size(), 2u);
+    const probe::StreamReport& video = c.media.streams[0];
+    const probe::StreamReport& audio = c.media.streams[1];
+    EXPECT_EQ(video.type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 240);
+    EXPECT_EQ(audio.type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(audio.codec, "aac");
+    EXPECT_EQ(audio.sampleRate, 44100);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_NEAR(video.duration, 2.0, kDurationTolerance);
+    EXPECT_NEAR(audio.duration, 2.0, kDurationTolerance);
+    EXPECT_NEAR(static_cast<double>(video.frames), 30.0, 1.0);
+    EXPECT_EQ(video.decodeErrors + audio.decodeErrors, 0);
+    EXPECT_EQ(video.packets, video.frames);
+
+    const Tone tone = Measure(c.left, c.sampleRate);
+    EXPECT_GT(tone.share, 0.9) << "the 1 kHz tone is heard";
+    EXPECT_NEAR(tone.rms, 0.251 / std::sqrt(2.0), 0.03);
+    EXPECT_NEAR(c.middleIndex, 15, 1);
+    EXPECT_GT(c.middlePsnr, 30.0) << "picture " << c.middleIndex;
+    EXPECT_EQ(m_fake.Calls().close, 1);
+
+    // The steps in order, the file's real size last.
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {" : 启动视频录制 \n", " : Open audio device\n", " : Begin encoding ... ... \n",
+                             " : EncodeVideoFrame \n", " : Starting encode frame 00001\n", " : Get frame.\n",
+                             " : EncodeAudioFrame \n", " : 请求停止视频录制\n", " : 视频录制停止\n",
+                             " : 关闭视频文件成功\n", " : 视频文件大小 ", " : 停止视频录制成功\n"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << log.substr(at, 2000);
+        at = found;
+    }
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(log, size, std::regex("视频文件大小 (\\d+) 字节")));
+    EXPECT_EQ(std::stoull(size[1]), std::filesystem::file_size(path));
+}
+
+TEST_F(EngineHost, StopRuleExtensionAndEncoderChoice)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* codec;  // null: the engine chooses
+        std::chrono::milliseconds stopAfter;
+        double seconds;
+        const char* decodedFormat;
+    };
+    const Case cases[] = {
+        {"stopped at 0.4 s: the next whole second", "short.mp4", nullptr, 400ms, 1.0, "yuv420p"},
+        {"an .avi path still gives MP4", "take.avi", nullptr, 1500ms, 2.0, "yuv420p"},
+        {"libx264rgb encodes its first pixel format, BGR", "rgb.mp4", "libx264rgb", 1500ms, 2.0, "gbrp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.setCodec(c.codec ? c.codec : "libx264");
+        Init(15);
+        const std::string path = m_folder.file(c.file);
+        int started = -9;
+        EXPECT_EQ(Record(path, c.stopAfter, &started), 0);
+        ASSERT_EQ(started, 0);
+        const Content content = ReadContent(path, c.seconds / 2);
+        ASSERT_TRUE(content.media.opened) << content.media.error;
+        EXPECT_NE(content.media.container.find("mp4"), std::string::npos) << content.media.container;
+        const probe::StreamReport* video = Stream(content.media, AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->format, c.decodedFormat);
+        EXPECT_NEAR(video->duration, c.seconds, kDurationTolerance);
+        EXPECT_NEAR(static_cast<double>(video->frames), 15.0 * c.seconds, 1.0);
+        EXPECT_GT(content.middlePsnr, 30.0);
+    }
+}
+
+TEST_F(EngineHost, StartFailuresLeaveNoFileAndCloseTheAudioOnce)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* codec;
+        const char* file;  // null: a null path
+        bool videoCallback;
+        int useAudioLibrary;  // 0: callbacks, getAudio only
+        const char* openEnv;
+        const char* delayEnv;
+        int result;
+        const char* logged;
+        int opens;  // OpenAudioDevice calls
+    };
+    const Case cases[] = {
+        {"odd width", 641, 480, "libx264", "a.mp4", true, 1, nullptr, nullptr, -2, "positive and even", 0},
+        {"no picture", 0, 0, "libx264", "a.mp4", true, 1, nullptr, nullptr, -2, "positive and even", 0},
+        {"a picture FFmpeg refuses", 20000, 20000, "libx264", "a.mp4", true, 1, nullptr, nullptr, -2, "too large", 0},
+        {"an unknown encoder", 320, 240, "nonesuch", "a.mp4", true, 1, nullptr, nullptr, -2,
+         "Could not find encoder for 'h264'\n", 0},
+        {"a missing folder", 320, 240, "libx264", "missing/a.mp4", true, 1, nullptr, nullptr, -2, "Could not open '", 0},
+        {"a null path", 320, 240, "libx264", nullptr, true, 1, nullptr, nullptr, -1, "no path given", 0},
+        {"no video callback", 320, 240, "libx264", "a.mp4", false, 1, nullptr, nullptr, -1, "video callback", 0},
+        {"one audio callback missing", 320, 240, "libx264", "a.mp4", true, 0, nullptr, nullptr, -1,
+         "audio callback is missing", 0},
+        {"the audio input does not open", 320, 240, "libx264", "a.mp4", true, 1, "5", nullptr, 1,
+         "打开录音设备失败", 1},
+        {"the audio input stays silent", 320, 240, "libx264", "a.mp4", true, 1, nullptr, "60000", -2,
+         "录音设备采集失败", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::EnvGuard open("LUMICOR_FAKE_AUDIO_OPEN", c.openEnv);
+        testsupport::EnvGuard delay("LUMICOR_FAKE_AUDIO_DELAY_MS", c.delayEnv);
+        e.setCodec(c.codec);
+        e.init(15, c.width, c.height, 400000, c.videoCallback ? hosttest::GetPicture : nullptr,
+               hosttest::ReleasePicture, c.useAudioLibrary, c.useAudioLibrary ? nullptr : hosttest::GetSilence,
+               nullptr);
+        const FakeSonalinkCalls before = m_fake.Calls();
+        const std::string path = c.file ? m_folder.file(c.file) : "";
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(e.start(c.file ? path.c_str() : nullptr), c.result);
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const FakeSonalinkCalls after = m_fake.Calls();
+        EXPECT_EQ(after.open - before.open, c.opens);
+        EXPECT_EQ(after.close - before.close, c.opens) << "closed once when opened";
+        if (c.file) {
+            EXPECT_FALSE(Exists(path)) << "no file left";
+        }
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        if (c.delayEnv) {
+            // 30 pauses of 200 ms, after the encoders' set-up.
+            EXPECT_GE(waited, 6.0);
+            EXPECT_LT(waited, 9.0);
+        }
+        EXPECT_EQ(e.stop(), 0);
+        EXPECT_EQ(hosttest::g_asked, 0) << "no picture asked for";
+    }
+}
+
+TEST_F(EngineHost, PictureFaultsKeepTheRestOfTheFile)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds nullAfter;
+        int64_t shortAt;
+        double videoSeconds;  // about
+        int64_t frames;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"null pictures from 1 s on: the sound goes on", 1000ms, -1, 1.0, 15, nullptr},
+        {"a picture 1000 bytes short is left unread", -1ms, 5, 2.0, 29, "left empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::PictureScript script;
+        script.nullAfter = c.nullAfter;
+        script.shortAt = c.shortAt;
+        Reset(script);
+        Init(15);
+        const std::string path = m_folder.file(std::string(c.name).substr(0, 4) + ".mp4");
+        int started = -9;
+        EXPECT_EQ(Record(path, 1500ms, &started), 0);
+        ASSERT_EQ(started, 0);
+        const probe::MediaReport media = probe::ReadMedia(path);
+        ASSERT_TRUE(media.opened) << media.error;
+        const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+        const probe::StreamReport* audio = Stream(media, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(video && audio);
+        EXPECT_NEAR(static_cast<double>(video->frames), static_cast<double>(c.frames), 1.0);
+        EXPECT_NEAR(video->duration, c.videoSeconds, 0.15);
+        EXPECT_NEAR(audio->duration, 2.0, kDurationTolerance);
+        EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0);
+        if (c.logged) {
+            EXPECT_NE(Log().find(c.logged), std::string::npos);
+        }
+        EXPECT_EQ(hosttest::g_asked - hosttest::g_released, hosttest::g_null) << "every picture released once";
+        EXPECT_LE(hosttest::g_null, 1) << "a null picture ends the video";
+    }
+    Reset();
+}
+
+TEST_F(EngineHost, AFullFileEndsTheRecordingWithAPlayableFile)
+{
+    Init(15);
+    const std::string path = m_folder.file("full.mp4");
+    constexpr rlim_t kLimit = 200 * 1024;
+    int started = -9;
+    int stopped = 0;
+    {
+        e.stop();  // opens the log before the limit
+        testsupport::FileSizeLimit limit(kLimit);
+        ASSERT_TRUE(limit.ok());
+        stopped = Record(path, 8000ms, &started);
+    }
+    ASSERT_EQ(started, 0);
+    EXPECT_EQ(stopped, -2);
+    EXPECT_EQ(e.stop(), -2) << "until the next start";
+    EXPECT_LE(std::filesystem::file_size(path), kLimit);
+    EXPECT_NE(Log().find("Could not write packet: "), std::string::npos);
+    const probe::MediaReport media = probe::ReadMedia(path);
+    ASSERT_TRUE(media.opened) << media.error;
+    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_GT(video->frames, 0);
+    EXPECT_LT(video->duration, 7.0);
+    for (const probe::StreamReport& s : media.streams)
+        EXPECT_EQ(s.decodeErrors, 0);
+    EXPECT_EQ(m_fake.Calls().close, 1);
+
+    // The next start clears the failure.
+    int again = -9;
+    EXPECT_EQ(Record(m_folder.file("next.mp4"), 400ms, &again), 0);
+    EXPECT_EQ(again, 0);
+}
+
+TEST_F(EngineHost, OneRecordingAtATime)
+{
+    Init(15);
+    const std::string first = m_folder.file("first.mp4");
+    ASSERT_EQ(e.start(first.c_str()), 0);
+    EXPECT_EQ(e.start(m_folder.file("second.mp4").c_str()), 1);
+    EXPECT_FALSE(Exists(m_folder.file("second.mp4")));
+
+    // Settings are refused while it runs.
+    e.init(30, 640, 480, 400000, hosttest::GetPicture, hosttest::ReleasePicture, 1, nullptr, nullptr);
+    e.setCodec("libx264rgb");
+    e.setDevice(L"测试麦克风");
+    EXPECT_EQ(e.stop(), 0);
+    const std::string log = Log();
+    for (const char* name : {"InitEncodeParams refused", "SetVideoCodec refused", "SetAudioDevice refused"})
+        EXPECT_NE(log.find(name), std::string::npos) << name;
+    EXPECT_EQ(std::wstring(m_fake.Calls().selected), L"");
+    const probe::MediaReport media = probe::ReadMedia(first);
+    ASSERT_TRUE(media.opened);
+    EXPECT_EQ(media.streams[0].width, 320) << "the running recording kept its settings";
+    EXPECT_EQ(media.streams[0].format, "yuv420p");
+
+    // Two threads at once: one records.
+    std::promise<void> go;
+    std::shared_future<void> ready = go.get_future().share();
+    auto racer = [&](const std::string& file) {
+        ready.wait();
+        return e.start(m_folder.file(file).c_str());
+    };
+    auto a = std::async(std::launch::async, racer, "a.mp4");
+    auto b = std::async(std::launch::async, racer, "b.mp4");
+    go.set_value();
+    const int ra = a.get(), rb = b.get();
+    EXPECT_EQ(std::min(ra, rb), 0);
+    EXPECT_EQ(std::max(ra, rb), 1);
+    EXPECT_EQ(e.stop(), 0);
+    EXPECT_NE(Exists(m_folder.file("a.mp4")), Exists(m_folder.file("b.mp4")));
+    EXPECT_EQ(m_fake.Calls().close, 2) << "closed once per recording";
+}
+
+TEST_F(EngineHost, StopDuringAStartWaitsForItsReport)
+{
+    testsupport::EnvGuard delay("LUMICOR_FAKE_AUDIO_DELAY_MS", "700");
+    Init(15);
+    const std::string path = m_folder.file("late.mp4");
+    auto start = std::async(std::launch::async, [&] { return e.start(path.c_str()); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(e.stop(), 0);
+    EXPECT_EQ(start.get(), 0);
+    const probe::MediaReport media = probe::ReadMedia(path);
+    ASSERT_TRUE(media.opened) << media.error;
+    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_NEAR(video->duration, 1.0, kDurationTolerance) << "stopped at once: one second";
+    EXPECT_EQ(e.stop(), 0) << "nothing runs now";
+}

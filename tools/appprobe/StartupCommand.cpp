@@ -1,0 +1,150 @@
+// appprobe startup [--seconds N] [--screenshot FILE]
+// Starts the main window as the program does, on the cameras discovery
+// finds (the simulated network camera with LUMICOR_FAKE_KOLT=1), and prints
+//   first_frame_ms    from the process's start to the first paint of a
+//                     live frame in the document display
+//   max_gui_stall_ms  the largest lateness of a 5 ms GUI-thread timer while
+//                     frames are shown for N seconds (default 10)
+// Exit 1 when no live frame is painted within 20 s, 2 when start-up ends
+// the program.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include "ProbeCommands.h"
+#include "app/CorvilController.h"
+#include "app/ui/LumicorDlg.h"
+#include "camera/ui/InstallCameraUi.h"
+
+namespace {
+
+using probe::Args;
+using probe::Register;
+
+// The timer whose lateness shows how long the GUI thread is kept.
+constexpr int kStallTimerMs = 5;
+constexpr int kFirstFrameLimitMs = 20000;
+
+// Milliseconds since this process started, by the kernel's start time.
+double MsSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22 (starttime, in clock ticks after boot) follows the command
+    // name in parentheses, which may hold spaces.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    const double startMs = std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - startMs;
+}
+
+int Startup(const Args& input)
+{
+    Args args = input;
+    std::vector<std::string> values;
+    int seconds = 10;
+    if (probe::TakeOption(args, "--seconds", 1, values))
+        seconds = std::stoi(values[0]);
+    std::string screenshot;
+    if (probe::TakeOption(args, "--screenshot", 1, values))
+        screenshot = values[0];
+    if (!args.empty() || seconds < 1)
+        throw std::invalid_argument("unexpected arguments");
+
+    static int argc = 1;
+    static char name[] = "appprobe";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    InstallCameraUi();
+
+    CLumicorDlg dlg(SystemServices());
+
+    if (!dlg.OnInitDialog() || dlg.QuitRequested()) {
+        std::fprintf(stderr, "appprobe: start-up ended the program\n");
+        dlg.DestroyWindow();
+        return 2;
+    }
+    dlg.show();
+
+    double firstFrameMs = -1;
+    double maxStallMs = 0;
+    long paintsAtFirstFrame = -1;
+    int result = 0;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+
+    QTimer stall;
+    stall.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer tick;
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        maxStallMs = std::max(maxStallMs, static_cast<double>(tick.nsecsElapsed()) / 1e6 - kStallTimerMs);
+        tick.restart();
+    });
+
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* camera = dynamic_cast<CorvilController*>(dlg.docCamera.get());
+        auto display = camera ? camera->Controller().Display() : nullptr;
+        if (firstFrameMs < 0) {
+            if (display) {
+                const DisplayStatistics s = display->Statistics();
+                // A paint after the first frame was handed over shows it.
+                if (paintsAtFirstFrame < 0 && s.shown > 0)
+                    paintsAtFirstFrame = s.paints;
+                if (paintsAtFirstFrame >= 0 && s.paints > paintsAtFirstFrame) {
+                    firstFrameMs = MsSinceProcessStart();
+                    watch.stop();
+                    tick.start();
+                    stall.start(kStallTimerMs);
+                    QTimer::singleShot(seconds * 1000, [&] {
+                        stall.stop();
+                        if (!screenshot.empty() && !dlg.grab().toImage().save(QString::fromStdString(screenshot))) {
+                            std::fprintf(stderr, "appprobe: cannot write %s\n", screenshot.c_str());
+                            result = 2;
+                        }
+                        app.quit();
+                    });
+                    return;
+                }
+            }
+            if (sinceShown.elapsed() > kFirstFrameLimitMs) {
+                std::fprintf(stderr, "appprobe: no live frame painted within %d ms\n", kFirstFrameLimitMs);
+                result = 1;
+                app.quit();
+            }
+        }
+    });
+    watch.start(1);
+    app.exec();
+    dlg.DestroyWindow();
+
+    if (firstFrameMs >= 0) {
+        std::printf("first_frame_ms %.0f\n", firstFrameMs);
+        std::printf("max_gui_stall_ms %.1f\n", maxStallMs);
+    }
+    return result;
+}
+
+const Register reg("startup", "[--seconds N] [--screenshot FILE]", Startup);
+
+} // namespace

@@ -1,0 +1,388 @@
+#include "GlyphRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iconv.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace glyphs {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// FreeType's 16.16 fixed point and 26.6 pixel units.
+constexpr double kFixed = 65536.0;
+constexpr int kSubPixel = 64;
+
+// The thresholds of the page pipeline and of the orientation detector.
+constexpr int kPageBlock = 51, kPageC = 25;
+constexpr int kDetectorBlock = 31, kDetectorC = 18;
+
+std::string Convert(const char* to, const char* from, const std::string& bytes)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return {};
+    std::string out(bytes.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+            if (errno == E2BIG)
+                break;
+            // Skips a character the target has no code for.
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+cv::Rect InkBox(const cv::Mat& mask)
+{
+    std::vector<cv::Point> points;
+    cv::findNonZero(mask, points);
+    return points.empty() ? cv::Rect() : cv::boundingRect(points);
+}
+
+cv::Rect Jittered(cv::Rect box, const SampleStyle& style, cv::Size bounds)
+{
+    const int l = box.x - style.jitter[0], t = box.y - style.jitter[1];
+    const int r = box.x + box.width + style.jitter[2], b = box.y + box.height + style.jitter[3];
+    const cv::Rect moved = cv::Rect(cv::Point(l, t), cv::Point(r, b)) & cv::Rect(cv::Point(0, 0), bounds);
+    // A box a pixel or two across keeps its edges.
+    return r > l && b > t && !moved.empty() ? moved : box;
+}
+
+} // namespace
+
+struct Font::Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~Face()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+};
+
+Font::Font() = default;
+Font::~Font() = default;
+
+bool Font::Open(const std::string& path, int faceIndex, std::string& error)
+{
+    auto f = std::make_unique<Face>();
+    if (FT_Init_FreeType(&f->library) != 0) {
+        error = "FreeType cannot start";
+        return false;
+    }
+    if (FT_New_Face(f->library, path.c_str(), faceIndex, &f->face) != 0) {
+        error = path + ": no font face " + std::to_string(faceIndex);
+        return false;
+    }
+    m_face = std::move(f);
+    return true;
+}
+
+bool Font::Has(char32_t code) const
+{
+    return m_face && FT_Get_Char_Index(m_face->face, code) != 0;
+}
+
+int Font::Ascent(int pixelSize) const
+{
+    if (!m_face)
+        return pixelSize;
+    FT_Set_Pixel_Sizes(m_face->face, 0, FT_UInt(pixelSize));
+    return int(m_face->face->size->metrics.ascender / kSubPixel);
+}
+
+Glyph Font::Render(char32_t code, int pixelSize, double angle, double scaleX, double scaleY) const
+{
+    Glyph g;
+    if (!m_face)
+        return g;
+    FT_Face face = m_face->face;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
+    const double a = angle * kPi / 180.0;
+    FT_Matrix m;
+    m.xx = FT_Fixed(std::cos(a) * scaleX * kFixed);
+    m.xy = FT_Fixed(-std::sin(a) * scaleY * kFixed);
+    m.yx = FT_Fixed(std::sin(a) * scaleX * kFixed);
+    m.yy = FT_Fixed(std::cos(a) * scaleY * kFixed);
+    FT_Set_Transform(face, &m, nullptr);
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0) {
+        FT_Set_Transform(face, nullptr, nullptr);
+        return g;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.advance = int(std::lround(double(slot->advance.x) / kSubPixel));
+    const FT_Bitmap& b = slot->bitmap;
+    if (b.rows > 0 && b.width > 0 && b.pixel_mode == FT_PIXEL_MODE_GRAY)
+        g.coverage = cv::Mat(int(b.rows), int(b.width), CV_8UC1, b.buffer, size_t(std::abs(b.pitch))).clone();
+    FT_Set_Transform(face, nullptr, nullptr);
+    return g;
+}
+
+cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& layout)
+{
+    struct Placed {
+        Glyph glyph;
+        int x, line;
+    };
+    std::vector<Placed> placed;
+    const int pitch = int(std::lround(layout.pixelSize * layout.lineSpacing));
+    int x = layout.margin, line = 0, widest = 0;
+    for (const char32_t c : text) {
+        if (c == U'\n') {
+            x = layout.margin;
+            ++line;
+            continue;
+        }
+        Glyph g = font.Render(c, layout.pixelSize);
+        if (g.advance == 0 && g.coverage.empty())
+            g.advance = layout.pixelSize / 3;
+        if (layout.width > 0 && x + g.advance > layout.width - layout.margin && x > layout.margin) {
+            x = layout.margin;
+            ++line;
+        }
+        placed.push_back({std::move(g), x, line});
+        x += placed.back().glyph.advance;
+        widest = std::max(widest, x);
+    }
+    const int width = layout.width > 0 ? layout.width : widest + layout.margin;
+    const int height = 2 * layout.margin + (line + 1) * pitch;
+    cv::Mat coverage = cv::Mat::zeros(height, width, CV_8UC1);
+    const int ascent = font.Ascent(layout.pixelSize);
+    const cv::Rect canvas(0, 0, width, height);
+    for (const Placed& p : placed) {
+        if (p.glyph.coverage.empty())
+            continue;
+        const int baseline = layout.margin + p.line * pitch + ascent;
+        const cv::Rect at(p.x + p.glyph.left, baseline - p.glyph.top, p.glyph.coverage.cols, p.glyph.coverage.rows);
+        const cv::Rect clipped = at & canvas;
+        if (clipped.empty())
+            continue;
+        cv::Mat dst = coverage(clipped);
+        cv::max(dst, p.glyph.coverage(cv::Rect(clipped.tl() - at.tl(), clipped.size())), dst);
+    }
+    cv::Mat grey;
+    coverage.convertTo(grey, CV_8UC1, -(layout.paper - layout.ink) / 255.0, layout.paper);
+    return grey;
+}
+
+void Blur(cv::Mat& image, double sigma)
+{
+    if (sigma > 0.05)
+        cv::GaussianBlur(image, image, cv::Size(0, 0), sigma);
+}
+
+void AddNoise(cv::Mat& image, double sigma, cv::RNG& rng)
+{
+    if (sigma <= 0.0)
+        return;
+    cv::Mat noise(image.size(), CV_16SC1);
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, sigma);
+    cv::Mat sum;
+    image.convertTo(sum, CV_16SC1);
+    sum += noise;
+    sum.convertTo(image, CV_8UC1);
+}
+
+void UnevenLight(cv::Mat& image, double depth, cv::RNG& rng)
+{
+    const double cx = rng.uniform(0.0, double(image.cols)), cy = rng.uniform(0.0, double(image.rows));
+    const double reach = std::hypot(double(image.cols), double(image.rows));
+    cv::Mat gain(image.size(), CV_32FC1);
+    for (int r = 0; r < image.rows; ++r) {
+        float* row = gain.ptr<float>(r);
+        for (int c = 0; c < image.cols; ++c) {
+            const double d = std::hypot(c - cx, r - cy) / reach;
+            row[c] = float(1.0 - depth * d * d * 2.0);
+        }
+    }
+    cv::Mat f;
+    image.convertTo(f, CV_32FC1);
+    f = f.mul(gain);
+    f.convertTo(image, CV_8UC1);
+}
+
+void JpegRoundTrip(cv::Mat& image, int quality)
+{
+    std::vector<uchar> bytes;
+    cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    image = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
+}
+
+SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize)
+{
+    SampleStyle s;
+    s.size = rng.uniform(minSize, maxSize + 1);
+    s.blur = rng.uniform(0.0, 0.3 + s.size / 100.0);
+    s.noise = rng.uniform(0.0, 5.0);
+    s.paper = rng.uniform(190, 251);
+    s.ink = rng.uniform(0, std::max(1, s.paper - 120));
+    s.gamma = std::exp(rng.uniform(-0.4, 0.3));
+    s.angle = rng.uniform(-3.0, 3.0);
+    const double scale = rng.uniform(0.9, 1.1);
+    const double aspect = rng.uniform(0.9, 1.1);
+    s.scaleX = scale * aspect;
+    s.scaleY = scale / aspect;
+    for (int& j : s.jitter)
+        j = rng.uniform(-1, 2);
+    s.jpegQuality = rng.uniform(50, 96);
+    return s;
+}
+
+cv::Mat RenderScene(const Font& font, const std::u32string& characters, const SampleStyle& style, cv::RNG& rng)
+{
+    std::vector<Glyph> glyphs;
+    int width = 0, top = 0, bottom = 0;
+    for (const char32_t c : characters) {
+        glyphs.push_back(font.Render(c, style.size, style.angle, style.scaleX, style.scaleY));
+        width += std::max(glyphs.back().advance, glyphs.back().coverage.cols);
+        top = std::max(top, glyphs.back().top);
+        bottom = std::max(bottom, glyphs.back().coverage.rows - glyphs.back().top);
+    }
+    const int margin = style.size / 2 + kPageBlock / 2 + 2;
+    cv::Mat coverage = cv::Mat::zeros(top + bottom + 2 * margin, width + 2 * margin, CV_8UC1);
+    int x = margin;
+    for (const Glyph& g : glyphs) {
+        if (!g.coverage.empty()) {
+            const cv::Rect at(x + g.left, margin + top - g.top, g.coverage.cols, g.coverage.rows);
+            const cv::Rect clipped = at & cv::Rect(cv::Point(0, 0), coverage.size());
+            cv::Mat dst = coverage(clipped);
+            cv::max(dst, g.coverage(cv::Rect(clipped.tl() - at.tl(), clipped.size())), dst);
+        }
+        x += std::max(g.advance, g.coverage.cols);
+    }
+    if (style.gamma != 1.0) {
+        cv::Mat lut(1, 256, CV_8UC1);
+        for (int i = 0; i < 256; ++i)
+            lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(255.0 * std::pow(i / 255.0, style.gamma));
+        cv::LUT(coverage, lut, coverage);
+    }
+    cv::Mat grey;
+    coverage.convertTo(grey, CV_8UC1, -(style.paper - style.ink) / 255.0, style.paper);
+    Blur(grey, style.blur);
+    AddNoise(grey, style.noise, rng);
+    JpegRoundTrip(grey, style.jpegQuality);
+    return grey;
+}
+
+cv::Mat MaskedInkCrop(const cv::Mat& scene, const SampleStyle& style, double from, double to)
+{
+    cv::Mat t;
+    cv::adaptiveThreshold(scene, t, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kPageBlock, kPageC);
+    const cv::Mat mask = 255 - t;
+    const cv::Rect ink = InkBox(mask);
+    if (ink.empty())
+        return cv::Mat();
+    cv::Mat dilated;
+    cv::dilate(mask, dilated, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::Mat image;
+    cv::bitwise_and(dilated, 255 - scene, image);
+    const int left = ink.x + int(std::lround(ink.width * from));
+    const int right = ink.x + int(std::lround(ink.width * to));
+    cv::Rect columns(left, 0, std::max(1, right - left), scene.rows);
+    const cv::Rect rows = InkBox(mask(columns));
+    if (rows.empty())
+        return cv::Mat();
+    const cv::Rect box = Jittered(cv::Rect(left, rows.y, columns.width, rows.height), style, scene.size());
+    // Outside the mask's box the dilation reaches no further than one pixel.
+    cv::Mat crop = image(box).clone();
+    return crop;
+}
+
+cv::Mat RawInvertedCrop(const cv::Mat& scene, const SampleStyle& style)
+{
+    cv::Mat t;
+    cv::adaptiveThreshold(scene, t, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kDetectorBlock,
+                          kDetectorC);
+    const cv::Rect ink = InkBox(255 - t);
+    if (ink.empty())
+        return cv::Mat();
+    return cv::Mat(255 - scene(Jittered(ink, style, scene.size())));
+}
+
+char32_t GbkToUnicode(const std::string& gbk)
+{
+    const std::string u = Convert("UTF-32LE", "GBK", gbk);
+    if (u.size() != 4)
+        return 0;
+    return char32_t(uint8_t(u[0])) | char32_t(uint8_t(u[1])) << 8 | char32_t(uint8_t(u[2])) << 16 |
+           char32_t(uint8_t(u[3])) << 24;
+}
+
+std::u32string Utf8ToUtf32(const std::string& utf8)
+{
+    const std::string u = Convert("UTF-32LE", "UTF-8", utf8);
+    std::u32string out(u.size() / 4, U'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = char32_t(uint8_t(u[4 * i])) | char32_t(uint8_t(u[4 * i + 1])) << 8 |
+                 char32_t(uint8_t(u[4 * i + 2])) << 16 | char32_t(uint8_t(u[4 * i + 3])) << 24;
+    return out;
+}
+
+namespace {
+std::string Utf32Bytes(const std::u32string& text)
+{
+    std::string bytes;
+    for (const char32_t c : text)
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(char((c >> (8 * k)) & 0xFF));
+    return bytes;
+}
+} // namespace
+
+std::string Utf32ToUtf8(const std::u32string& text)
+{
+    return Convert("UTF-8", "UTF-32LE", Utf32Bytes(text));
+}
+
+std::string Utf32ToGbk(const std::u32string& text)
+{
+    return Convert("GBK", "UTF-32LE", Utf32Bytes(text));
+}
+
+ErrorCount CharacterErrors(const std::u32string& truth, const std::u32string& read)
+{
+    const auto clean = [](const std::u32string& s) {
+        std::u32string out;
+        for (char32_t c : s) {
+            if (c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == U'\u3000')
+                continue;
+            if (c >= 0xFF01 && c <= 0xFF5E)
+                c = c - 0xFF01 + 0x21;
+            out.push_back(c);
+        }
+        return out;
+    };
+    const std::u32string a = clean(truth), b = clean(read);
+    std::vector<size_t> previous(b.size() + 1), current(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(previous, current);
+    }
+    return {previous[b.size()], a.size()};
+}
+
+} // namespace glyphs
