@@ -205,7 +205,7 @@ bool CLumicorDlg::OnDeviceChange()
         return true;
     ICameraFactory& factory = *m_services.cameras;
     const CameraSettings& doc = settings.DocCamera;
-    if (factory.CountDevices(kSourceKindUsb, doc.Vid, doc.Pid) == 0 && docCamera) {
+    if (factory.CountDevices(kSourceUsbCamera, doc.Vid, doc.Pid) == 0 && docCamera) {
         // The continuous-shooting dialog joins its thread as it goes; the
         // other workers hold weak references, so the last one to let go
         // ends a controller (on this thread, queued if need be).
@@ -217,10 +217,10 @@ bool CLumicorDlg::OnDeviceChange()
         platform::ShowMessage(messageTexts.pulledOut, L"", MB_OK | MB_ICONERROR);
         return true;
     }
-    if (factory.CountDevices(kSourceKindUsb, doc.Vid, doc.Pid) == 0 || docCamera)
+    if (factory.CountDevices(kSourceUsbCamera, doc.Vid, doc.Pid) == 0 || docCamera)
         return true;
 
-    std::shared_ptr<ICameraController> camera = factory.MakeController(kSourceKindUsb);
+    std::shared_ptr<ICameraController> camera = factory.MakeController(kSourceUsbCamera);
     if (!camera)
         return true;
     camera->SetResolution(doc.FrameWidth, doc.FrameHeight);
@@ -255,9 +255,9 @@ bool CLumicorDlg::OnDeviceChange()
     }
 
     auto sideCamera = [&](const CameraSettings& slot) -> std::shared_ptr<ICameraController> {
-        if (slot.Vid.empty() || factory.CountDevices(kSourceKindUsb, slot.Vid, slot.Pid) <= 0)
+        if (slot.Vid.empty() || factory.CountDevices(kSourceUsbCamera, slot.Vid, slot.Pid) <= 0)
             return nullptr;
-        std::shared_ptr<ICameraController> side = factory.MakeController(kSourceKindUsb);
+        std::shared_ptr<ICameraController> side = factory.MakeController(kSourceUsbCamera);
         if (!side)
             return nullptr;
         side->SetResolution(slot.FrameWidth, slot.FrameHeight);
