@@ -56,26 +56,26 @@ CAdvancedSettingDialog::CAdvancedSettingDialog(SettingsPageServices services, QW
     folder->setReadOnly(true);
     c.Button(IDC_BROWSE, "更改", QRect(188, 15, 56, 15));
     c.Check(IDC_BARCODE_FOLDER, "根据读码信息生成子文件夹", QRect(14, 34, 120, 12));
-    c.Check(IDC_DATE_FOLDER, "生成时间戳子文件夹", QRect(136, 34, 110, 12));
+    c.Check(IDC_DATE_FOLDER, "生成时间戳子文件夹", QRect(126, 34, 110, 12));
     c.Group(1123, "其他设置", QRect(7, 66, 244, 114));
     const struct {
         int id;
         const char* text;
         int x, y;
     } checks[] = {
-        {IDC_SHADOW, "去阴影", 14, 78},           {IDC_SEVERAL, "多目标自动切边", 136, 78},
-        {IDC_BARCODE_FILE, "将读码信息保存到.txt中", 14, 92}, {IDC_KEEP_SINGLE, "保留生成多页文件的每张图片", 136, 92},
-        {IDC_DEFORMATION, "文档形变处理", 14, 106}, {IDC_ORIENTATION, "文档方向检测", 136, 106},
-        {IDC_ENGLISH_OCR, "英文OCR", 14, 120},     {IDC_EXTRA_INFO, "添加额外信息", 136, 120},
+        {IDC_SHADOW, "去阴影", 14, 78},           {IDC_SEVERAL, "多目标自动切边", 126, 78},
+        {IDC_BARCODE_FILE, "将读码信息保存到.txt中", 14, 92}, {IDC_KEEP_SINGLE, "保留生成多页文件的每张图片", 126, 92},
+        {IDC_DEFORMATION, "文档形变处理", 14, 106}, {IDC_ORIENTATION, "文档方向检测", 126, 106},
+        {IDC_ENGLISH_OCR, "英文OCR", 14, 120},     {IDC_EXTRA_INFO, "添加额外信息", 126, 120},
         {IDC_SECOND_CUT, "二次切边", 14, 134},
     };
     for (const auto& check : checks)
-        c.Check(check.id, check.text, QRect(check.x, check.y, 112, 12));
-    c.Edit(IDC_SECOND_CUT_PARA, QRect(136, 133, 108, 13), false);
+        c.Check(check.id, check.text, QRect(check.x, check.y, check.x < 100 ? 110 : 124, 12));
+    c.Edit(IDC_SECOND_CUT_PARA, QRect(126, 133, 110, 13), false);
     c.Label(1119, "要去除的噪点大小：", QRect(14, 151, 80, 10));
     c.Edit(IDC_NOISE, QRect(96, 149, 30, 13), false);
-    c.Label(1120, "选择语言：", QRect(136, 151, 44, 10));
-    QComboBox* languages = c.Combo(IDC_LANGUAGE, QRect(180, 149, 64, 14), true);
+    c.Label(1120, "选择语言：", QRect(126, 151, 44, 10));
+    QComboBox* languages = c.Combo(IDC_LANGUAGE, QRect(172, 149, 64, 14), true);
     for (const char* language : kLanguages)
         languages->addItem(QString::fromUtf8(language));
     m_noiseText = QString::fromUtf8(kNoiseTexts[0]);

@@ -104,26 +104,26 @@ CImageParaDialog::CImageParaDialog(SettingsPageServices services, QWidget* paren
     c.Label(1112, "高", QRect(218, 39, 28, 10));
     c.Label(1133, "图像分辨率：", QRect(14, 60, 60, 10));
     c.Combo(IDC_RESOLUTION, QRect(76, 57, 114, 14), false);
-    c.Label(1134, "切割范围：左", QRect(14, 81, 56, 10));
-    c.Edit(IDC_CUT_LEFT, QRect(70, 79, 24, 13), true);
-    c.Label(1135, "      上 ", QRect(96, 81, 26, 10));
-    c.Edit(IDC_CUT_TOP, QRect(122, 79, 24, 13), true);
-    c.Label(1136, "      右 ", QRect(148, 81, 26, 10));
-    c.Edit(IDC_CUT_RIGHT, QRect(174, 79, 24, 13), true);
-    c.Label(1137, "      下 ", QRect(200, 81, 26, 10));
-    c.Edit(IDC_CUT_BOTTOM, QRect(226, 79, 24, 13), true);
+    c.Label(1134, "切割范围：左", QRect(14, 81, 54, 10));
+    c.Edit(IDC_CUT_LEFT, QRect(68, 79, 22, 13), true);
+    c.Label(1135, "      上 ", QRect(92, 81, 28, 10));
+    c.Edit(IDC_CUT_TOP, QRect(120, 79, 22, 13), true);
+    c.Label(1136, "      右 ", QRect(144, 81, 28, 10));
+    c.Edit(IDC_CUT_RIGHT, QRect(172, 79, 22, 13), true);
+    c.Label(1137, "      下 ", QRect(196, 81, 28, 10));
+    c.Edit(IDC_CUT_BOTTOM, QRect(224, 79, 22, 13), true);
 
     c.Group(1162, "保存格式", QRect(7, 104, 245, 78));
-    c.Label(1138, "图像格式：", QRect(14, 118, 52, 10));
-    m_imageRadios = c.RadioArea(QRect(68, 114, 182, 44));
+    c.Label(1138, "图像格式：", QRect(14, 118, 58, 10));
+    m_imageRadios = c.RadioArea(QRect(74, 114, 176, 44));
     const char* const imageNames[] = {"默认", "*.BMP", "*.JPG", "*.PNG", "*.TIF", "*.GIF", "*.TGA", "*.RAS", "*.ZEI"};
     for (int i = 0; i < 9; ++i)
-        c.Radio(m_imageRadios, kImageRadios[i], imageNames[i], QRect(68 + (i % 4) * 45, 116 + (i / 4) * 14, 44, 12));
-    c.Label(1157, "视频格式：", QRect(14, 164, 52, 10));
-    m_videoRadios = c.RadioArea(QRect(68, 160, 182, 16));
+        c.Radio(m_imageRadios, kImageRadios[i], imageNames[i], QRect(74 + (i % 4) * 43, 116 + (i / 4) * 14, 42, 12));
+    c.Label(1157, "视频格式：", QRect(14, 164, 58, 10));
+    m_videoRadios = c.RadioArea(QRect(74, 160, 176, 16));
     const char* const videoNames[] = {"*.ASF", "*.AVI", "*.WMV", "*.MP4"};
     for (int i = 0; i < 4; ++i)
-        c.Radio(m_videoRadios, kVideoRadios[i], videoNames[i], QRect(68 + i * 45, 162, 44, 12));
+        c.Radio(m_videoRadios, kVideoRadios[i], videoNames[i], QRect(74 + i * 43, 162, 42, 12));
 
     connect(static_cast<QComboBox*>(c.Get(IDC_RESOLUTION)), &QComboBox::activated, this,
             [this] { OnCbnSelchangeResolution(); });

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Dialog units; the template's 267 leaves Qt's tab pane too narrow for the pages.
+constexpr int kSheetWidth = 272;
+
 const char* const kTabTitles[3][4] = {
     {"图像参数", "水印参数", "设备参数", "高级功能"},
     {"圖像參數", "浮水印參數", "裝置參數", "高階設定"},
@@ -33,16 +36,17 @@ CSystemInfoDialog::CSystemInfoDialog(QWidget* parent, SettingsPageServices servi
 {
     setObjectName(QStringLiteral("CSystemInfoDialog"));
     setWindowTitle(QString::fromUtf8(kSheetTexts[0][0]));
-    setFixedSize(DialogSize(267, 222));
+    // Qt's tab frame is wider than the template's: the pages get their full width.
+    setFixedSize(DialogSize(kSheetWidth, 222));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tab1117"));
-    m_tabs->setGeometry(DialogRect(0, 0, 260, 196));
+    m_tabs->setGeometry(DialogRect(0, 0, kSheetWidth - 2, 196));
     m_defaults = CreateDialogButton(this, kSheetTexts[0][1], QRect(10, 202, 50, 14));
     m_defaults->setObjectName(QStringLiteral("button1150"));
-    m_ok = CreateDialogButton(this, kSheetTexts[0][2], QRect(150, 202, 50, 14));
+    m_ok = CreateDialogButton(this, kSheetTexts[0][2], QRect(kSheetWidth - 117, 202, 50, 14));
     m_ok->setObjectName(QStringLiteral("button1"));
     m_ok->setDefault(true);
-    m_cancel = CreateDialogButton(this, kSheetTexts[0][3], QRect(206, 202, 50, 14));
+    m_cancel = CreateDialogButton(this, kSheetTexts[0][3], QRect(kSheetWidth - 61, 202, 50, 14));
     m_cancel->setObjectName(QStringLiteral("button2"));
     connect(m_ok, &QPushButton::clicked, this, &CSystemInfoDialog::OnBnClickedOk);
     connect(m_defaults, &QPushButton::clicked, this, &CSystemInfoDialog::OnBnClickedDefaults);

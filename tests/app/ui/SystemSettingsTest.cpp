@@ -52,31 +52,17 @@ cv::Mat DeskWithCard(int width, int height, double dpi)
 
 class SystemSettingsTest : public MainWindowTest {
 protected:
-    void SetUp() override
+    // The image page's discovery: the document and portrait lists.
+    bool StartWindow()
     {
-        SettingsPageServices pages;
-        pages.makeVideoDevice = [] {
+        settingsPages.makeVideoDevice = [] {
             auto device = std::make_unique<FakeVideoDevice>();
             device->lists[0] = {{64, 48}, {32, 24}};
             device->lists[1] = {{32, 24}, {32, 20}};
             return std::unique_ptr<IVideoDevice>(std::move(device));
         };
-        m_pages = pages;
-    }
-    bool StartWindow()
-    {
-        LumicorServices services;
-        services.cameras = factory;
-        services.videoDevice.reset(device);
-        device_ = device;
-        device = nullptr;
-        services.moduleFolder = moduleFolder;
-        services.serverBound = std::chrono::milliseconds(300);
-        services.settingsPages = m_pages;
-        dlg = std::make_unique<CLumicorDlg>(std::move(services));
         return Start();
     }
-    SettingsPageServices m_pages;
 };
 
 TEST_F(SystemSettingsTest, ReferenceDpiIsWrittenOnlyAfterACalibration)
