@@ -109,8 +109,16 @@ public:
     virtual int FindADVDevice(int& deviceType, std::wstring& vid, std::wstring& pid) = 0;
     virtual bool CameraSupportsMjpg(const std::wstring& vid, const std::wstring& pid) = 0;
     virtual bool HasVid0AC8Pid3421(const std::wstring& vid, const std::wstring& pid) = 0;
+    // Rebuild a slot's resolution list (document, portrait, additional).
     virtual void GetDOCResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
                                       bool supportsMjpg) = 0;
+    virtual void GetPORResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
+                                      bool supportsMjpg) = 0;
+    virtual void GetADVResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
+                                      bool supportsMjpg) = 0;
+    // Entry index of a slot's list (0 document, 1 portrait, 2 additional) as
+    // it was last built; false past its end or before it was built.
+    virtual bool GetResolutionItem(int slot, int index, int& width, int& height) = 0;
     // Leaves the outputs as they were for a model without a default.
     virtual void GetDefaultDOCResolution(int deviceType, const std::wstring& vid, const std::wstring& pid,
                                          int& width, int& height, int& xDpi, int& yDpi) = 0;

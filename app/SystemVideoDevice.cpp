@@ -72,3 +72,26 @@ void SystemVideoDevice::GetDefaultResolution(int deviceType, const std::wstring&
 {
     m_device->GetDefaultResolution(deviceType, vid.c_str(), pid.c_str(), width, height);
 }
+
+void SystemVideoDevice::GetPORResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
+                                             bool supportsMjpg)
+{
+    m_device->GetPORResolutionList(deviceType, vid.c_str(), pid.c_str(), supportsMjpg);
+}
+
+void SystemVideoDevice::GetADVResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
+                                             bool supportsMjpg)
+{
+    m_device->GetADVResolutionList(deviceType, vid.c_str(), pid.c_str(), supportsMjpg);
+}
+
+bool SystemVideoDevice::GetResolutionItem(int slot, int index, int& width, int& height)
+{
+    const std::vector<ResolutionItem>* lists[] = {m_device->DocumentList.get(), m_device->PortraitList.get(),
+                                                  m_device->AdditionalList.get()};
+    if (slot < 0 || slot > 2)
+        return false;
+    int pixelCount = 0;
+    bool cameraOnly = false;
+    return CVideoDevice::GetResolutionItem(index, lists[slot], width, height, pixelCount, cameraOnly);
+}

@@ -18,6 +18,11 @@ public:
     bool HasVid0AC8Pid3421(const std::wstring& vid, const std::wstring& pid) override;
     void GetDOCResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
                               bool supportsMjpg) override;
+    void GetPORResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
+                              bool supportsMjpg) override;
+    void GetADVResolutionList(int deviceType, const std::wstring& vid, const std::wstring& pid,
+                              bool supportsMjpg) override;
+    bool GetResolutionItem(int slot, int index, int& width, int& height) override;
     void GetDefaultDOCResolution(int deviceType, const std::wstring& vid, const std::wstring& pid, int& width,
                                  int& height, int& xDpi, int& yDpi) override;
     void GetDefaultResolution(int deviceType, const std::wstring& vid, const std::wstring& pid, int& width,

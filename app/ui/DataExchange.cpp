@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QSlider>
 #include <QString>
 
 #include "platform/Notifier.h"
@@ -171,6 +172,17 @@ void DDX_Radio(CDataExchange& dx, std::initializer_list<QAbstractButton*> group,
     }
     if (dx.m_bSaveAndValidate)
         value = found;
+}
+
+void DDX_Slider(CDataExchange& dx, QSlider* control, int& value)
+{
+    if (!dx.Active() || !control)
+        return;
+    dx.lastControl = control;
+    if (dx.m_bSaveAndValidate)
+        value = control->value();
+    else
+        control->setValue(value);
 }
 
 void SetButtonCheck(QAbstractButton* button, bool checked)

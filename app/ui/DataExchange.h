@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QSlider;
 class QWidget;
 
 // The standard messages.
@@ -55,6 +56,9 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, std::wstring& value);
 // The index in group of the checked button, -1 when none; loading checks
 // that button and unchecks the others.
 void DDX_Radio(CDataExchange& dx, std::initializer_list<QAbstractButton*> group, int& value);
+
+// A slider's position.
+void DDX_Slider(CDataExchange& dx, QSlider* control, int& value);
 
 // Checks or unchecks a button; an auto-exclusive radio button can be
 // unchecked too, leaving its group with none checked.

@@ -18,6 +18,8 @@
 #include "app/ui/FxButton.h"
 #include "app/ui/MyComboBox.h"
 #include "app/ui/SplashDlg.h"
+#include "camera/CameraMessages.h"
+#include "camera/discovery/DeviceMonitor.h"
 #include "foundation/SettingsFile.h"
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"
@@ -197,6 +199,7 @@ void CLumicorDlg::ConnectControls()
         if (QAbstractButton* b = ButtonControl(id))
             connect(b, &QAbstractButton::clicked, this, handler);
     };
+    onClick(IDC_SYSTEM_PARAM, &CLumicorDlg::OnBnClickedSystemParam);
     onClick(IDC_VIDEO_PARAM, &CLumicorDlg::OnBnClickedVideoParam);
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
@@ -274,6 +277,12 @@ bool CLumicorDlg::event(QEvent* e)
         switch (m->message) {
         case WM_RESET_COUNTER:
             OnResetCounter();
+            return true;
+        case WM_CALIBRATE_DPI:
+            CalibrateDpi();
+            return true;
+        case WM_DEVICECHANGE:
+            OnDeviceChange();
             return true;
         default:
             return true;  // a message of a command not built yet

@@ -10,6 +10,7 @@
 // event() routes by number.
 #include <array>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,10 +24,13 @@
 
 #include "app/CameraSeams.h"
 #include "app/MainTexts.h"
+#include "app/ui/SettingsPage.h"
 #include "foundation/SettingsRecord.h"
 #include "platform/WinTypes.h"
 
 class CBrandInfo;
+class DeviceEventSource;
+class DeviceMonitor;
 class CFxButton;
 class CMultiPageDlg;
 class CMyComboBox;
@@ -40,6 +44,7 @@ class ThumbnailTile;
 
 // The program's messages that the main window receives.
 constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
+constexpr unsigned WM_CALIBRATE_DPI = WM_USER + 54;
 constexpr unsigned WM_QUERY_CAMERA_SERVER = WM_USER + 85;
 // The camera server's answer that the camera is free.
 constexpr std::int64_t kCameraServerFree = 51;
@@ -52,6 +57,11 @@ struct LumicorServices {
     std::wstring moduleFolder;
     // How long start-up waits for the camera server's answer.
     std::chrono::milliseconds serverBound{2000};
+    // What the settings pages use (the image page's discovery, the folder
+    // chooser); the window fills in its calibration.
+    SettingsPageServices settingsPages;
+    // The device-change events; null: udev's "video4linux" events.
+    std::function<std::unique_ptr<DeviceEventSource>()> deviceEvents;
 };
 
 // The program's own: the system's cameras and discovery, "data.dat" beside
@@ -181,6 +191,20 @@ public:
     static bool FillPrefixList(const std::wstring& list, std::vector<std::wstring>& entries);
 
     void OnBnClickedExit();
+
+    // The settings command: the settings dialog on a copy of the settings;
+    // after OK the copy becomes the settings, what changed is applied to the
+    // running cameras and "Sys.ini" is saved.
+    void OnBnClickedSystemParam();
+    void ShowSystemSettings();
+    // Measures an ID-1 card under the document camera; true when a DPI was
+    // found and kept in calibratedDpi (saved as REFDPI by the next OK).
+    bool CalibrateDpi();
+    // A video device came or went: drops every controller when the document
+    // camera is gone, rebuilds them when it is back. Always true.
+    bool OnDeviceChange();
+    // Starts listening to device changes (once; logged when udev is missing).
+    void StartDeviceMonitor();
     void StartOrientationThread();
     void StopOrientationThread();
 
@@ -277,4 +301,5 @@ private:
     bool m_startupDone = false;
     bool m_quit = false;
     bool m_destroyed = false;
+    std::unique_ptr<DeviceMonitor> m_deviceMonitor;
 };

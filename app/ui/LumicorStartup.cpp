@@ -327,6 +327,7 @@ void CLumicorDlg::FinishStartup()
 
     SetUpExposure();
     UpdateData(false);
+    StartDeviceMonitor();
 
     CheckControl(IDC_SAVE_PDF, settings.PDFORTIF == 2);
     CheckControl(IDC_SAVE_TIF, settings.PDFORTIF == 1);

@@ -95,8 +95,11 @@ void DeviceMonitor::Start()
 
 void DeviceMonitor::ReadEvents()
 {
-    while (const std::optional<std::string> action = m_source->NextAction()) {
-        if (*action == "add" || *action == "remove")
-            platform::PostMessage(m_target.data(), WM_DEVICECHANGE, 0, 0);
-    }
+    // One message per batch: a camera brings several nodes, and each
+    // message makes the window probe and perhaps rebuild its cameras.
+    bool changed = false;
+    while (const std::optional<std::string> action = m_source->NextAction())
+        changed = changed || *action == "add" || *action == "remove";
+    if (changed)
+        platform::PostMessage(m_target.data(), WM_DEVICECHANGE, 0, 0);
 }

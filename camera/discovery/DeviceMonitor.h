@@ -1,8 +1,9 @@
 #pragma once
 // Tells a window when a video device is plugged in or pulled out: the
 // "video4linux" events of udev, read through the event loop of the thread that
-// made the monitor, each "add" or "remove" posted to the target as
-// WM_DEVICECHANGE (wParam 0, lParam 0).
+// made the monitor. The events waiting when the socket wakes are read as one
+// batch; a batch holding an "add" or "remove" is posted to the target once
+// as WM_DEVICECHANGE (wParam 0, lParam 0).
 #include <memory>
 #include <optional>
 #include <string>

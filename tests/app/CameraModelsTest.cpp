@@ -40,6 +40,9 @@ public:
         return vid == L"0AC8" && pid == m_pid;
     }
     void GetDOCResolutionList(int, const std::wstring&, const std::wstring&, bool) override {}
+    void GetPORResolutionList(int, const std::wstring&, const std::wstring&, bool) override {}
+    void GetADVResolutionList(int, const std::wstring&, const std::wstring&, bool) override {}
+    bool GetResolutionItem(int, int, int&, int&) override { return false; }
     void GetDefaultDOCResolution(int, const std::wstring&, const std::wstring&, int&, int&, int&, int&) override {}
     void GetDefaultResolution(int, const std::wstring&, const std::wstring&, int&, int&) override {}
 

@@ -1,6 +1,8 @@
-// camprobe watch [--seconds N]: one line per camera plugged in or out, with
-// the capture nodes present afterwards, until N seconds have passed (or
-// forever).
+// camprobe watch [--seconds N] [VID PID]: one line per batch of udev events
+// with a camera plugged in or out, with the capture nodes present afterwards
+// (and, given VID PID, how many capture devices have those ids), until N
+// seconds have passed (or forever).
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -21,14 +23,21 @@ namespace {
 
 class Printer : public QObject {
 public:
+    std::wstring vid, pid;  // counted when set
+
     bool event(QEvent* e) override
     {
         const platform::MessageEvent* m = platform::AsMessage(e);
         if (!m || m->message != WM_DEVICECHANGE)
             return QObject::event(e);
         std::printf("device change:");
-        for (const camdev::VideoNode& node : camdev::EnumerateVideoNodes(*camdev::CurrentDevices()))
+        int matching = 0;
+        for (const camdev::VideoNode& node : camdev::EnumerateVideoNodes(*camdev::CurrentDevices())) {
             std::printf(" %s", node.node.c_str());
+            matching += node.vid == vid && node.pid == pid;
+        }
+        if (!vid.empty())
+            std::printf(" | %ls:%ls: %d", vid.c_str(), pid.c_str(), matching);
         std::printf("\n");
         std::fflush(stdout);
         return true;
@@ -40,9 +49,16 @@ int Watch(const Args& words)
     Args args = words;
     std::vector<std::string> seconds;
     const bool limited = TakeOption(args, "--seconds", 1, seconds);
-    if (!args.empty())
-        throw std::invalid_argument("only --seconds N expected");
+    if (!args.empty() && args.size() != 2)
+        throw std::invalid_argument("only --seconds N and VID PID expected");
     Printer printer;
+    if (args.size() == 2) {
+        for (std::string* id : {&args[0], &args[1]})
+            for (char& c : *id)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        printer.vid.assign(args[0].begin(), args[0].end());
+        printer.pid.assign(args[1].begin(), args[1].end());
+    }
     DeviceMonitor monitor(&printer);
     if (!monitor.IsRunning()) {
         std::fprintf(stderr, "camprobe watch: %s\n", monitor.Failure().c_str());
@@ -56,7 +72,7 @@ int Watch(const Args& words)
     return 0;
 }
 
-const Register reg("watch", "[--seconds N]", Watch);
+const Register reg("watch", "[--seconds N] [VID PID]", Watch);
 
 } // namespace
 } // namespace camprobe

@@ -4,6 +4,8 @@
 // makes them and counts devices from a table, and a discovery that reports
 // fixed slots.
 #include <deque>
+#include <functional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@ struct CameraSpec {
     std::map<long, Range> cameraControls;  // exposure 4, focus 6
     std::map<long, Range> procAmps;
     bool selection = false;  // the display shows a crop rectangle
+    cv::Mat frame;           // what GetFrame and GrabStillImage answer
 };
 
 class FakeController : public ICameraController {
@@ -110,10 +113,15 @@ public:
         Note("SetWaterMark");
         return display;
     }
-    cv::Mat GetFrame() override { return {}; }
+    cv::Mat GetFrame() override
+    {
+        if (onGetFrame)
+            onGetFrame();
+        return Spec().frame.clone();
+    }
     cv::Mat GetFrameImage() override { return {}; }
     std::vector<cv::Mat> GetCutImages() override { return {}; }
-    cv::Mat GrabStillImage() override { return {}; }
+    cv::Mat GrabStillImage() override { return Spec().frame.clone(); }
     RECT DisplayRect() const override { return rect; }
     void SetDisplayRect(const RECT& r) override { rect = r; }
     bool AutoCut() const override { return autoCut; }
@@ -184,6 +192,17 @@ public:
     }
     void ShowFilterPropertyPage(QWidget*) override { Note("FilterPage"); }
     void ShowPinPropertyPage(QWidget*) override { Note("PinPage"); }
+
+    ~FakeController() override
+    {
+        if (diedOn)
+            *diedOn = std::this_thread::get_id();
+    }
+
+    // Runs inside GetFrame, on the caller's thread.
+    std::function<void()> onGetFrame;
+    // Where the destructor notes its thread.
+    std::thread::id* diedOn = nullptr;
 
     // What the controller was made for and what it holds now.
     int sourceKind;
@@ -294,6 +313,26 @@ public:
     void GetDOCResolutionList(int, const std::wstring&, const std::wstring&, bool supportsMjpg) override
     {
         listMjpg = supportsMjpg;
+        ++listsBuilt[0];
+    }
+    void GetPORResolutionList(int, const std::wstring&, const std::wstring&, bool supportsMjpg) override
+    {
+        listMjpg = supportsMjpg;
+        ++listsBuilt[1];
+    }
+    void GetADVResolutionList(int, const std::wstring&, const std::wstring&, bool supportsMjpg) override
+    {
+        listMjpg = supportsMjpg;
+        ++listsBuilt[2];
+    }
+    bool GetResolutionItem(int slot, int index, int& width, int& height) override
+    {
+        if (slot < 0 || slot > 2 || !listsBuilt[slot] || index < 0 ||
+            index >= static_cast<int>(lists[slot].size()))
+            return false;
+        width = lists[slot][index].first;
+        height = lists[slot][index].second;
+        return true;
     }
     void GetDefaultDOCResolution(int, const std::wstring&, const std::wstring&, int& width, int& height, int& xDpi,
                                  int& yDpi) override
@@ -302,7 +341,7 @@ public:
             return;
         width = doc.width;
         height = doc.height;
-        xDpi = yDpi = 200;
+        xDpi = yDpi = defaultDpi;
     }
     void GetDefaultResolution(int, const std::wstring& vid, const std::wstring& pid, int& width, int& height) override
     {
@@ -312,6 +351,11 @@ public:
     }
 
     bool listMjpg = false;
+    // Each slot's resolution list, and how often it was built.
+    std::vector<std::pair<int, int>> lists[3];
+    int listsBuilt[3] = {0, 0, 0};
+    // The document camera's default DPI (with its default size).
+    int defaultDpi = 200;
 
 private:
     static int Fill(const SlotSpec& s, int& type, std::wstring& vid, std::wstring& pid)

@@ -94,6 +94,7 @@ public:
         device = nullptr;
         services.moduleFolder = moduleFolder;
         services.serverBound = std::chrono::milliseconds(300);
+        services.settingsPages = settingsPages;
         dlg = std::make_unique<CLumicorDlg>(std::move(services));
     }
 
@@ -125,6 +126,7 @@ public:
     FakeVideoDevice* device;   // until Make hands it to the window
     FakeVideoDevice* device_ = nullptr;
     std::wstring moduleFolder;
+    SettingsPageServices settingsPages;  // what the window's settings pages use
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 

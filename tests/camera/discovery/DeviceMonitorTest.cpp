@@ -73,7 +73,7 @@ void DeliverEvents()
 
 } // namespace
 
-TEST(DeviceMonitor, PostsDeviceChangeForEachAddAndRemove)
+TEST(DeviceMonitor, PostsOneDeviceChangePerBatchWithAnAddOrRemove)
 {
     testsupport::NeedGuiApplication();
     MessageRecorder window;
@@ -86,7 +86,7 @@ TEST(DeviceMonitor, PostsDeviceChangeForEachAddAndRemove)
         source->Push(action);
     DeliverEvents();
 
-    ASSERT_EQ(window.messages.size(), 3u);
+    ASSERT_EQ(window.messages.size(), 1u);
     for (const platform::MessageEvent& m : window.messages) {
         EXPECT_EQ(m.message, WM_DEVICECHANGE);
         EXPECT_EQ(m.wParam, 0u);
@@ -95,7 +95,12 @@ TEST(DeviceMonitor, PostsDeviceChangeForEachAddAndRemove)
 
     source->Push("remove");  // the monitor keeps listening
     DeliverEvents();
-    EXPECT_EQ(window.messages.size(), 4u);
+    EXPECT_EQ(window.messages.size(), 2u);
+
+    for (const char* action : {"change", "bind"})  // a batch without add or remove
+        source->Push(action);
+    DeliverEvents();
+    EXPECT_EQ(window.messages.size(), 2u);
 }
 
 TEST(DeviceMonitor, WithoutEventsOrTargetItDoesNothing)
