@@ -60,10 +60,7 @@ struct Percentiles {
 
 } // namespace
 
-// Disabled until the template reads unseen print well enough: today 94.2 %
-// top-1, correct median g 0.24, a Micro Hei line at 35 % CER, the turned
-// page's 90 read as 270. Run with --gtest_also_run_disabled_tests.
-TEST_F(PrintReading, DISABLED_UnseenCharactersAreReadAndMisCutsRejected)
+TEST_F(PrintReading, UnseenCharactersAreReadAndMisCutsRejected)
 {
     COCREngine engine;
     ASSERT_TRUE(engine.Init(LUMICOR_OCR_TEST_TEMPLATE)) << engine.LastError();
@@ -101,6 +98,9 @@ TEST_F(PrintReading, DISABLED_UnseenCharactersAreReadAndMisCutsRejected)
     EXPECT_GT(miscut.Median(), 0.32);
 }
 
+// Disabled until the template reads unseen print well enough: today a Micro
+// Hei line at 10 % CER, the page turned a quarter counterclockwise read as
+// 90. Run with --gtest_also_run_disabled_tests.
 TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
 {
     CDocOCR ocr;
