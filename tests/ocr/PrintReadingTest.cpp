@@ -99,8 +99,7 @@ TEST_F(PrintReading, UnseenCharactersAreReadAndMisCutsRejected)
 }
 
 // Disabled until the template reads unseen print well enough: today a Micro
-// Hei line at 10 % CER, the page turned a quarter counterclockwise read as
-// 90. Run with --gtest_also_run_disabled_tests.
+// Hei line at 10 % CER. Run with --gtest_also_run_disabled_tests.
 TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
 {
     CDocOCR ocr;
@@ -120,7 +119,7 @@ TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
     EXPECT_LE(errors.Rate(), 0.02) << errors.edits << " edits in " << errors.truthLength << ": " << utf8;
 }
 
-TEST_F(PrintReading, DISABLED_APageTurnedByQuarters)
+TEST_F(PrintReading, APageTurnedByQuarters)
 {
     CTextOrientationDetector detector;
     detector.thresholdC = kOrientationThresholdC;
@@ -140,9 +139,13 @@ TEST_F(PrintReading, DISABLED_APageTurnedByQuarters)
     const Case cases[] = {{-1, 0}, {cv::ROTATE_90_CLOCKWISE, 90}, {cv::ROTATE_180, 180},
                           {cv::ROTATE_90_COUNTERCLOCKWISE, 270}};
     for (const Case& c : cases) {
-        cv::Mat turned = page;
+        // A fresh destination: one sharing the page's pixels would turn the
+        // page itself in place for the half turn.
+        cv::Mat turned;
         if (c.rotateCode >= 0)
             cv::rotate(page, turned, c.rotateCode);
+        else
+            turned = page;
         int angle = -1;
         EXPECT_TRUE(detector.Detect(turned, angle, false)) << c.angle;
         EXPECT_EQ(angle, c.angle);
