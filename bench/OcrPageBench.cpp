@@ -144,9 +144,12 @@ void BM_OcrCameraPageOrientation(benchmark::State& state)
     const int codes[] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
     cv::Mat turned[4];
     for (int k = 0; k < 4; ++k) {
-        turned[k] = page;
+        // Into an empty destination: one sharing the page's pixels would
+        // turn the page itself in place for the half turn.
         if (codes[k] >= 0)
             cv::rotate(page, turned[k], codes[k]);
+        else
+            turned[k] = page;
     }
     int right = 0;
     for (auto _ : state) {

@@ -60,10 +60,7 @@ struct Percentiles {
 
 } // namespace
 
-// Disabled until the template reads unseen print well enough: today 94.2 %
-// top-1, correct median g 0.24, a Micro Hei line at 35 % CER, the turned
-// page's 90 read as 270. Run with --gtest_also_run_disabled_tests.
-TEST_F(PrintReading, DISABLED_UnseenCharactersAreReadAndMisCutsRejected)
+TEST_F(PrintReading, UnseenCharactersAreReadAndMisCutsRejected)
 {
     COCREngine engine;
     ASSERT_TRUE(engine.Init(LUMICOR_OCR_TEST_TEMPLATE)) << engine.LastError();
@@ -101,6 +98,8 @@ TEST_F(PrintReading, DISABLED_UnseenCharactersAreReadAndMisCutsRejected)
     EXPECT_GT(miscut.Median(), 0.32);
 }
 
+// Disabled until the template reads unseen print well enough: today a Micro
+// Hei line at 10 % CER. Run with --gtest_also_run_disabled_tests.
 TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
 {
     CDocOCR ocr;
@@ -120,7 +119,7 @@ TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
     EXPECT_LE(errors.Rate(), 0.02) << errors.edits << " edits in " << errors.truthLength << ": " << utf8;
 }
 
-TEST_F(PrintReading, DISABLED_APageTurnedByQuarters)
+TEST_F(PrintReading, APageTurnedByQuarters)
 {
     CTextOrientationDetector detector;
     detector.thresholdC = kOrientationThresholdC;
@@ -140,9 +139,13 @@ TEST_F(PrintReading, DISABLED_APageTurnedByQuarters)
     const Case cases[] = {{-1, 0}, {cv::ROTATE_90_CLOCKWISE, 90}, {cv::ROTATE_180, 180},
                           {cv::ROTATE_90_COUNTERCLOCKWISE, 270}};
     for (const Case& c : cases) {
-        cv::Mat turned = page;
+        // A fresh destination: one sharing the page's pixels would turn the
+        // page itself in place for the half turn.
+        cv::Mat turned;
         if (c.rotateCode >= 0)
             cv::rotate(page, turned, c.rotateCode);
+        else
+            turned = page;
         int angle = -1;
         EXPECT_TRUE(detector.Detect(turned, angle, false)) << c.angle;
         EXPECT_EQ(angle, c.angle);

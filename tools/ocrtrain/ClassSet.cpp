@@ -24,8 +24,8 @@ std::string LabelOf(char32_t c)
 const std::vector<std::u32string>& MergedShapes()
 {
     static const std::vector<std::u32string> groups = {
-        U"一—", U"l|", U"oO", U"cC", U"sS", U"vV", U"wW", U"xX", U"zZ",
-        U"，,", U"；;", U"：:", U"？?", U"！!", U"（(", U"）)",
+        U"一—_-", U"l|", U"。oO", U"cC", U"sS", U"vV", U"wW", U"xX", U"zZ",
+        U"，,’'", U"；;", U"：:", U"？?", U"！!", U"（(", U"）)", U"、`",
     };
     return groups;
 }

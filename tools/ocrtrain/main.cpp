@@ -46,7 +46,7 @@ constexpr int kProjected = 128;        // m: rows of the RLDA transform
 constexpr int kEigenvectors = 10;      // k per class
 // Regularisation: within-class scatter plus this share of its mean
 // variance; class covariances shrunk this far towards the pooled one.
-constexpr double kScatterRidge = 0.1;
+constexpr double kScatterRidge = 3.0;
 constexpr double kShrink = 0.5;
 // Sample sizes in pixels (the em) and the validation sizes, which training
 // never draws exactly at the same seed.
@@ -57,6 +57,11 @@ constexpr size_t kScatterBlock = 128;
 // The limits the recogniser's callers apply to the discriminant.
 constexpr double kAcceptLimit = 0.2;
 constexpr double kRejectLimit = 0.32;
+// A correct character pushed over the limit is a sure deletion in a line,
+// while an accepted mis-cut still has to beat the whole character in the
+// lattice; and print in an unseen font lies further out than validation
+// renders of the training fonts.
+constexpr size_t kRejectedCorrectCost = 2;
 constexpr uint64_t kTrainingSeed = 0x5EED0001, kValidationSeed = 0x5EED0002;
 
 struct Options {
@@ -506,8 +511,9 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p / 100.0 * double(v.size())))];
 }
 
-// The scale with the fewest correct crops at or above the accept limit plus
-// wrong classes and mis-cuts at or below the reject limit.
+// The scale with the fewest correct crops at or above the accept limit
+// (counted kRejectedCorrectCost times) plus wrong classes and mis-cuts at or
+// below the reject limit.
 double ChooseScale(const Validation& v)
 {
     std::vector<double> correct = v.correct, rejected = v.wrong;
@@ -527,8 +533,9 @@ double ChooseScale(const Validation& v)
         const size_t late = size_t(correct.end() - std::lower_bound(correct.begin(), correct.end(), kAcceptLimit / s));
         const size_t early = size_t(std::upper_bound(rejected.begin(), rejected.end(), kRejectLimit / s) -
                                     rejected.begin());
-        if (late + early < fewest || (late + early == fewest && s < best)) {
-            fewest = late + early;
+        const size_t cost = kRejectedCorrectCost * late + early;
+        if (cost < fewest || (cost == fewest && s < best)) {
+            fewest = cost;
             best = s;
         }
     }
