@@ -365,7 +365,8 @@ TEST_F(Display, RequestsRepaintAfterEveryChange)
     const std::shared_ptr<displaytest::WindowRecord> window = windows.made.back();
     const int before = window->repaints;
     ASSERT_TRUE(Show(*display, Gradient(40, 30)));
-    EXPECT_GT(window->repaints, before);
+    // The frame counts as shown a moment before its repaint is asked for.
+    EXPECT_TRUE(capturetest::WaitUntil([&] { return window->repaints > before; }, capturetest::kPatience));
     const int afterFrame = window->repaints;
     display->SetTrackRect(1, 1, 20, 20, false);
     EXPECT_GT(window->repaints, afterFrame);
