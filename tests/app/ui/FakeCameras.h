@@ -1,6 +1,6 @@
 #pragma once
 // Fake cameras for the main window: a controller that logs every call and
-// answers from the spec of the camera its ShowVideo named, a factory that
+// answers as the script of the camera its ShowVideo named says, a factory that
 // makes them and counts devices from a table, and a discovery that reports
 // fixed slots.
 #include <deque>
@@ -25,7 +25,7 @@ struct Range {
 };
 
 // How one camera (by the first id its set-up names) behaves.
-struct CameraSpec {
+struct CameraScript {
     std::deque<HRESULT> showVideo;  // answers in turn; S_OK once empty
     bool runs = true;
     bool display = true;
@@ -39,8 +39,8 @@ struct CameraSpec {
 
 class FakeController : public ICameraController {
 public:
-    explicit FakeController(int kind, std::map<std::wstring, CameraSpec>* specs, std::vector<std::string>* log)
-        : sourceKind(kind), m_specs(specs), m_log(log)
+    explicit FakeController(int kind, std::map<std::wstring, CameraScript>* scripts, std::vector<std::string>* log)
+        : sourceKind(kind), m_specs(scripts), m_log(log)
     {
     }
 
@@ -48,7 +48,7 @@ public:
     {
         Note("ShowVideo " + Narrow(id1) + (stillPin ? " still" : ""));
         ids = {id1, id2};
-        CameraSpec& s = Spec();
+        CameraScript& s = Script();
         HRESULT hr = S_OK;
         if (!s.showVideo.empty()) {
             hr = s.showVideo.front();
@@ -73,7 +73,7 @@ public:
     bool Run() override
     {
         Note("Run");
-        running = setUp && Spec().runs;
+        running = setUp && Script().runs;
         return running;
     }
     bool Stop() override
@@ -95,13 +95,13 @@ public:
     }
     void GetCurrentResolution(int* width, int* height) override
     {
-        *width = Spec().width;
-        *height = Spec().height;
+        *width = Script().width;
+        *height = Script().height;
     }
     void SetMJPGMode(int on) override { Note("SetMJPGMode " + std::to_string(on)); }
     bool GetSelectionRect(RECT* out) override
     {
-        if (!Spec().selection && !trackShown)
+        if (!Script().selection && !trackShown)
             return false;
         *out = {1, 2, 3, 4};
         return true;
@@ -117,11 +117,11 @@ public:
     {
         if (onGetFrame)
             onGetFrame();
-        return Spec().frame.clone();
+        return Script().frame.clone();
     }
     cv::Mat GetFrameImage() override { return {}; }
     std::vector<cv::Mat> GetCutImages() override { return {}; }
-    cv::Mat GrabStillImage() override { return Spec().frame.clone(); }
+    cv::Mat GrabStillImage() override { return Script().frame.clone(); }
     RECT DisplayRect() const override { return rect; }
     void SetDisplayRect(const RECT& r) override { rect = r; }
     bool AutoCut() const override { return autoCut; }
@@ -154,12 +154,12 @@ public:
     bool HasMainSource() const override { return setUp; }
     HRESULT GetCameraControlRange(long property, long* min, long* max, long* step, long* def, long* flags) override
     {
-        return Lookup(Spec().cameraControls, property, min, max, step, def, flags);
+        return Lookup(Script().cameraControls, property, min, max, step, def, flags);
     }
     HRESULT GetCameraControl(long property, long* value, long* flags) override
     {
-        const auto it = Spec().cameraControls.find(property);
-        if (!setUp || it == Spec().cameraControls.end())
+        const auto it = Script().cameraControls.find(property);
+        if (!setUp || it == Script().cameraControls.end())
             return E_FAIL;
         *value = controlValues.count(property) ? controlValues[property] : it->second.def;
         *flags = controlAuto[property] ? 1 : 2;
@@ -168,8 +168,8 @@ public:
     HRESULT SetCameraControl(long property, long value) override
     {
         Note("SetCameraControl " + std::to_string(property) + " " + std::to_string(value));
-        const auto it = Spec().cameraControls.find(property);
-        if (!setUp || it == Spec().cameraControls.end())
+        const auto it = Script().cameraControls.find(property);
+        if (!setUp || it == Script().cameraControls.end())
             return E_FAIL;
         // The camera layer's rule: outside the range the default, automatic.
         if (value < it->second.min || value > it->second.max) {
@@ -183,7 +183,7 @@ public:
     }
     HRESULT GetVideoProcAmpRange(long property, long* min, long* max, long* step, long* def, long* flags) override
     {
-        return Lookup(Spec().procAmps, property, min, max, step, def, flags);
+        return Lookup(Script().procAmps, property, min, max, step, def, flags);
     }
     HRESULT SetVideoProcAmp(long property, long* value) override
     {
@@ -230,7 +230,7 @@ public:
 
 private:
     static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-    CameraSpec& Spec() { return (*m_specs)[ids.first]; }
+    CameraScript& Script() { return (*m_specs)[ids.first]; }
     void Note(const std::string& call)
     {
         calls.push_back(call);
@@ -251,7 +251,7 @@ private:
         return S_OK;
     }
 
-    std::map<std::wstring, CameraSpec>* m_specs;
+    std::map<std::wstring, CameraScript>* m_specs;
     std::vector<std::string>* m_log;
 };
 
@@ -259,7 +259,7 @@ class FakeFactory : public ICameraFactory {
 public:
     std::shared_ptr<ICameraController> MakeController(int sourceKind) override
     {
-        auto controller = MakeGuiOwned(new FakeController(sourceKind, &specs, &log));
+        auto controller = MakeGuiOwned(new FakeController(sourceKind, &scripts, &log));
         made.push_back(controller);
         return controller;
     }
@@ -269,7 +269,7 @@ public:
         return it == devices.end() ? 0 : it->second;
     }
 
-    std::map<std::wstring, CameraSpec> specs;     // by the first id of the set-up
+    std::map<std::wstring, CameraScript> scripts;     // by the first id of the set-up
     std::map<std::wstring, int> devices;          // "VID:PID" -> count
     std::vector<std::weak_ptr<FakeController>> made;
     std::vector<std::string> log;                 // every controller's calls, "ID: call"

@@ -62,8 +62,8 @@ public:
     {
         device->doc = {type, kDocVid, kDocPid, L"", 64, 48, false, true};
         factory->devices[kDocVid + L":" + kDocPid] = 1;
-        CameraSpec& spec = factory->specs[kDocVid];
-        spec.cameraControls[4] = {-13, -1, 1, -6, 3};
+        CameraScript& script = factory->scripts[kDocVid];
+        script.cameraControls[4] = {-13, -1, 1, -6, 3};
     }
     void PortraitCamera()
     {

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, StartupFailuresShowTheirMessageAndSaveOnTheWayOut)
         {"no display mode runs",
          [](MainWindowScene& f) {
              f.DocumentCamera();
-             f.factory->specs[kDocVid].showVideo = {E_FAIL};
+             f.factory->scripts[kDocVid].showVideo = {E_FAIL};
          },
          t.noCamera, L"", MB_ICONWARNING},
         {"no data.dat",
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, StillPinRefusedIsRetriedWithoutItAndStaysOff)
 {
     WriteIni("[IMAGE]\nCHANNELS=true\n[Camera]\nStillCapture=true\n");
     DocumentCamera();
-    factory->specs[kDocVid].showVideo = {E_FAIL, S_OK};
+    factory->scripts[kDocVid].showVideo = {E_FAIL, S_OK};
     EXPECT_TRUE(Start());
     FakeController* doc = Fake(dlg->docCamera);
     ASSERT_TRUE(doc);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, The0AC8CameraThatFailsGets2048x1536MjpgAndKeepsIt)
     device->doc.pid = L"3421";
     device->doc.model0AC8 = true;
     factory->devices[L"0AC8:3421"] = 1;
-    factory->specs[L"0AC8"].showVideo = {E_FAIL, S_OK};
+    factory->scripts[L"0AC8"].showVideo = {E_FAIL, S_OK};
     EXPECT_TRUE(Start());
     FakeController* doc = Fake(dlg->docCamera);
     ASSERT_TRUE(doc);
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, The0AC8CameraThatFailsGets2048x1536MjpgAndKeepsIt)
 TEST_F(MainWindowTest, CameraModuleDocumentCameraIsNamedByItsAddress)
 {
     device->doc = {100, L"", L"", L"192.168.1.20", 64, 48, false, false};
-    factory->specs[L"192.168.1.20"].cameraControls[4] = {1, 100, 1, 50, 3};
+    factory->scripts[L"192.168.1.20"].cameraControls[4] = {1, 100, 1, 50, 3};
     EXPECT_TRUE(Start());
     FakeController* doc = Fake(dlg->docCamera);
     ASSERT_TRUE(doc);
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, AutomaticExposureAtStartupSelectsItAboveTheRange)
 TEST_F(MainWindowTest, CameraWithoutExposureRangeLeavesTheControlsOff)
 {
     DocumentCamera();
-    factory->specs[kDocVid].cameraControls.clear();
+    factory->scripts[kDocVid].cameraControls.clear();
     EXPECT_TRUE(Start());
     EXPECT_FALSE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_SLIDER)->isEnabled());
     EXPECT_FALSE(dlg->Control(CLumicorDlg::IDC_AUTO_EXPOSURE)->isEnabled());

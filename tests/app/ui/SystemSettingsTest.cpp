@@ -74,8 +74,8 @@ TEST_F(SystemSettingsTest, ReferenceDpiIsWrittenOnlyAfterACalibration)
     dlg->ShowSystemSettings();
     EXPECT_FLOAT_EQ(dlg->settings.REFDPI, 250.0f);
 
-    factory->specs[kDocVid].frame = DeskWithCard(1600, 1200, 300.0);
-    factory->specs[kDocVid].width = 1600;
+    factory->scripts[kDocVid].frame = DeskWithCard(1600, 1200, 300.0);
+    factory->scripts[kDocVid].width = 1600;
     dlg->settings.DocCamera.FrameWidth = 1600;
     ASSERT_TRUE(dlg->CalibrateDpi());
     EXPECT_NEAR(dlg->calibratedDpi, 300.0f, 15.0f);  // within 5 %
@@ -103,8 +103,8 @@ TEST_F(SystemSettingsTest, CalibrationFailuresSayTryAgain)
     };
     for (const Case& c : cases) {
         notifier.shown.clear();
-        factory->specs[kDocVid].frame = c.frame;
-        factory->specs[kDocVid].width = c.currentWidth;
+        factory->scripts[kDocVid].frame = c.frame;
+        factory->scripts[kDocVid].width = c.currentWidth;
         dlg->settings.DocCamera.FrameWidth = c.configuredWidth;
         EXPECT_FALSE(dlg->CalibrateDpi()) << c.name;
         ASSERT_EQ(notifier.shown.size(), 1u) << c.name;

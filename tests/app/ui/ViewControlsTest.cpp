@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, AutomaticExposureWritesJustAboveTheRange)
 {
     WriteIni("[Camera]\nAutoExposure=false\nExposure=100\n");
     DocumentCamera();
-    factory->specs[kDocVid].cameraControls[4] = {3, 2047, 1, 250, 3};
+    factory->scripts[kDocVid].cameraControls[4] = {3, 2047, 1, 250, 3};
     ASSERT_TRUE(Start());
     FakeController* doc = Fake(dlg->docCamera);
     ASSERT_FALSE(doc->controlAuto[4]);
@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, FocusButtonActsOnlyForModel5)
         SCOPED_TRACE(type);
         auto f = std::make_unique<MainWindowScene>();
         f->DocumentCamera(type);
-        f->factory->specs[kDocVid].cameraControls[6] = {0, 100, 1, 40, 3};
+        f->factory->scripts[kDocVid].cameraControls[6] = {0, 100, 1, 40, 3};
         f->device->doc.width = 16;  // 8 ms of automatic focus
         f->device->doc.height = 12;
         ASSERT_TRUE(f->Start());
