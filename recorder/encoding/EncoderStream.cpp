@@ -264,7 +264,18 @@ int OpenAudioEncoder(AVFormatContext*, const AVCodec* codec, EncoderStream& s)
 bool ConvertPicture(EncoderStream& video, const uint8_t* bgr)
 {
     AVCodecContext* c = video.encoder;
-    if (av_frame_make_writable(video.frame) < 0 || !MakeScaler(video))
+    // The conversion overwrites the whole picture: a frame still shared with
+    // the encoder gets a fresh buffer rather than a copy of the old picture.
+    if (!av_frame_is_writable(video.frame)) {
+        const int format = video.frame->format, width = video.frame->width, height = video.frame->height;
+        av_frame_unref(video.frame);
+        video.frame->format = format;
+        video.frame->width = width;
+        video.frame->height = height;
+        if (av_frame_get_buffer(video.frame, kFrameAlign) < 0)
+            return false;
+    }
+    if (!MakeScaler(video))
         return false;
     const uint8_t* const source[4] = {bgr, nullptr, nullptr, nullptr};
     const int sourceStride[4] = {c->width * 3, 0, 0, 0};
