@@ -126,6 +126,7 @@ private:
     CAutoWord m_word;
     bool m_initialised = false;
     bool m_ended = false;  // done() has run: later reports are ignored
+    std::atomic<bool> m_fellBack{false};  // a text file took the document's place
 };
 
 // The worker: recognition, export, the final report.
