@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -242,6 +243,9 @@ void COCRProgressDlg::reject()
 void COCRProgressDlg::done(int result)
 {
     JoinWorker();
+    // The joined worker's last reports still count (a stop's failed text, the
+    // deletion of the prepared path); anything later is ignored.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_ended = true;
     QDialog::done(result);
 }
