@@ -81,14 +81,14 @@ COCRProgressDlg::COCRProgressDlg(QWidget* parent, int language, int mode)
     setWindowTitle(QString());
     setFixedSize(DialogSize(324, 96));
     m_progressLabel = new QLabel(QStringLiteral("识别进度："), this);
-    m_progressLabel->setGeometry(DialogRect(7, 14, 80, 10));
+    m_progressLabel->setGeometry(DialogRect(7, 14, 104, 10));
     m_progress = new QProgressBar(this);
-    m_progress->setGeometry(DialogRect(90, 12, 224, 14));
+    m_progress->setGeometry(DialogRect(112, 12, 202, 14));
     m_progress->setRange(0, 100);
     m_feedbackLabel = new QLabel(QStringLiteral("进度反馈："), this);
-    m_feedbackLabel->setGeometry(DialogRect(7, 40, 80, 10));
+    m_feedbackLabel->setGeometry(DialogRect(7, 40, 104, 10));
     m_status = new QLabel(QStringLiteral("识别中"), this);
-    m_status->setGeometry(DialogRect(90, 40, 224, 10));
+    m_status->setGeometry(DialogRect(112, 40, 202, 10));
     m_ok = CreateDialogButton(this, "确定", QRect(184, 70, 60, 16));
     m_ok->setEnabled(false);
     m_stop = CreateDialogButton(this, "停止识别", QRect(254, 70, 60, 16));
