@@ -101,7 +101,7 @@ COCRProgressDlg::COCRProgressDlg(QWidget* parent, int language, int mode)
 
 COCRProgressDlg::~COCRProgressDlg()
 {
-    JoinWorker();
+    OnClose();  // a dialog deleted without closing still stops and joins its worker
     COCRProgressDlg* self = this;
     g_currentDialog.compare_exchange_strong(self, nullptr);
     m_word.Quit();

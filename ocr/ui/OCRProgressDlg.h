@@ -61,7 +61,7 @@ public:
     // language 0 simplified Chinese, 1 traditional (no recognition), 2 English.
     // mode is stored and not read.
     COCRProgressDlg(QWidget* parent, int language, int mode);
-    ~COCRProgressDlg() override;  // joins the worker
+    ~COCRProgressDlg() override;  // asks the worker to stop, as a close does, and joins it
 
     void SetImage(const cv::Mat& image) { m_image = image; }
     // A copy of the header; the pixels are shared.

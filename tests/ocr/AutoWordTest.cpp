@@ -11,6 +11,7 @@
 
 #include "ocr/AutoWord.h"
 #include "support/TempDir.h"
+#include "tests/ocr/ZipEntry.h"
 
 namespace {
 
@@ -35,15 +36,8 @@ Package ReadPackage(const std::string& path)
         return package;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
         package.entries.push_back(zip_get_name(archive, zip_uint64_t(i), 0));
-    std::string xml;
-    if (zip_file_t* file = zip_fopen(archive, "word/document.xml", 0)) {
-        char buffer[4096];
-        zip_int64_t n;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
-            xml.append(buffer, size_t(n));
-        zip_fclose(file);
-    }
     zip_close(archive);
+    const std::string xml = ocrtest::ReadZipEntry(path, "word/document.xml");
 
     QXmlStreamReader reader(QByteArray::fromStdString(xml));
     const QString w = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
@@ -54,6 +48,8 @@ Package ReadPackage(const std::string& path)
         const auto name = reader.name();
         if (name == QLatin1String("p"))
             package.paragraphs.emplace_back();
+        else if (package.paragraphs.empty())
+            continue;  // nothing outside a paragraph is looked at
         else if (name == QLatin1String("b"))
             package.paragraphs.back().bold = true;
         else if (name == QLatin1String("rFonts"))

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTimer>
-#include <zip.h>
 
 #include "GlyphRender.h"
 #include "foundation/StringAndFilePro.h"
@@ -18,6 +17,7 @@
 #include "ocr/ui/OCRProgressDlg.h"
 #include "support/TempDir.h"
 #include "tests/imaging/ui/UiTestSupport.h"
+#include "tests/ocr/ZipEntry.h"
 
 namespace fs = std::filesystem;
 
@@ -50,23 +50,6 @@ std::string Utf8(const std::string& gbk)
     std::string out(gbk.size() * 2 + 4, '\0');
     CStringAndFilePro::GBK2UTF8(gbk.c_str(), out.data(), int(out.size()));
     return out.c_str();
-}
-
-std::string DocxDocument(const std::string& path)
-{
-    std::string xml;
-    int error = 0;
-    if (zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error)) {
-        if (zip_file_t* file = zip_fopen(archive, "word/document.xml", 0)) {
-            char buffer[4096];
-            zip_int64_t n;
-            while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
-                xml.append(buffer, size_t(n));
-            zip_fclose(file);
-        }
-        zip_close(archive);
-    }
-    return xml;
 }
 
 class OCRProgressDlgTest : public testing::Test {
@@ -131,7 +114,7 @@ TEST_F(OCRProgressDlgTest, WritesTheDocumentAndOpensItOnce)
     Run(dialog);
     EXPECT_EQ(dialog.State(), OCR_STATE_RECOGNIZED);
     EXPECT_EQ(dialog.GetResultPath(), dir.file("page.docx"));
-    const std::string xml = DocxDocument(dir.file("page.docx"));
+    const std::string xml = ocrtest::ReadZipEntry(dir.file("page.docx"), "word/document.xml");
     const size_t lineBreak = expected.find("\r\n");
     EXPECT_NE(xml.find(">" + expected.substr(0, lineBreak) + "</w:t>"), std::string::npos) << xml;
     EXPECT_NE(xml.find(">" + expected.substr(lineBreak + 2) + "</w:t>"), std::string::npos) << xml;
