@@ -380,13 +380,16 @@ bool CLumicorDlg::BeginCapture(CaptureWork& w)
             return false;
         PlayShutter();
         break;
-    case CaptureKind::Print:
-        if (!docCamera)
+    case CaptureKind::Print: {
+        // The document camera, and a mode that shows it.
+        const int mode = settings.DeviceMode;
+        if (!docCamera || !(mode == 0 || mode == 3 || mode == 4 || mode == 6))
             return false;
         UpdateData(true);
         SaveNamingState();
         PlayShutter();
         break;
+    }
     }
     PrepareWaterMarkText(settings);
     w.grab = FetchGrab(settings, docCamera, portraitCamera, additionalCamera);

@@ -377,6 +377,7 @@ private:
     // false (after the two boxes) when the job kept none.
     bool BarcodeOutputName(const CaptureWork& work, std::wstring& name);
     void PlayShutter();
+    void SwitchPageMode(int box, int otherBox, int mode);
 
     LumicorServices m_services;
     std::map<int, QWidget*> m_controls;

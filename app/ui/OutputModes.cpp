@@ -51,23 +51,25 @@ void CLumicorDlg::OnBnClickedMergeImage()
     settings.Merge = IsChecked(IDC_MERGE) ? 1 : 0;
 }
 
-void CLumicorDlg::OnBnClickedSavePdf()
+// One PDF (1036, PDFORTIF 2) and multi-page TIFF (1037, PDFORTIF 1) are
+// the same box with their roles exchanged.
+void CLumicorDlg::SwitchPageMode(int box, int otherBox, int mode)
 {
     if (!docCamera && !portraitCamera && !additionalCamera) {
-        CheckControl(IDC_SAVE_PDF, false);
+        CheckControl(box, false);
         return;
     }
-    if (IsChecked(IDC_SAVE_TIF) && multiPageDlg) {
-        CheckControl(IDC_SAVE_PDF, false);
-        Inform(messageTexts.makingTiff);
+    if (IsChecked(otherBox) && multiPageDlg) {
+        CheckControl(box, false);
+        Inform(otherBox == IDC_SAVE_PDF ? messageTexts.makingPdf : messageTexts.makingTiff);
         return;
     }
     if (IsChecked(IDC_MERGE) && mergeDlg) {
-        CheckControl(IDC_SAVE_PDF, false);
+        CheckControl(box, false);
         Inform(messageTexts.merging);
         return;
     }
-    CheckControl(IDC_SAVE_TIF, false);
+    CheckControl(otherBox, false);
     if (IsChecked(IDC_MERGE)) {
         CheckControl(IDC_MERGE, false);
         settings.Merge = 0;
@@ -76,44 +78,22 @@ void CLumicorDlg::OnBnClickedSavePdf()
         CheckControl(IDC_BARCODE, false);
         settings.RECOGNIZE = 0;
     }
-    settings.PDFORTIF = IsChecked(IDC_SAVE_PDF) ? 2 : 0;
-    if (!IsChecked(IDC_SAVE_PDF) && multiPageDlg) {
+    settings.PDFORTIF = IsChecked(box) ? mode : 0;
+    if (!IsChecked(box) && multiPageDlg) {
         delete multiPageDlg.data();
         multiPageDlg = nullptr;
     }
 }
 
+void CLumicorDlg::OnBnClickedSavePdf()
+{
+    SwitchPageMode(IDC_SAVE_PDF, IDC_SAVE_TIF, 2);
+}
+
 void CLumicorDlg::OnBnClickedSaveTif()
 {
     UpdateData(true);
-    if (!docCamera && !portraitCamera && !additionalCamera) {
-        CheckControl(IDC_SAVE_TIF, false);
-        return;
-    }
-    if (IsChecked(IDC_SAVE_PDF) && multiPageDlg) {
-        CheckControl(IDC_SAVE_TIF, false);
-        Inform(messageTexts.makingPdf);
-        return;
-    }
-    if (IsChecked(IDC_MERGE) && mergeDlg) {
-        CheckControl(IDC_SAVE_TIF, false);
-        Inform(messageTexts.merging);
-        return;
-    }
-    CheckControl(IDC_SAVE_PDF, false);
-    if (IsChecked(IDC_MERGE)) {
-        CheckControl(IDC_MERGE, false);
-        settings.Merge = 0;
-    }
-    if (IsChecked(IDC_BARCODE)) {
-        CheckControl(IDC_BARCODE, false);
-        settings.RECOGNIZE = 0;
-    }
-    settings.PDFORTIF = IsChecked(IDC_SAVE_TIF) ? 1 : 0;
-    if (!IsChecked(IDC_SAVE_TIF) && multiPageDlg) {
-        delete multiPageDlg.data();
-        multiPageDlg = nullptr;
-    }
+    SwitchPageMode(IDC_SAVE_TIF, IDC_SAVE_PDF, 1);
 }
 
 void CLumicorDlg::OnBnClickedBarcode()
