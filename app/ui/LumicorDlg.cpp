@@ -14,6 +14,7 @@
 
 #include "app/BitmapIds.h"
 #include "app/ui/BitmapResource.h"
+#include "app/ui/ContinuousShootDlg.h"
 #include "app/ui/DataExchange.h"
 #include "app/ui/FxButton.h"
 #include "app/ui/MyComboBox.h"
@@ -24,6 +25,7 @@
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"
 #include "imaging/ui/ThumbnailTile.h"
+#include "platform/LocalMessage.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -69,6 +71,7 @@ CLumicorDlg::CLumicorDlg(LumicorServices services, QWidget* parent)
 CLumicorDlg::~CLumicorDlg()
 {
     DestroyWindow();
+    ReleaseMapping();
 }
 
 void CLumicorDlg::BuildControls()
@@ -202,6 +205,7 @@ void CLumicorDlg::ConnectControls()
     onClick(IDC_SYSTEM_PARAM, &CLumicorDlg::OnBnClickedSystemParam);
     onClick(IDC_VIDEO_PARAM, &CLumicorDlg::OnBnClickedVideoParam);
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
+    onClick(IDC_CONTINUOUS, &CLumicorDlg::OnBnClickedContinuousShoot);
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
     onClick(IDC_ROTATE_180, &CLumicorDlg::OnBnClickedRotate180);
     onClick(IDC_ROTATE_LEFT, &CLumicorDlg::OnBnClickedRotateLeft);
@@ -284,6 +288,10 @@ bool CLumicorDlg::event(QEvent* e)
         case WM_DEVICECHANGE:
             OnDeviceChange();
             return true;
+        case WM_CONTINUOUS_SHOOT:
+            if (m->wParam == 1)
+                CloseContinuousShoot();
+            return true;
         default:
             return true;  // a message of a command not built yet
         }
@@ -343,23 +351,3 @@ void CLumicorDlg::DeleteController(std::shared_ptr<ICameraController>& controlle
 void CLumicorDlg::StartOrientationThread() {}
 
 void CLumicorDlg::StopOrientationThread() {}
-
-void CLumicorDlg::DestroyWindow()
-{
-    if (m_destroyed)
-        return;
-    m_destroyed = true;
-    StopOrientationThread();
-    SaveNamingState();
-    settings.ROTATION = docRotation;
-    if (!settings.IniPath.empty())
-        SaveSettings(settings);
-    DeleteController(docCamera);
-    DeleteController(portraitCamera);
-    DeleteController(additionalCamera);
-    tiles.clear();
-    logoTile.reset();
-    delete mergeDlg.data();
-    delete multiPageDlg.data();
-    delete continuousDlg.data();
-}

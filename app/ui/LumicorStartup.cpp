@@ -365,6 +365,7 @@ void CLumicorDlg::FinishStartup()
 
     if (settings.DOCCHECK)
         StartOrientationThread();
+    StartMessageServer();
     EndStartup();
 }
 

@@ -197,12 +197,15 @@ public:
     {
         if (diedOn)
             *diedOn = std::this_thread::get_id();
+        if (onDestroy)
+            onDestroy();
     }
 
     // Runs inside GetFrame, on the caller's thread.
     std::function<void()> onGetFrame;
-    // Where the destructor notes its thread.
+    // Where the destructor notes its thread, and what it runs there.
     std::thread::id* diedOn = nullptr;
+    std::function<void()> onDestroy;
 
     // What the controller was made for and what it holds now.
     int sourceKind;
