@@ -280,8 +280,8 @@ public:
     int namingType = 0;
     float calibratedDpi = -1.0f;
     std::unique_ptr<IVideoDevice> videoDevice;
-    // The shared-memory object's descriptor once opened (-1 before), and the
-    // view while a request writes it.
+    // The shared-memory object's descriptor while the name leads to it (-1
+    // otherwise), and the view while a request writes it.
     int mappingHandle = -1;
     void* mappingView = nullptr;
 

@@ -47,16 +47,26 @@ void CLumicorDlg::StartMessageServer()
 
 std::int64_t CLumicorDlg::OnShareImagePath(WPARAM, LPARAM)
 {
-    if (mappingHandle < 0) {
-        int fd = ::shm_open(kImageMappingName, O_RDWR | O_CLOEXEC, 0);
-        struct stat st {};
-        // Another user's object is none of ours to write.
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::getuid())) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (fd < 0)
-            return 2;
+    // The name is looked up on every request: unlike a Windows mapping, a
+    // POSIX name can be removed and made anew while we hold the old
+    // object, which nobody would read any more.
+    int fd = ::shm_open(kImageMappingName, O_RDWR | O_CLOEXEC, 0);
+    struct stat named {};
+    // Another user's object is none of ours to write.
+    if (fd >= 0 && (::fstat(fd, &named) != 0 || named.st_uid != ::getuid())) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        ReleaseMapping();
+        return 2;
+    }
+    struct stat kept {};
+    if (mappingHandle >= 0 && ::fstat(mappingHandle, &kept) == 0 && kept.st_dev == named.st_dev &&
+        kept.st_ino == named.st_ino) {
+        ::close(fd);  // the same object: keep the handle we have
+    } else {
+        ReleaseMapping();
         mappingHandle = fd;
     }
     struct stat st {};

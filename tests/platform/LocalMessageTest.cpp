@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "platform/LocalMessage.h"
+#include "support/EventPump.h"
 #include "support/FakeLocalWindow.h"
 #include "support/TempDir.h"
 
@@ -104,14 +105,10 @@ void NeedApplication()
     static QCoreApplication app(argc, argv);
 }
 
-// Runs the event loop until done() or the limit.
 template <typename Done>
 bool PumpUntil(Done done, std::chrono::milliseconds limit = 3000ms)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return testsupport::PumpUntil(done, limit);
 }
 
 // A raw peer: connects to the path and sends bytes (nothing for an empty
@@ -161,19 +158,9 @@ struct ServerScene {
     }};
 };
 
-// A send from another thread while this one runs the server's event loop.
-platform::LocalSendResult SendWhilePumping(const std::wstring& title, unsigned message,
-                                           std::chrono::milliseconds bound = 2000ms)
+platform::LocalSendResult SendWhilePumping(const std::wstring& title, unsigned message)
 {
-    platform::LocalSendResult r;
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        r = platform::SendLocalMessage(title, message, 5, -6, bound);
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, bound + 2000ms);
-    t.join();
-    return r;
+    return testsupport::SendWhilePumping(title, message, 5, -6, 2000ms);
 }
 
 TEST(LocalMessageServer, AnswersSendsTakesPostsAndDropsOtherMessages)

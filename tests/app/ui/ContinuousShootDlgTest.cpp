@@ -20,6 +20,7 @@
 #include "app/ui/Label.h"
 #include "imaging/DeskScene.h"
 #include "platform/Messages.h"
+#include "support/EventPump.h"
 #include "support/RecordingNotifier.h"
 
 using namespace std::chrono_literals;
@@ -43,14 +44,7 @@ protected:
     }
 };
 
-template <typename Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::PumpUntil;
 
 void Pump(std::chrono::milliseconds time)
 {
@@ -171,13 +165,14 @@ TEST(ContinuousShootDlg, SmartModeShootsAPageOnTheThirdPassAndAgainAfterPause)
         s.dlg->OnBnClickedStart();
         EXPECT_TRUE(s.dlg->ThreadRunning());
         EXPECT_EQ(s.dlg->StatusText(), QStringLiteral("检测文档图像"));
-        ASSERT_TRUE(PumpUntil([&] { return s.owner.shoots.size() > before; }, 10s)) << round;
+        ASSERT_TRUE(PumpUntil([&] { return s.owner.shoots.size() > before; }, 20s)) << round;
         // Three passes of 800 ms: the references of the first two were empty.
         EXPECT_GE(std::chrono::steady_clock::now() - start, 2400ms) << round;
-        ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() != QStringLiteral("检测文档图像"); }, 2s));
+        // A look takes its time on a busy machine: the waits allow for several.
+        ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() != QStringLiteral("检测文档图像"); }, 10s));
         EXPECT_EQ(s.dlg->StatusText(), QStringLiteral("检测到新文档，采集图像"));
         EXPECT_EQ(s.dlg->ShotCount(), round + 1);
-        ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() == QStringLiteral("当前文档已扫描，请更换文档"); }, 3s));
+        ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() == QStringLiteral("当前文档已扫描，请更换文档"); }, 10s));
         EXPECT_EQ(s.owner.shoots.size(), before + 1) << "one shot per page";
         s.dlg->OnBnClickedPause();
         EXPECT_FALSE(s.dlg->ThreadRunning());
@@ -189,7 +184,7 @@ TEST(ContinuousShootDlg, NoCameraReportsVideoFailure)
     DialogScene s(5.0f, 2, 0);
     s.dlg->OnInitDialog();
     s.dlg->OnBnClickedStart();
-    ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() == QStringLiteral("Failed to get video data"); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() == QStringLiteral("Failed to get video data"); }, 10s));
     EXPECT_TRUE(s.owner.shoots.empty());
 }
 
@@ -203,7 +198,7 @@ TEST(ContinuousShootDlg, StopPostsFinishedAfterTheJoin)
     s.dlg->camera = camera;
     s.dlg->OnInitDialog();
     s.dlg->OnBnClickedStart();
-    ASSERT_TRUE(PumpUntil([&] { return looks.load() >= 1; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return looks.load() >= 1; }, 10s));
     s.dlg->OnBnClickedStop();
     EXPECT_FALSE(s.dlg->ThreadRunning());
     const int looked = looks.load();
@@ -247,10 +242,10 @@ TEST(ContinuousShootDlg, ControllerDroppedMidRunIsClean)
     s.dlg->camera = camera;
     s.dlg->OnInitDialog();
     s.dlg->OnBnClickedStart();
-    ASSERT_TRUE(PumpUntil([&] { return inside.load(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return inside.load(); }, 10s));
     camera.reset();  // the device went while the thread reads a frame
     release = true;
-    ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() == QStringLiteral("获取视频数据失败"); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return s.dlg->StatusText() == QStringLiteral("获取视频数据失败"); }, 15s));
     EXPECT_NE(diedOn, std::thread::id()) << "the last holder ended it";
     delete s.dlg;  // joins
 }

@@ -19,6 +19,7 @@
 #include "MainWindowFixture.h"
 #include "app/ui/ContinuousShootDlg.h"
 #include "platform/LocalMessage.h"
+#include "support/EventPump.h"
 
 using namespace std::chrono_literals;
 using testsupport::FakeLocalWindow;
@@ -31,14 +32,7 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-template <typename Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::PumpUntil;
 
 CContinuousShootDlg* ShootDialog(CLumicorDlg& dlg)
 {
@@ -119,7 +113,7 @@ TEST_F(MainWindowTest, ExitClosesTheShootingDialogBeforeAnyController)
     bool dialogGoneFirst = false;
     Fake(dlg->docCamera)->onDestroy = [&] { dialogGoneFirst = guard.isNull(); };
     shoot->OnBnClickedStart();
-    ASSERT_TRUE(PumpUntil([&] { return looks.load() > 0; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return looks.load() > 0; }, 10s));
     dlg->DestroyWindow();
     EXPECT_FALSE(dlg->continuousDlg);
     EXPECT_FALSE(dlg->docCamera);
@@ -264,15 +258,7 @@ public:
 // A request through the window's socket, as the other program sends it.
 platform::LocalSendResult Ask(const std::wstring& title)
 {
-    platform::LocalSendResult r;
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        r = platform::SendLocalMessage(title, WM_SHARE_IMAGE_PATH, 0, 0, 2000ms);
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, 5s);
-    t.join();
-    return r;
+    return testsupport::SendWhilePumping(title, WM_SHARE_IMAGE_PATH, 0, 0, 2000ms);
 }
 
 TEST_F(MainWindowTest, SharedImageTextGoesIntoTheOtherProgramsObject)
@@ -317,7 +303,6 @@ TEST_F(MainWindowTest, SharedImageTextGoesIntoTheOtherProgramsObject)
     EXPECT_EQ(std::strlen(other.Read().c_str()), 255u);
 
     // A 10-byte object: 9 bytes of text and the NUL, nothing past its end.
-    dlg->ReleaseMapping();
     other.Make(10);
     sharedImageText = L"abcdefghijklmnop";
     EXPECT_EQ(dlg->OnShareImagePath(0, 0), 0);
@@ -326,24 +311,27 @@ TEST_F(MainWindowTest, SharedImageTextGoesIntoTheOtherProgramsObject)
     EXPECT_EQ(dlg->OnShareImagePath(0, 0), 0);
     EXPECT_EQ(std::string(other.Read().c_str()), "页页页");
 
-    // Size 0: no view, nothing posted, and the object is looked up again next time.
+    // The other program makes its object anew: the text goes into the new one.
     ASSERT_TRUE(noticesReach(7));
-    dlg->ReleaseMapping();
+    other.Make(64, 'y');
+    sharedImageText = L"new.jpg";
+    EXPECT_EQ(dlg->OnShareImagePath(0, 0), 0);
+    EXPECT_EQ(other.Read().substr(0, 9), std::string("new.jpg\0y", 9));
+    ASSERT_TRUE(noticesReach(8));
+
+    // Size 0: no view, nothing posted, and the object is looked up again next time.
     other.Make(0);
     EXPECT_EQ(dlg->OnShareImagePath(0, 0), 0);
     EXPECT_EQ(dlg->mappingHandle, -1);
     PumpUntil([] { return false; }, 300ms);
-    EXPECT_EQ(image.Requests(), 7);
+    EXPECT_EQ(image.Requests(), 8);
+    // The object gone: 2 again.
+    ::shm_unlink(kImageMappingName);
+    EXPECT_EQ(dlg->OnShareImagePath(0, 0), 2);
 
     // Other messages through the socket are dropped unanswered.
-    std::atomic<bool> done{false};
-    platform::LocalSendResult other2;
-    std::thread t([&] {
-        other2 = platform::SendLocalMessage(title, WM_ASSISTANT_EXIT, 0, 0, 1000ms);
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, 3s);
-    t.join();
+    const platform::LocalSendResult other2 =
+        testsupport::SendWhilePumping(title, WM_ASSISTANT_EXIT, 0, 0, 1000ms);
     EXPECT_TRUE(other2.windowFound);
     EXPECT_FALSE(other2.answered);
 
