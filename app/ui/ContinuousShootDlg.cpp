@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -216,6 +217,8 @@ void CContinuousShootDlg::StopThread()
     m_thread.request_stop();
     m_thread.join();
     m_thread = std::jthread();
+    // What the ended thread posted last would show after a new Start.
+    QCoreApplication::removePostedEvents(this, platform::MessageEvent::EventType());
 }
 
 void CContinuousShootDlg::OnBnClickedPause()
