@@ -30,6 +30,7 @@ void CLumicorDlg::DestroyWindow()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    WaitForCaptures();
     StopOrientationThread();
 
     // Crop rectangles of the running cameras; without one the old ones stay.

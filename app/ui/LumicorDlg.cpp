@@ -61,6 +61,7 @@ CLumicorDlg::CLumicorDlg(LumicorServices services, QWidget* parent)
     icon = QIcon(QPixmap::fromImage(LoadBitmapResource(IDR_MAINFRAME)));
     BuildControls();
     ConnectControls();
+    SetUpCaptureCommands();
     // The preview starts at its usual size; the panel and strip decide the rest.
     layout()->activate();
     const QSize grow = kPreviewSize - Control(IDC_PREVIEW)->size();
@@ -289,8 +290,19 @@ bool CLumicorDlg::event(QEvent* e)
             OnDeviceChange();
             return true;
         case WM_CONTINUOUS_SHOOT:
-            if (m->wParam == 1)
-                CloseContinuousShoot();
+            OnContinuousShoot(m->wParam, m->lParam);
+            return true;
+        case WM_DEVICE_CAPTURE:
+            OnDeviceCaptureKey(m->wParam, m->lParam);
+            return true;
+        case WM_MERGE_CLOSED:
+            OnMergeDialogClosed(m->wParam, m->lParam);
+            return true;
+        case WM_MULTIPAGE_CLOSED:
+            OnMultiPageClosed(m->wParam, m->lParam);
+            return true;
+        case WM_THUMBNAIL_CLICK:
+            OnThumbnailClick(m->wParam, m->lParam);
             return true;
         default:
             return true;  // a message of a command not built yet

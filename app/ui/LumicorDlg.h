@@ -21,9 +21,13 @@
 #include <QIcon>
 #include <QPoint>
 #include <QPointer>
+#include <QImage>
+
+#include <opencv2/core/mat.hpp>
 
 #include "app/CameraSeams.h"
 #include "app/MainTexts.h"
+#include "app/ui/ContinuousShootDlg.h"  // WM_CONTINUOUS_SHOOT
 #include "app/ui/SettingsPage.h"
 #include "foundation/SettingsRecord.h"
 #include "platform/Messages.h"
@@ -40,11 +44,16 @@ class CSplashDlg;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QSlider;
 class ThumbnailTile;
 namespace platform {
 class LocalMessageServer;
 }
+struct CaptureWork;
+struct CaptureQueue;
+enum class CaptureKind : int { Capture, Pdf, Print };
 
 // The program's messages that the main window receives.
 constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
@@ -226,6 +235,58 @@ public:
     std::int64_t OnShareImagePath(WPARAM wParam, LPARAM lParam);
     // Closes the mapping's descriptor (after the window has gone).
     void ReleaseMapping();
+    // Capture commands (CaptureCommands.cpp). A capture, capture to PDF or
+    // copy-print is a request: requests queue and each starts when the one
+    // before it has ended. A request grabs on the GUI thread, then takes the
+    // still, processes and saves on the capture worker, and ends back here
+    // (boxes, dialogs, tiles, counter), after which captureEnded() is emitted.
+    void OnBnClickedCapture();
+    void OnAccelCapture();
+    void OnBnClickedCapturePdf();
+    void OnBnClickedCopy();
+    void CaptureToPdf();
+    void CopyPrint();
+    // The middle key by KEYFUNC: 0 copy-print, 1 flips the barcode box
+    // without its handler.
+    void OnAccelMiddleKey();
+    LRESULT OnContinuousShoot(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceCaptureKey(WPARAM wParam, LPARAM lParam);
+    // The finished images of the current display mode, grabbed and processed
+    // on the calling (GUI) thread; empty when nothing could be grabbed. The
+    // caller prepares the watermark text first.
+    std::vector<cv::Mat> GrabImages();
+    // True when no capture request runs or waits.
+    bool CaptureIdle() const;
+
+    // Output modes (OutputModes.cpp): the check boxes 1035-1037 and 1048.
+    void OnBnClickedMergeImage();
+    void OnBnClickedSavePdf();
+    void OnBnClickedSaveTif();
+    void OnBnClickedBarcode();
+    LRESULT OnMergeDialogClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMultiPageClosed(WPARAM wParam, LPARAM lParam);
+
+    // The thumbnail strip (ThumbnailStrip.cpp). Puts a saved file into the
+    // next tile: kind 0 shows picture when given (already tile-sized), else
+    // the file shownFrom (when not null), else path; kind 1 the document
+    // placeholder. path is what the tile opens.
+    void AddThumbnail(const std::wstring& path, const wchar_t* shownFrom, int kind,
+                      const QImage& picture = QImage());
+    // Files added to the strip since the window started.
+    unsigned ThumbnailCount() const { return m_thumbnailCount; }
+    void OnMouseMove(QPoint point);
+    void OnLButtonDown(QPoint point);
+    void OnLButtonUp(QPoint point);
+    void OnRButtonDown(QPoint point);
+    LRESULT OnThumbnailClick(WPARAM index, LPARAM button);
+    void OnMenuOpenFile();
+    void OnMenuDeleteFile();
+    void OnBnClickedBrowseImages();
+    // Shows the tile menu at a screen point; answers the chosen action or
+    // null. Tests replace it.
+    std::function<QAction*(QMenu& menu, QPoint at)> execMenu;
+    // The logo's link (http or https only).
+    QString logoLink;
 
     // The settings command: the settings dialog on a copy of the settings;
     // after OK the copy becomes the settings, what changed is applied to the
@@ -293,10 +354,15 @@ public:
 
 signals:
     void startupFinished();
+    void captureEnded();
 
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -332,6 +398,22 @@ private:
     void SetColorMode(int color);
     void SetNamingType(int type);
     void RequestQuit();
+    // Capture requests (CaptureCommands.cpp).
+    void RequestCapture(CaptureKind kind);
+    void StartNextCapture();
+    // The GUI half before the worker: false when the request stops there.
+    bool BeginCapture(CaptureWork& work);
+    void EndCapture(CaptureWork& work);
+    void EndPlainCapture(CaptureWork& work);
+    void EndPdfCapture(CaptureWork& work);
+    void EndPrint(CaptureWork& work);
+    void WaitForCaptures();
+    void SetUpCaptureCommands();
+    // Output-mode names: the folder part of name + the first kept barcode;
+    // false (after the two boxes) when the job kept none.
+    bool BarcodeOutputName(const CaptureWork& work, std::wstring& name);
+    void PlayShutter();
+    void SwitchPageMode(int box, int otherBox, int mode);
 
     LumicorServices m_services;
     std::map<int, QWidget*> m_controls;
@@ -342,4 +424,6 @@ private:
     bool m_destroyed = false;
     std::unique_ptr<DeviceMonitor> m_deviceMonitor;
     std::unique_ptr<platform::LocalMessageServer> m_messageServer;
+    std::shared_ptr<CaptureQueue> m_capture;  // shared: its type is complete only in CaptureCommands.cpp
+    unsigned m_thumbnailCount = 0;
 };

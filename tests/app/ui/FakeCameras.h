@@ -35,6 +35,9 @@ struct CameraScript {
     std::map<long, Range> procAmps;
     bool selection = false;  // the display shows a crop rectangle
     cv::Mat frame;           // what GetFrame and GrabStillImage answer
+    cv::Mat shown;           // what GetFrameImage answers; the frame when empty
+    std::vector<cv::Mat> cuts;  // what GetCutImages answers
+    RECT selectionRect{1, 2, 3, 4};
 };
 
 class FakeController : public ICameraController {
@@ -103,7 +106,7 @@ public:
     {
         if (!Script().selection && !trackShown)
             return false;
-        *out = {1, 2, 3, 4};
+        *out = Script().selectionRect;
         return true;
     }
     bool SetWaterMark(const WaterMarkParams& params) override
@@ -119,9 +122,19 @@ public:
             onGetFrame();
         return Script().frame.clone();
     }
-    cv::Mat GetFrameImage() override { return {}; }
-    std::vector<cv::Mat> GetCutImages() override { return {}; }
-    cv::Mat GrabStillImage() override { return Script().frame.clone(); }
+    cv::Mat GetFrameImage() override { return (Script().shown.empty() ? Script().frame : Script().shown).clone(); }
+    std::vector<cv::Mat> GetCutImages() override
+    {
+        std::vector<cv::Mat> copies;
+        for (const cv::Mat& m : Script().cuts)
+            copies.push_back(m.clone());
+        return copies;
+    }
+    cv::Mat GrabStillImage() override
+    {
+        stillThread = std::this_thread::get_id();
+        return Script().frame.clone();
+    }
     RECT DisplayRect() const override { return rect; }
     void SetDisplayRect(const RECT& r) override { rect = r; }
     bool AutoCut() const override { return autoCut; }
@@ -206,6 +219,8 @@ public:
     // Where the destructor notes its thread, and what it runs there.
     std::thread::id* diedOn = nullptr;
     std::function<void()> onDestroy;
+    // The thread of the last GrabStillImage.
+    std::thread::id stillThread;
 
     // What the controller was made for and what it holds now.
     int sourceKind;
