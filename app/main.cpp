@@ -23,7 +23,10 @@ public:
 int CLumicorApp::InitInstance()
 {
     InstallFreeNameDialog();
-    CLumicorDlg dlg(SystemServices());
+    LumicorServices services = SystemServices();
+    services.sharedImageText = &sharedImageText;
+    CLumicorDlg dlg(std::move(services));
+    // The window's destructor closes the shared-memory descriptor after it has gone.
     return dlg.DoModal();
 }
 

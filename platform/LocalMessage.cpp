@@ -1,14 +1,21 @@
 #include "platform/LocalMessage.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include "platform/TextCodec.h"
 
@@ -37,6 +44,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -97,11 +110,15 @@ std::string LocalMessageFolder()
 
 std::string LocalWindowPath(const std::wstring& title)
 {
-    std::string name = WideToUtf8(title);
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    return LocalMessageFolder() + "/" + name;
+    if (title.empty() || title == L"." || title == L"..")
+        return {};
+    for (wchar_t c : title)
+        if (c == L'/' || c < 0x20 || (c >= 0x7F && c < 0xA0))
+            return {};
+    const std::string path = LocalMessageFolder() + "/" + WideToUtf8(title);
+    if (path.size() >= sizeof(sockaddr_un{}.sun_path))
+        return {};
+    return path;
 }
 
 std::string EncodeLocalRequest(unsigned message, std::uint64_t wParam, std::int64_t lParam)
@@ -120,34 +137,64 @@ std::string EncodeLocalReply(std::int64_t result)
     return out;
 }
 
+namespace {
+
+bool OwnFolder(const std::string& folder)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+bool PeerIsUs(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
+bool Address(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+enum class Reached { None, Busy, Connected };
+
+// Starts a non-blocking connection to the window's socket in our folder;
+// Busy when its queue is full and the caller may wait for POLLOUT.
+Reached ConnectWindow(const std::wstring& title, Fd& sock)
+{
+    sockaddr_un address;
+    if (!Address(LocalWindowPath(title), address) || !OwnFolder(LocalMessageFolder()))
+        return Reached::None;
+    if (sock.get() < 0)
+        return Reached::None;
+    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return Reached::Connected;
+    // A full queue answers EAGAIN: a window that does not answer yet.
+    return errno == EAGAIN || errno == EINPROGRESS ? Reached::Busy : Reached::None;
+}
+
+} // namespace
+
 LocalSendResult SendLocalMessage(const std::wstring& title, unsigned message, WPARAM wParam, LPARAM lParam,
                                  std::chrono::milliseconds bound)
 {
     LocalSendResult out;
     const auto deadline = Clock::now() + bound;
-    const std::string path = LocalWindowPath(title);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return out;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-
     Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (sock.get() < 0)
+    const Reached reached = ConnectWindow(title, sock);
+    if (reached == Reached::None)
+        return out;  // no socket, or nobody listening on it
+    if (reached == Reached::Busy && !WaitFor(sock.get(), POLLOUT, deadline)) {
+        out.windowFound = true;
         return out;
-    // A listening socket of our own user accepts at once or queues; a full
-    // queue answers EAGAIN, which counts as a window that does not answer.
-    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        if (errno != EAGAIN && errno != EINPROGRESS)
-            return out;  // no socket, or nobody listening on it
-        if (!WaitFor(sock.get(), POLLOUT, deadline)) {
-            out.windowFound = true;
-            return out;
-        }
     }
-    ucred peer{};
-    socklen_t peerSize = sizeof(peer);
-    if (::getsockopt(sock.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::getuid())
+    if (!PeerIsUs(sock.get()))
         return out;
     out.windowFound = true;
 
@@ -164,6 +211,237 @@ LocalSendResult SendLocalMessage(const std::wstring& title, unsigned message, WP
     out.answered = true;
     out.result = static_cast<std::int64_t>(value);
     return out;
+}
+
+bool PostLocalMessage(const std::wstring& title, unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (ConnectWindow(title, sock) != Reached::Connected || !PeerIsUs(sock.get()))
+        return false;
+    // An empty socket buffer always takes 24 bytes; a short write is a failure, not a wait.
+    const std::string request = EncodeLocalRequest(message, wParam, lParam);
+    return ::send(sock.get(), request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+}
+
+// ---------------------------------------------------------------------------
+
+struct LocalMessageServer::Impl {
+    struct Connection {
+        int fd = -1;
+        std::string bytes;
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::unique_ptr<QTimer> timer;
+    };
+
+    Handler handler;
+    std::string failure;
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int listenFd = -1;
+    std::unique_ptr<QSocketNotifier> listenNotifier;
+    std::map<int, std::unique_ptr<Connection>> waiting;  // by fd
+    // Parent of the deferred removals, so none runs after the server went.
+    QObject context;
+
+    bool Fail(const std::string& why)
+    {
+        failure = why;
+        std::fprintf(stderr, "Lumicor: serving no messages under \"%s\": %s\n", path.c_str(), why.c_str());
+        path.clear();
+        return false;
+    }
+
+    // A socket file of ours that nobody listens on: true after removing it.
+    bool RemoveStale(const sockaddr_un& address)
+    {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+            return false;
+        Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (probe.get() < 0)
+            return false;
+        if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ||
+            errno != ECONNREFUSED)
+            return false;  // somebody listens (or it cannot be told)
+        return ::unlink(path.c_str()) == 0;
+    }
+
+    void Accept()
+    {
+        for (;;) {
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                return;  // EAGAIN: all taken; anything else: try at the next wake-up
+            if (!PeerIsUs(fd) || static_cast<int>(waiting.size()) >= kMaxWaiting) {
+                ::close(fd);
+                continue;
+            }
+            auto c = std::make_unique<Connection>();
+            c->fd = fd;
+            c->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(c->notifier.get(), &QSocketNotifier::activated, &context, [this, fd] { Read(fd); });
+            c->timer = std::make_unique<QTimer>();
+            c->timer->setSingleShot(true);
+            QObject::connect(c->timer.get(), &QTimer::timeout, &context, [this, fd] { Drop(fd); });
+            c->timer->start(kRequestWait);
+            waiting[fd] = std::move(c);
+        }
+    }
+
+    void Read(int fd)
+    {
+        const auto it = waiting.find(fd);
+        if (it == waiting.end())
+            return;
+        Connection& c = *it->second;
+        bool closed = false;
+        char chunk[64];
+        for (;;) {
+            const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+            if (n > 0) {
+                c.bytes.append(chunk, static_cast<size_t>(n));
+                if (c.bytes.size() > kRequestSize)
+                    return Drop(fd);  // longer than a request
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            closed = n == 0 || errno != EAGAIN;
+            break;
+        }
+        if (c.bytes.size() < kRequestSize) {
+            if (closed)
+                Drop(fd);  // ended short
+            return;        // the rest may come within the wait
+        }
+        Answer(fd, c.bytes);
+    }
+
+    void Answer(int fd, const std::string& bytes)
+    {
+        if (bytes.compare(0, 4, kRequestMagic, 4) != 0)
+            return Drop(fd);
+        const auto little = [&](int at, int count) {
+            std::uint64_t v = 0;
+            for (int i = 0; i < count; ++i)
+                v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+            return v;
+        };
+        const auto message = static_cast<unsigned>(little(4, 4));
+        const auto wParam = static_cast<WPARAM>(little(8, 8));
+        const auto lParam = static_cast<LPARAM>(little(16, 8));
+        // Stop watching before the handler runs: it may take its time or
+        // stop the whole server.
+        waiting[fd]->notifier->setEnabled(false);
+        waiting[fd]->timer->stop();
+        const std::optional<std::int64_t> result = handler ? handler(message, wParam, lParam) : std::nullopt;
+        if (result && waiting.count(fd)) {
+            const std::string reply = EncodeLocalReply(*result);
+            // 12 bytes always fit the empty buffer; a peer that left loses its answer.
+            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        Drop(fd);
+    }
+
+    // Closes the connection now; its notifier and timer go after the
+    // signal that may be running them has returned.
+    void Drop(int fd)
+    {
+        const auto it = waiting.find(fd);
+        if (it == waiting.end())
+            return;
+        std::shared_ptr<Connection> c(it->second.release());
+        waiting.erase(it);
+        c->notifier->setEnabled(false);
+        c->timer->stop();
+        ::close(c->fd);
+        QTimer::singleShot(0, &context, [c] {});
+    }
+
+    void Stop()
+    {
+        while (!waiting.empty())
+            Drop(waiting.begin()->first);
+        listenNotifier.reset();
+        if (listenFd >= 0) {
+            ::close(listenFd);
+            listenFd = -1;
+        }
+        // Only the file this server made: a later program may have taken the name.
+        struct stat st {};
+        if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
+            ::unlink(path.c_str());
+        path.clear();
+    }
+};
+
+LocalMessageServer::LocalMessageServer(Handler handler) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->handler = std::move(handler);
+}
+
+LocalMessageServer::~LocalMessageServer()
+{
+    Stop();
+}
+
+bool LocalMessageServer::Listen(const std::wstring& title)
+{
+    Stop();
+    Impl& d = *m_impl;
+    d.failure.clear();
+    d.path = LocalWindowPath(title);
+    sockaddr_un address;
+    if (!Address(d.path, address))
+        return d.Fail("the title names no socket");
+    const std::string folder = LocalMessageFolder();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return d.Fail(folder + ": " + std::strerror(errno));
+    if (!OwnFolder(folder))
+        return d.Fail(folder + " is no folder of this user");
+
+    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (sock.get() < 0)
+        return d.Fail(std::string("socket: ") + std::strerror(errno));
+    const auto bind = [&] { return ::bind(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)); };
+    if (bind() != 0) {
+        const int error = errno;
+        if (error != EADDRINUSE)
+            return d.Fail(std::string("bind: ") + std::strerror(error));
+        if (!d.RemoveStale(address))
+            return d.Fail("another window or file has the name");
+        if (bind() != 0)
+            return d.Fail(std::string("bind: ") + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::chmod(d.path.c_str(), 0600) != 0 || ::lstat(d.path.c_str(), &st) != 0 ||
+        ::listen(sock.get(), kMaxWaiting) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(d.path.c_str());
+        return d.Fail(why);
+    }
+    d.device = st.st_dev;
+    d.inode = st.st_ino;
+    d.listenFd = sock.release();
+    d.listenNotifier = std::make_unique<QSocketNotifier>(d.listenFd, QSocketNotifier::Read);
+    QObject::connect(d.listenNotifier.get(), &QSocketNotifier::activated, &d.context, [&d] { d.Accept(); });
+    return true;
+}
+
+void LocalMessageServer::Stop()
+{
+    m_impl->Stop();
+}
+
+bool LocalMessageServer::Listening() const
+{
+    return m_impl->listenFd >= 0;
+}
+
+const std::string& LocalMessageServer::Failure() const
+{
+    return m_impl->failure;
 }
 
 } // namespace platform

@@ -271,8 +271,7 @@ LRESULT CLumicorDlg::OnContinuousShoot(WPARAM wParam, LPARAM)
     if (wParam == 0) {
         OnBnClickedCapture();
     } else if (wParam == 1) {
-        delete continuousDlg.data();
-        continuousDlg = nullptr;
+        CloseContinuousShoot();
         UpdateData(false);
     }
     return 0;

@@ -14,6 +14,7 @@
 
 #include "app/BitmapIds.h"
 #include "app/ui/BitmapResource.h"
+#include "app/ui/ContinuousShootDlg.h"
 #include "app/ui/DataExchange.h"
 #include "app/ui/FxButton.h"
 #include "app/ui/MyComboBox.h"
@@ -24,6 +25,7 @@
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"
 #include "imaging/ui/ThumbnailTile.h"
+#include "platform/LocalMessage.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -70,6 +72,7 @@ CLumicorDlg::CLumicorDlg(LumicorServices services, QWidget* parent)
 CLumicorDlg::~CLumicorDlg()
 {
     DestroyWindow();
+    ReleaseMapping();
 }
 
 void CLumicorDlg::BuildControls()
@@ -203,6 +206,7 @@ void CLumicorDlg::ConnectControls()
     onClick(IDC_SYSTEM_PARAM, &CLumicorDlg::OnBnClickedSystemParam);
     onClick(IDC_VIDEO_PARAM, &CLumicorDlg::OnBnClickedVideoParam);
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
+    onClick(IDC_CONTINUOUS, &CLumicorDlg::OnBnClickedContinuousShoot);
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
     onClick(IDC_ROTATE_180, &CLumicorDlg::OnBnClickedRotate180);
     onClick(IDC_ROTATE_LEFT, &CLumicorDlg::OnBnClickedRotateLeft);
@@ -359,24 +363,3 @@ void CLumicorDlg::DeleteController(std::shared_ptr<ICameraController>& controlle
 void CLumicorDlg::StartOrientationThread() {}
 
 void CLumicorDlg::StopOrientationThread() {}
-
-void CLumicorDlg::DestroyWindow()
-{
-    if (m_destroyed)
-        return;
-    m_destroyed = true;
-    WaitForCaptures();
-    StopOrientationThread();
-    SaveNamingState();
-    settings.ROTATION = docRotation;
-    if (!settings.IniPath.empty())
-        SaveSettings(settings);
-    DeleteController(docCamera);
-    DeleteController(portraitCamera);
-    DeleteController(additionalCamera);
-    tiles.clear();
-    logoTile.reset();
-    delete mergeDlg.data();
-    delete multiPageDlg.data();
-    delete continuousDlg.data();
-}

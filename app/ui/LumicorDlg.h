@@ -27,6 +27,7 @@
 
 #include "app/CameraSeams.h"
 #include "app/MainTexts.h"
+#include "app/ui/ContinuousShootDlg.h"  // WM_CONTINUOUS_SHOOT
 #include "app/ui/SettingsPage.h"
 #include "foundation/SettingsRecord.h"
 #include "platform/Messages.h"
@@ -47,6 +48,9 @@ class QMenu;
 class QAction;
 class QSlider;
 class ThumbnailTile;
+namespace platform {
+class LocalMessageServer;
+}
 struct CaptureWork;
 struct CaptureQueue;
 enum class CaptureKind : int { Capture, Pdf, Print };
@@ -55,10 +59,17 @@ enum class CaptureKind : int { Capture, Pdf, Print };
 constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
 constexpr unsigned WM_CALIBRATE_DPI = WM_USER + 54;
 constexpr unsigned WM_QUERY_CAMERA_SERVER = WM_USER + 85;
-// From continuous shooting: wParam 0 take one picture, 1 shooting finished.
-constexpr unsigned WM_CONTINUOUS_SHOOT = WM_USER + 48;
 // The camera server's answer that the camera is free.
 constexpr std::int64_t kCameraServerFree = 51;
+// Another program asks for the shared image text (answer 2: no mapping, 0
+// otherwise); the window titled kImageWindowTitle is told it is there.
+constexpr unsigned WM_SHARE_IMAGE_PATH = WM_USER + 256;
+constexpr unsigned WM_IMAGE_PATH_READY = WM_USER + 257;
+constexpr const wchar_t* kImageWindowTitle = L"Image";
+// The shared-memory object the other program makes for that text.
+constexpr const char* kImageMappingName = "/LumicorImageDataMap";
+// Sent at exit to the teaching-assistant program.
+constexpr unsigned WM_ASSISTANT_EXIT = WM_USER + 1000;
 
 // What the window is built on; tests give fakes.
 struct LumicorServices {
@@ -73,6 +84,11 @@ struct LumicorServices {
     SettingsPageServices settingsPages;
     // The device-change events; null: udev's "video4linux" events.
     std::function<std::unique_ptr<DeviceEventSource>()> deviceEvents;
+    // The application's shared image text (CLumicorApp::sharedImageText);
+    // null: empty.
+    const std::wstring* sharedImageText = nullptr;
+    // How long exit waits for the teaching assistant to take its notice.
+    std::chrono::milliseconds assistantBound{2000};
 };
 
 // The program's own: the system's cameras and discovery, "data.dat" beside
@@ -203,6 +219,22 @@ public:
 
     void OnBnClickedExit();
 
+    // Continuous shooting: one dialog at a time, on the mode's camera,
+    // placed over the bottom of the preview.
+    void OnBnClickedContinuousShoot();
+    void ShowContinuousShoot();
+    // Closes the continuous-shooting dialog, its thread joined; before any
+    // controller it may use goes. Nothing when none is open.
+    void CloseContinuousShoot();
+
+    // Messages from other programs, served under the window's title from
+    // the end of start-up until DestroyWindow.
+    void StartMessageServer();
+    // Writes the shared image text into "/LumicorImageDataMap" and tells the
+    // window "Image": 2 when the mapping cannot be opened, else 0.
+    std::int64_t OnShareImagePath(WPARAM wParam, LPARAM lParam);
+    // Closes the mapping's descriptor (after the window has gone).
+    void ReleaseMapping();
     // Capture commands (CaptureCommands.cpp). A capture, capture to PDF or
     // copy-print is a request: requests queue and each starts when the one
     // before it has ended. A request grabs on the GUI thread, then takes the
@@ -309,6 +341,10 @@ public:
     int namingType = 0;
     float calibratedDpi = -1.0f;
     std::unique_ptr<IVideoDevice> videoDevice;
+    // The shared-memory object's descriptor while the name leads to it (-1
+    // otherwise), and the view while a request writes it.
+    int mappingHandle = -1;
+    void* mappingView = nullptr;
 
     // Counter values above this are refused ("Enter a positive integer."):
     // INDEX is an int.
@@ -387,6 +423,7 @@ private:
     bool m_quit = false;
     bool m_destroyed = false;
     std::unique_ptr<DeviceMonitor> m_deviceMonitor;
+    std::unique_ptr<platform::LocalMessageServer> m_messageServer;
     std::shared_ptr<CaptureQueue> m_capture;  // shared: its type is complete only in CaptureCommands.cpp
     unsigned m_thumbnailCount = 0;
 };

@@ -367,6 +367,7 @@ void CLumicorDlg::FinishStartup()
 
     if (settings.DOCCHECK)
         StartOrientationThread();
+    StartMessageServer();
     EndStartup();
 }
 

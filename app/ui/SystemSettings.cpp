@@ -209,7 +209,7 @@ bool CLumicorDlg::OnDeviceChange()
         // The continuous-shooting dialog joins its thread as it goes; the
         // other workers hold weak references, so the last one to let go
         // ends a controller (on this thread, queued if need be).
-        delete continuousDlg.data();
+        CloseContinuousShoot();
         DeleteController(docCamera);
         DeleteController(portraitCamera);
         DeleteController(additionalCamera);

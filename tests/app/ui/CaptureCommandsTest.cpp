@@ -5,7 +5,11 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <QAbstractButton>
+#include <QLineEdit>
+
 #include "CaptureTestSupport.h"
+#include "app/ui/ContinuousShootDlg.h"
 #include "camera/CameraMessages.h"
 #include "imaging/BarcodeFixtures.h"
 #include "imaging/ui/MultiPageDlg.h"
@@ -165,6 +169,28 @@ TEST_F(CaptureTest, ContinuousShootWithoutItsDialogTakesNothing)
     WaitIdle();
     EXPECT_TRUE(Files().empty());
     EXPECT_TRUE(sound.played.empty());
+}
+
+TEST_F(CaptureTest, ContinuousShootingDialogsShotsAreCaptures)
+{
+    StartWith(DeskWithPages(1));
+    dlg->settings.DeviceMode = 0;
+    dlg->ShowContinuousShoot();
+    auto* shoot = qobject_cast<CContinuousShootDlg*>(dlg->continuousDlg.data());
+    ASSERT_TRUE(shoot);
+    // Timed, one second: each tick asks the window for a capture.
+    static_cast<QAbstractButton*>(shoot->Control(CContinuousShootDlg::IDC_TIMED))->setChecked(true);
+    static_cast<QLineEdit*>(shoot->Control(CContinuousShootDlg::IDC_INTERVAL))->setText("1");
+    shoot->OnBnClickedStart();
+    shoot->OnTimer(CContinuousShootDlg::kTimerId);
+    shoot->OnTimer(CContinuousShootDlg::kTimerId);
+    WaitIdle();
+    WaitIdle();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"IMG00001.JPG", "IMG00002.JPG"}));
+    // Stop: the dialog goes, later requests take nothing.
+    shoot->OnBnClickedStop();
+    WaitIdle();
+    EXPECT_FALSE(dlg->continuousDlg);
 }
 
 TEST_F(CaptureTest, PdfOfBlackAndWhiteLeavesOnlyThePdf)

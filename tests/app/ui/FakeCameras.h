@@ -210,12 +210,15 @@ public:
     {
         if (diedOn)
             *diedOn = std::this_thread::get_id();
+        if (onDestroy)
+            onDestroy();
     }
 
     // Runs inside GetFrame, on the caller's thread.
     std::function<void()> onGetFrame;
-    // Where the destructor notes its thread.
+    // Where the destructor notes its thread, and what it runs there.
     std::thread::id* diedOn = nullptr;
+    std::function<void()> onDestroy;
     // The thread of the last GrabStillImage.
     std::thread::id stillThread;
 
