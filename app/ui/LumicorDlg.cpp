@@ -284,6 +284,9 @@ bool CLumicorDlg::event(QEvent* e)
         case WM_DEVICECHANGE:
             OnDeviceChange();
             return true;
+        case WM_ORIENTATION_RESULT:
+            OnOrientationResult(m->wParam, m->lParam);
+            return true;
         default:
             return true;  // a message of a command not built yet
         }
@@ -339,10 +342,6 @@ void CLumicorDlg::DeleteController(std::shared_ptr<ICameraController>& controlle
     // still holds one ends it later, queued back here.
     controller.reset();
 }
-
-void CLumicorDlg::StartOrientationThread() {}
-
-void CLumicorDlg::StopOrientationThread() {}
 
 void CLumicorDlg::DestroyWindow()
 {

@@ -9,12 +9,14 @@
 // a std::weak_ptr of its slot and report by posted platform messages, which
 // event() routes by number.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDialog>
@@ -26,6 +28,7 @@
 #include "app/MainTexts.h"
 #include "app/ui/SettingsPage.h"
 #include "foundation/SettingsRecord.h"
+#include "platform/Messages.h"
 #include "platform/WinTypes.h"
 
 class CBrandInfo;
@@ -44,6 +47,7 @@ class ThumbnailTile;
 
 // The program's messages that the main window receives.
 constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
+constexpr unsigned WM_ORIENTATION_RESULT = WM_USER + 52;
 constexpr unsigned WM_CALIBRATE_DPI = WM_USER + 54;
 constexpr unsigned WM_QUERY_CAMERA_SERVER = WM_USER + 85;
 // The camera server's answer that the camera is free.
@@ -62,6 +66,9 @@ struct LumicorServices {
     SettingsPageServices settingsPages;
     // The device-change events; null: udev's "video4linux" events.
     std::function<std::unique_ptr<DeviceEventSource>()> deviceEvents;
+    // The orientation thread's character template; empty: the program's
+    // "OCR_RLDA_LN_Gra.tpl" beside the executable.
+    std::string orientationTemplate;
 };
 
 // The program's own: the system's cameras and discovery, "data.dat" beside
@@ -205,8 +212,15 @@ public:
     bool OnDeviceChange();
     // Starts listening to device changes (once; logged when udev is missing).
     void StartDeviceMonitor();
+    // The orientation thread: started when none runs (one that ended by
+    // itself is joined first); stopped by a stop request and a join, which
+    // returns within one cycle. Both do nothing when there is nothing to do.
     void StartOrientationThread();
     void StopOrientationThread();
+    bool OrientationThreadRunning() const { return m_orientationThread.joinable(); }
+    // WM_ORIENTATION_RESULT: (1, angle) turns the document camera back by the
+    // text's angle; (0, 0) joins a thread that has ended by itself.
+    void OnOrientationResult(WPARAM wParam, LPARAM lParam);
 
     // The control with that id; null when there is none.
     QWidget* Control(int id) const;
@@ -302,4 +316,10 @@ private:
     bool m_quit = false;
     bool m_destroyed = false;
     std::unique_ptr<DeviceMonitor> m_deviceMonitor;
+    // The orientation thread and the flag it sets before its (0, 0).
+    static void OrientationThreadProc(std::stop_token stop, QObject* window,
+                                      std::weak_ptr<ICameraController> camera, std::string templatePath,
+                                      std::shared_ptr<std::atomic<bool>> ended);
+    std::jthread m_orientationThread;
+    std::shared_ptr<std::atomic<bool>> m_orientationEnded;
 };

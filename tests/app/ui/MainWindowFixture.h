@@ -95,6 +95,7 @@ public:
         services.moduleFolder = moduleFolder;
         services.serverBound = std::chrono::milliseconds(300);
         services.settingsPages = settingsPages;
+        services.orientationTemplate = orientationTemplate;
         dlg = std::make_unique<CLumicorDlg>(std::move(services));
     }
 
@@ -127,6 +128,7 @@ public:
     FakeVideoDevice* device_ = nullptr;
     std::wstring moduleFolder;
     SettingsPageServices settingsPages;  // what the window's settings pages use
+    std::string orientationTemplate;     // the orientation thread's; empty: the program's
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 
