@@ -104,6 +104,10 @@ struct CShowVideoThread::Impl {
     // under a limit, and the compressed frame being decoded.
     std::optional<std::chrono::steady_clock::time_point> lastDecode[2];
     std::vector<unsigned char> jpeg;
+    // An MJPG picture decoded while the render thread still held the working
+    // slot. This one stage lets the incoming slot be emptied at once, so a
+    // render that runs late by up to a frame costs no camera frame.
+    cv::Mat pending[2];
 
     // Render thread only.
     cv::Mat cropped;
@@ -124,10 +128,12 @@ struct CShowVideoThread::Impl {
     void RenderLoop();
     void DecodeChannel(int channel);
     // The frame in the incoming slot into the working one.
-    Decoded Convert(CFrameBuffer& in, CFrameBuffer& out, int channel);
-    // Hands the slot back (MarkTaken) before decoding, so the source's next
-    // frame has room while this one decodes.
-    Decoded DecodeMjpg(CFrameBuffer& in, CFrameBuffer& out, int channel);
+    Decoded Convert(CFrameBuffer& in, CFrameBuffer& out);
+    // Into pending[channel]. Hands the slot back (MarkTaken) before
+    // decoding, so the source's next frame has room while this one decodes.
+    Decoded DecodeMjpg(CFrameBuffer& in, int channel);
+    // pending[channel] into the working slot when that is free.
+    void PublishPending(int channel);
     void RenderMain();
     void RenderSecond();
     // Under scene->lock.
@@ -179,20 +185,29 @@ void CShowVideoThread::Impl::DecodeChannel(int channel)
 {
     CFrameBuffer& in = self.incomingBuffers[channel];
     CFrameBuffer& out = self.workingBuffers[channel];
-    // The render thread has not taken the last picture: the new frame waits,
-    // and the source drops what comes meanwhile.
-    if (!out.IsFree() || !in.IsFilled())
+    PublishPending(channel);
+    if (!in.IsFilled())
         return;
-    // An MJPG frame is handed back before it is decoded; the others are
-    // converted straight from the slot.
-    const bool handsBack = in.subtype == MEDIASUBTYPE_MJPG;
-    const Decoded result = Convert(in, out, channel);
-    if (!handsBack)
+    Decoded result;
+    if (in.subtype == MEDIASUBTYPE_MJPG) {
+        // Both stages full: the frame waits in the slot, and the source
+        // drops what comes meanwhile.
+        if (!pending[channel].empty())
+            return;
+        result = DecodeMjpg(in, channel);
+    } else {
+        // The others are converted straight from the slot into the working
+        // one, once the render thread has taken the last picture.
+        if (!out.IsFree())
+            return;
+        result = Convert(in, out);
         in.MarkTaken();
+        if (result == Decoded::Published)
+            Kick(renderKicked);
+    }
     switch (result) {
     case Decoded::Published:
         ++decoded[channel];
-        Kick(renderKicked);
         break;
     case Decoded::Limited:
         ++limitDrops;
@@ -201,12 +216,36 @@ void CShowVideoThread::Impl::DecodeChannel(int channel)
         ++badDrops;
         break;
     }
+    PublishPending(channel);
 }
 
-Decoded CShowVideoThread::Impl::Convert(CFrameBuffer& in, CFrameBuffer& out, int channel)
+void CShowVideoThread::Impl::PublishPending(int channel)
 {
-    if (in.subtype == MEDIASUBTYPE_MJPG)
-        return DecodeMjpg(in, out, channel);
+    cv::Mat& picture = pending[channel];
+    CFrameBuffer& out = self.workingBuffers[channel];
+    if (picture.empty() || !out.IsFree())
+        return;
+    const int bytes = PictureBytes(picture.cols, picture.rows);
+    unsigned char* target = out.Reserve(bytes);
+    if (!target) {
+        picture.release();
+        ++badDrops;
+        return;
+    }
+    cv::Mat bgr(picture.rows, picture.cols, CV_8UC3, target);
+    if (picture.channels() == 1)
+        cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR);
+    else
+        picture.copyTo(bgr);
+    // The picture is labelled with its decoded size: a camera may send
+    // another size than the one it was asked for.
+    out.Publish(bytes, picture.cols, picture.rows, MEDIASUBTYPE_RGB24);
+    picture.release();
+    Kick(renderKicked);
+}
+
+Decoded CShowVideoThread::Impl::Convert(CFrameBuffer& in, CFrameBuffer& out)
+{
     const int w = in.width, h = in.height;
     const int bytes = PictureBytes(w, h);
     if (bytes == 0)
@@ -243,7 +282,7 @@ Decoded CShowVideoThread::Impl::Convert(CFrameBuffer& in, CFrameBuffer& out, int
     return Decoded::Published;
 }
 
-Decoded CShowVideoThread::Impl::DecodeMjpg(CFrameBuffer& in, CFrameBuffer& out, int channel)
+Decoded CShowVideoThread::Impl::DecodeMjpg(CFrameBuffer& in, int channel)
 {
     const int limit = self.frameRateLimit.load(std::memory_order_relaxed);
     if (limit > 0) {
@@ -259,19 +298,10 @@ Decoded CShowVideoThread::Impl::DecodeMjpg(CFrameBuffer& in, CFrameBuffer& out, 
     }
     jpeg.assign(in.data, in.data + std::max(in.length, 0));
     in.MarkTaken();
-    // The picture is labelled with its decoded size: a camera may send
-    // another size than the one it was asked for.
-    const cv::Mat picture = DecodeJpegToMat(jpeg.data(), jpeg.size());
-    const int bytes = picture.empty() ? 0 : PictureBytes(picture.cols, picture.rows);
-    unsigned char* target = bytes > 0 ? out.Reserve(bytes) : nullptr;
-    if (!target)
+    cv::Mat picture = DecodeJpegToMat(jpeg.data(), jpeg.size());
+    if (PictureBytes(picture.cols, picture.rows) == 0)
         return Decoded::Bad;
-    cv::Mat bgr(picture.rows, picture.cols, CV_8UC3, target);
-    if (picture.channels() == 1)
-        cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR);
-    else
-        picture.copyTo(bgr);
-    out.Publish(bytes, picture.cols, picture.rows, MEDIASUBTYPE_RGB24);
+    pending[channel] = std::move(picture);
     return Decoded::Published;
 }
 

@@ -256,6 +256,30 @@ TEST_F(Display, FrameRateLimitPacesMjpgOnEachChannelButNotOtherFrames)
     EXPECT_EQ(s.limitDrops, 12);
 }
 
+TEST_F(Display, ARenderLateByAFrameCostsNoMjpgFrame)
+{
+    const cv::Scalar colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    auto display = Make();
+    {
+        // The render thread stops at its hand-over while the test holds the
+        // display lock: the first picture waits there, the second in the
+        // working slot, and the third must still leave the camera's slot.
+        std::unique_lock guard(Scene()->lock);
+        for (const cv::Scalar& colour : colours) {
+            const Bytes jpeg = Jpeg(cv::Mat(48, 64, CV_8UC3, colour));
+            CFrameBuffer& slot = display->incomingBuffers[0];
+            ASSERT_TRUE(displaytest::Put(slot, jpeg.data(), static_cast<int>(jpeg.size()), 64, 48,
+                                         MEDIASUBTYPE_MJPG));
+            EXPECT_TRUE(capturetest::WaitUntil([&] { return slot.IsFree(); }, capturetest::kPatience))
+                << "the slot stays full, so the camera's next frame would be dropped";
+        }
+    }
+    ASSERT_TRUE(capturetest::WaitUntil([&] { return display->Statistics().shown == 3; }, capturetest::kPatience));
+    const cv::Scalar last = cv::mean(display->GetFrame());
+    EXPECT_NEAR(last[2], 255, 8);
+    EXPECT_NEAR(last[0], 0, 8);
+}
+
 TEST_F(Display, CutImagesComeFromDocumentsElseTheCropRectangleElseTheWholePicture)
 {
     const cv::Mat scene = TwoPages();
