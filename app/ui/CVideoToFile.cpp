@@ -35,14 +35,14 @@ CCVideoToFile::CCVideoToFile(QWidget* parent, int width, int height, int languag
     m_status->setObjectName(QStringLiteral("static%1").arg(IDC_STATUS));
     m_status->setGeometry(DialogRect(10, 10, 340, 30));
     m_status->SetText(QStringLiteral("Static"));
-    m_start = CreateDialogButton(this, "开始录像", QRect(10, 52, 75, 16));
+    m_start = CreateDialogButton(this, "开始录像", QRect(10, 52, 62, 16));
     m_start->setObjectName(QStringLiteral("button%1").arg(IDC_START));
     m_start->setDefault(true);
-    m_stop = CreateDialogButton(this, "取消", QRect(95, 52, 75, 16));
+    m_stop = CreateDialogButton(this, "取消", QRect(78, 52, 62, 16));
     m_stop->setObjectName(QStringLiteral("button%1").arg(IDC_STOP));
-    m_audioDevices = CreateDialogButton(this, "管理音频设备", QRect(180, 52, 80, 16));
+    m_audioDevices = CreateDialogButton(this, "管理音频设备", QRect(146, 52, 110, 16));
     m_audioDevices->setObjectName(QStringLiteral("button%1").arg(IDC_AUDIO_DEVICES));
-    m_recordSettings = CreateDialogButton(this, "设置录制参数", QRect(270, 52, 80, 16));
+    m_recordSettings = CreateDialogButton(this, "设置录制参数", QRect(262, 52, 88, 16));
     m_recordSettings->setObjectName(QStringLiteral("button%1").arg(IDC_RECORD_SETTINGS));
     connect(m_start, &QPushButton::clicked, this, &CCVideoToFile::OnBnClickedStart);
     connect(m_stop, &QPushButton::clicked, this, &CCVideoToFile::OnBnClickedStop);

@@ -257,9 +257,9 @@ int Live(const Args& words)
     const LiveRate before = Rate(paints, beforeFrom, beforeTo);
     const LiveRate during = Rate(paints, whileFrom, whileTo);
     const double periodMs = 1000.0 / kCameraFps;
-    std::printf("video pts: %zu frames, %lld gaps (%lld videoSlots missing)\n", videoSlots.size(),
+    std::printf("video pts: %zu frames, %lld gaps (%lld slots missing)\n", videoSlots.size(),
                 static_cast<long long>(gaps), static_cast<long long>(missing));
-    std::printf("engine: %ld skipped videoSlots; Stop: %d\n", skipped, stopped);
+    std::printf("engine: %ld skipped slots; Stop: %d\n", skipped, stopped);
     std::printf("live view before recording: %.1f paints/s, longest gap %.0f ms\n", before.perSecond,
                 before.longestGapMs);
     std::printf("live view while recording:  %.1f paints/s, longest gap %.0f ms\n", during.perSecond,
