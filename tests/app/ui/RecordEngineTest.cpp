@@ -71,6 +71,15 @@ protected:
     testsupport::TempDir folder;
 };
 
+// A binding on the fake engine, the fake's controls and a camera.
+class BoundEngineTest : public RecordEngineTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(fake.Ready()); }
+    CRecordEngine engine{FAKE_ENCODRA_FOLDER};
+    FakeEngine fake;  // after the binding, which loads the library
+    std::shared_ptr<FakeController> camera = Camera();
+};
+
 TEST_F(RecordEngineTest, EnginesBindAllRequiredEntriesOrNothing)
 {
     struct Case {
@@ -101,12 +110,8 @@ TEST_F(RecordEngineTest, EnginesBindAllRequiredEntriesOrNothing)
     }
 }
 
-TEST_F(RecordEngineTest, StartHandsTheEngineItsParameters)
+TEST_F(BoundEngineTest, StartHandsTheEngineItsParameters)
 {
-    CRecordEngine engine(FAKE_ENCODRA_FOLDER);
-    FakeEngine fake;
-    ASSERT_TRUE(fake.Ready());
-    auto camera = Camera();
     // A path longer than 259 bytes goes whole.
     std::wstring path = folder.path().wstring() + L"/";
     while (path.size() < 200)
@@ -137,12 +142,8 @@ TEST_F(RecordEngineTest, StartHandsTheEngineItsParameters)
     EXPECT_EQ(engine.Start(camera, L"", 15, 115200, 640, 480), -1) << "no path";
 }
 
-TEST_F(RecordEngineTest, PicturesAreResizedToTheRecordingSize)
+TEST_F(BoundEngineTest, PicturesAreResizedToTheRecordingSize)
 {
-    CRecordEngine engine(FAKE_ENCODRA_FOLDER);
-    FakeEngine fake;
-    ASSERT_TRUE(fake.Ready());
-    auto camera = Camera();
     scripts[L""].frame = Picture();
     ASSERT_EQ(engine.Start(camera, L"/tmp/unused.mp4", 15, 115200, 640, 480), 0);
     std::vector<unsigned char> bytes(640 * 480 * 3 + 16);
@@ -159,12 +160,8 @@ TEST_F(RecordEngineTest, PicturesAreResizedToTheRecordingSize)
     engine.Stop();
 }
 
-TEST_F(RecordEngineTest, AnEmptyDisplayIsWaitedForWithinTheBound)
+TEST_F(BoundEngineTest, AnEmptyDisplayIsWaitedForWithinTheBound)
 {
-    CRecordEngine engine(FAKE_ENCODRA_FOLDER);
-    FakeEngine fake;
-    ASSERT_TRUE(fake.Ready());
-    auto camera = Camera();
     ASSERT_EQ(engine.Start(camera, L"/tmp/unused.mp4", 15, 115200, 64, 48), 0);
     std::vector<unsigned char> bytes(64 * 48 * 3);
     const int n = static_cast<int>(bytes.size());
@@ -190,12 +187,8 @@ TEST_F(RecordEngineTest, AnEmptyDisplayIsWaitedForWithinTheBound)
     EXPECT_EQ(pulled.get(), n);
 }
 
-TEST_F(RecordEngineTest, AControllerDroppedMidRecordingEndsTheVideo)
+TEST_F(BoundEngineTest, AControllerDroppedMidRecordingEndsTheVideo)
 {
-    CRecordEngine engine(FAKE_ENCODRA_FOLDER);
-    FakeEngine fake;
-    ASSERT_TRUE(fake.Ready());
-    auto camera = Camera();
     scripts[L""].frame = cv::Mat(48, 64, CV_8UC3, cv::Scalar(9, 9, 9));
     ASSERT_EQ(engine.Start(camera, L"/tmp/unused.mp4", 15, 115200, 64, 48), 0);
     std::vector<unsigned char> bytes(64 * 48 * 3);
@@ -205,12 +198,8 @@ TEST_F(RecordEngineTest, AControllerDroppedMidRecordingEndsTheVideo)
     engine.Stop();
 }
 
-TEST_F(RecordEngineTest, TheCallbackReturnsWhileTheGuiThreadIsBlocked)
+TEST_F(BoundEngineTest, TheCallbackReturnsWhileTheGuiThreadIsBlocked)
 {
-    CRecordEngine engine(FAKE_ENCODRA_FOLDER);
-    FakeEngine fake;
-    ASSERT_TRUE(fake.Ready());
-    auto camera = Camera();
     scripts[L""].frame = Picture();
     ASSERT_EQ(engine.Start(camera, L"/tmp/unused.mp4", 15, 115200, 320, 240), 0);
     std::vector<unsigned char> bytes(320 * 240 * 3);
