@@ -18,7 +18,7 @@ PACKAGES=(
   libudev-dev
   fonts-liberation2 fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
   fonts-arphic-uming
-  libfreetype-dev
+  libfreetype-dev libzip-dev
   fontconfig
   libgtest-dev libgmock-dev libbenchmark-dev libqrencode-dev libpoppler-cpp-dev
   libtiff-tools poppler-utils

@@ -1,4 +1,5 @@
 #include "ocr/distances/DistanceMeasurers.h"
+#include "ocr/TargetClones.h"
 
 #include <cmath>
 #include <cstring>
@@ -98,19 +99,19 @@ template <Measure M>
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void CosineBlockSums(const double* blocks, size_t count,
+LUMICOR_AVX2_CLONES void CosineBlockSums(const double* blocks, size_t count,
                                                                const OcrRecord& feature, double* out)
 {
     BlockSums<Measure::kCosine>(blocks, count, feature, out);
 }
 
-[[gnu::target_clones("avx2", "default")]] void L2BlockSums(const double* blocks, size_t count,
+LUMICOR_AVX2_CLONES void L2BlockSums(const double* blocks, size_t count,
                                                            const OcrRecord& feature, double* out)
 {
     BlockSums<Measure::kL2>(blocks, count, feature, out);
 }
 
-[[gnu::target_clones("avx2", "default")]] void CityBlockSums(const double* blocks, size_t count,
+LUMICOR_AVX2_CLONES void CityBlockSums(const double* blocks, size_t count,
                                                              const OcrRecord& feature, double* out)
 {
     BlockSums<Measure::kCity>(blocks, count, feature, out);

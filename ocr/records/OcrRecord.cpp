@@ -1,4 +1,5 @@
 #include "ocr/records/OcrRecord.h"
+#include "ocr/TargetClones.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,7 +90,7 @@ constexpr size_t kLanes = 4;
 // of a recognition. Each row's dot product runs in 16 partial sums (element
 // k in sum k mod 16), added pairwise, then the last n mod 16 elements in
 // order.
-[[gnu::target_clones("avx2", "default")]] void MatrixTimesColumn(const double* m, const double* v, size_t rows,
+LUMICOR_AVX2_CLONES void MatrixTimesColumn(const double* m, const double* v, size_t rows,
                                                                  size_t n, double* out)
 {
     constexpr size_t kStep = 4 * kLanes;
