@@ -202,6 +202,7 @@ void CLumicorDlg::ConnectControls()
     onClick(IDC_SYSTEM_PARAM, &CLumicorDlg::OnBnClickedSystemParam);
     onClick(IDC_VIDEO_PARAM, &CLumicorDlg::OnBnClickedVideoParam);
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
+    onClick(IDC_OCR, &CLumicorDlg::OnBnClickedOcr);
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
     onClick(IDC_ROTATE_180, &CLumicorDlg::OnBnClickedRotate180);
     onClick(IDC_ROTATE_LEFT, &CLumicorDlg::OnBnClickedRotateLeft);

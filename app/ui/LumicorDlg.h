@@ -32,6 +32,7 @@
 #include "platform/WinTypes.h"
 
 class CBrandInfo;
+class COCRProgressDlg;
 class DeviceEventSource;
 class DeviceMonitor;
 class CFxButton;
@@ -69,6 +70,9 @@ struct LumicorServices {
     // The orientation thread's character template; empty: the program's
     // "OCR_RLDA_LN_Gra.tpl" beside the executable.
     std::string orientationTemplate;
+    // Makes the text-recognition dialog (parent, language, mode); null: the
+    // program's COCRProgressDlg.
+    std::function<std::unique_ptr<COCRProgressDlg>(QWidget*, int, int)> makeOcrDialog;
 };
 
 // The program's own: the system's cameras and discovery, "data.dat" beside
@@ -198,6 +202,13 @@ public:
     static bool FillPrefixList(const std::wstring& list, std::vector<std::wstring>& entries);
 
     void OnBnClickedExit();
+
+    // Text recognition (RecognizeText.cpp): the largest document of the
+    // document camera's frame, through the OCR dialog, to a text document;
+    // the counter rises whatever the dialog's outcome. Nothing without the
+    // document camera on screen, a name or a document.
+    void OnBnClickedOcr();
+    void RecognizeText();
 
     // The settings command: the settings dialog on a copy of the settings;
     // after OK the copy becomes the settings, what changed is applied to the

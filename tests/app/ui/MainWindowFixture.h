@@ -96,6 +96,7 @@ public:
         services.serverBound = std::chrono::milliseconds(300);
         services.settingsPages = settingsPages;
         services.orientationTemplate = orientationTemplate;
+        services.makeOcrDialog = makeOcrDialog;
         dlg = std::make_unique<CLumicorDlg>(std::move(services));
     }
 
@@ -129,6 +130,7 @@ public:
     std::wstring moduleFolder;
     SettingsPageServices settingsPages;  // what the window's settings pages use
     std::string orientationTemplate;     // the orientation thread's; empty: the program's
+    decltype(LumicorServices::makeOcrDialog) makeOcrDialog;  // null: the program's dialog
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 
