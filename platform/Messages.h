@@ -12,6 +12,7 @@ class QObject;
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
 
 namespace platform {
 

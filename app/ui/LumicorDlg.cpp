@@ -59,6 +59,7 @@ CLumicorDlg::CLumicorDlg(LumicorServices services, QWidget* parent)
     icon = QIcon(QPixmap::fromImage(LoadBitmapResource(IDR_MAINFRAME)));
     BuildControls();
     ConnectControls();
+    SetUpCaptureCommands();
     // The preview starts at its usual size; the panel and strip decide the rest.
     layout()->activate();
     const QSize grow = kPreviewSize - Control(IDC_PREVIEW)->size();
@@ -203,6 +204,7 @@ void CLumicorDlg::ConnectControls()
     onClick(IDC_VIDEO_PARAM, &CLumicorDlg::OnBnClickedVideoParam);
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
     onClick(IDC_OCR, &CLumicorDlg::OnBnClickedOcr);
+    onClick(IDC_RECORD, &CLumicorDlg::OnBnClickedRecord);
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
     onClick(IDC_ROTATE_180, &CLumicorDlg::OnBnClickedRotate180);
     onClick(IDC_ROTATE_LEFT, &CLumicorDlg::OnBnClickedRotateLeft);
@@ -288,6 +290,21 @@ bool CLumicorDlg::event(QEvent* e)
         case WM_ORIENTATION_RESULT:
             OnOrientationResult(m->wParam, m->lParam);
             return true;
+        case WM_CONTINUOUS_SHOOT:
+            OnContinuousShoot(m->wParam, m->lParam);
+            return true;
+        case WM_DEVICE_CAPTURE:
+            OnDeviceCaptureKey(m->wParam, m->lParam);
+            return true;
+        case WM_MERGE_CLOSED:
+            OnMergeDialogClosed(m->wParam, m->lParam);
+            return true;
+        case WM_MULTIPAGE_CLOSED:
+            OnMultiPageClosed(m->wParam, m->lParam);
+            return true;
+        case WM_THUMBNAIL_CLICK:
+            OnThumbnailClick(m->wParam, m->lParam);
+            return true;
         default:
             return true;  // a message of a command not built yet
         }
@@ -349,6 +366,7 @@ void CLumicorDlg::DestroyWindow()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    WaitForCaptures();
     StopOrientationThread();
     SaveNamingState();
     settings.ROTATION = docRotation;

@@ -23,6 +23,9 @@
 #include <QIcon>
 #include <QPoint>
 #include <QPointer>
+#include <QImage>
+
+#include <opencv2/core/mat.hpp>
 
 #include "app/CameraSeams.h"
 #include "app/MainTexts.h"
@@ -43,14 +46,21 @@ class CSplashDlg;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QSlider;
 class ThumbnailTile;
+struct CaptureWork;
+struct CaptureQueue;
+enum class CaptureKind : int { Capture, Pdf, Print };
 
 // The program's messages that the main window receives.
 constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
 constexpr unsigned WM_ORIENTATION_RESULT = WM_USER + 52;
 constexpr unsigned WM_CALIBRATE_DPI = WM_USER + 54;
 constexpr unsigned WM_QUERY_CAMERA_SERVER = WM_USER + 85;
+// From continuous shooting: wParam 0 take one picture, 1 shooting finished.
+constexpr unsigned WM_CONTINUOUS_SHOOT = WM_USER + 48;
 // The camera server's answer that the camera is free.
 constexpr std::int64_t kCameraServerFree = 51;
 
@@ -73,6 +83,8 @@ struct LumicorServices {
     // Makes the text-recognition dialog (parent, language, mode); null: the
     // program's COCRProgressDlg.
     std::function<std::unique_ptr<COCRProgressDlg>(QWidget*, int, int)> makeOcrDialog;
+    // Where the recording dialog loads libEncodra.so; empty: beside the program.
+    std::string recordEngineFolder;
 };
 
 // The program's own: the system's cameras and discovery, "data.dat" beside
@@ -203,12 +215,72 @@ public:
 
     void OnBnClickedExit();
 
+    // Capture commands (CaptureCommands.cpp). A capture, capture to PDF or
+    // copy-print is a request: requests queue and each starts when the one
+    // before it has ended. A request grabs on the GUI thread, then takes the
+    // still, processes and saves on the capture worker, and ends back here
+    // (boxes, dialogs, tiles, counter), after which captureEnded() is emitted.
+    void OnBnClickedCapture();
+    void OnAccelCapture();
+    void OnBnClickedCapturePdf();
+    void OnBnClickedCopy();
+    void CaptureToPdf();
+    void CopyPrint();
+    // The middle key by KEYFUNC: 0 copy-print, 1 flips the barcode box
+    // without its handler.
+    void OnAccelMiddleKey();
+    LRESULT OnContinuousShoot(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceCaptureKey(WPARAM wParam, LPARAM lParam);
+    // The finished images of the current display mode, grabbed and processed
+    // on the calling (GUI) thread; empty when nothing could be grabbed. The
+    // caller prepares the watermark text first.
+    std::vector<cv::Mat> GrabImages();
+    // True when no capture request runs or waits.
+    bool CaptureIdle() const;
+
+    // Output modes (OutputModes.cpp): the check boxes 1035-1037 and 1048.
+    void OnBnClickedMergeImage();
+    void OnBnClickedSavePdf();
+    void OnBnClickedSaveTif();
+    void OnBnClickedBarcode();
+    LRESULT OnMergeDialogClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMultiPageClosed(WPARAM wParam, LPARAM lParam);
+
+    // The thumbnail strip (ThumbnailStrip.cpp). Puts a saved file into the
+    // next tile: kind 0 shows picture when given (already tile-sized), else
+    // the file shownFrom (when not null), else path; kind 1 the document
+    // placeholder. path is what the tile opens.
+    void AddThumbnail(const std::wstring& path, const wchar_t* shownFrom, int kind,
+                      const QImage& picture = QImage());
+    // Files added to the strip since the window started.
+    unsigned ThumbnailCount() const { return m_thumbnailCount; }
+    void OnMouseMove(QPoint point);
+    void OnLButtonDown(QPoint point);
+    void OnLButtonUp(QPoint point);
+    void OnRButtonDown(QPoint point);
+    LRESULT OnThumbnailClick(WPARAM index, LPARAM button);
+    void OnMenuOpenFile();
+    void OnMenuDeleteFile();
+    void OnBnClickedBrowseImages();
+    // Shows the tile menu at a screen point; answers the chosen action or
+    // null. Tests replace it.
+    std::function<QAction*(QMenu& menu, QPoint at)> execMenu;
+    // The logo's link (http or https only).
+    QString logoLink;
+
     // Text recognition (RecognizeText.cpp): the largest document of the
     // document camera's frame, through the OCR dialog, to a text document;
     // the counter rises whatever the dialog's outcome. Nothing without the
     // document camera on screen, a name or a document.
     void OnBnClickedOcr();
     void RecognizeText();
+    // Recording (RecordCommand.cpp): one camera through the recording dialog
+    // over the preview; refused unless one camera is shown (or modes 3 and 4
+    // with picture in picture) and over 1600 x 1200. A recording made gets a
+    // tile with the camera's picture; the dialog's settings become the
+    // settings; the counter rises whatever the dialog's outcome.
+    void OnBnClickedRecord();
+    void RecordVideo();
 
     // The settings command: the settings dialog on a copy of the settings;
     // after OK the copy becomes the settings, what changed is applied to the
@@ -279,10 +351,15 @@ public:
 
 signals:
     void startupFinished();
+    void captureEnded();
 
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -318,6 +395,22 @@ private:
     void SetColorMode(int color);
     void SetNamingType(int type);
     void RequestQuit();
+    // Capture requests (CaptureCommands.cpp).
+    void RequestCapture(CaptureKind kind);
+    void StartNextCapture();
+    // The GUI half before the worker: false when the request stops there.
+    bool BeginCapture(CaptureWork& work);
+    void EndCapture(CaptureWork& work);
+    void EndPlainCapture(CaptureWork& work);
+    void EndPdfCapture(CaptureWork& work);
+    void EndPrint(CaptureWork& work);
+    void WaitForCaptures();
+    void SetUpCaptureCommands();
+    // Output-mode names: the folder part of name + the first kept barcode;
+    // false (after the two boxes) when the job kept none.
+    bool BarcodeOutputName(const CaptureWork& work, std::wstring& name);
+    void PlayShutter();
+    void SwitchPageMode(int box, int otherBox, int mode);
 
     LumicorServices m_services;
     std::map<int, QWidget*> m_controls;
@@ -327,6 +420,8 @@ private:
     bool m_quit = false;
     bool m_destroyed = false;
     std::unique_ptr<DeviceMonitor> m_deviceMonitor;
+    std::shared_ptr<CaptureQueue> m_capture;  // shared: its type is complete only in CaptureCommands.cpp
+    unsigned m_thumbnailCount = 0;
     // The orientation thread and the flag it sets before its (0, 0).
     static void OrientationThreadProc(std::stop_token stop, QObject* window,
                                       std::weak_ptr<ICameraController> camera, std::string templatePath,

@@ -356,8 +356,10 @@ void CLumicorDlg::FinishStartup()
 
     if (settings.RECOGNIZE)
         CheckControl(IDC_BARCODE, true);
-    if (settings.Merge)
+    if (settings.Merge) {
         CheckControl(IDC_MERGE, true);
+        OnBnClickedMergeImage();
+    }
 
     const int colourIds[] = {IDC_COLOR, IDC_GRAY, IDC_BLACK_WHITE, IDC_INVERT};
     if (settings.COLOR >= 0 && settings.COLOR <= 3)
@@ -436,6 +438,7 @@ void CLumicorDlg::CreateTiles(const CBrandInfo& brand)
         p.drawImage(QRect(QPoint(0, 0), kLogoSize), brand.logo);
     }
     logoTile->SetPicture(surface);
+    logoLink = brand.link;
     update();
 }
 

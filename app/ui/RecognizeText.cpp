@@ -21,6 +21,8 @@ void CLumicorDlg::RecognizeText()
         return;
     UpdateData(true);
     SaveNamingState();
+    if (settings.Play)
+        PlayShutter();
     CCaptureJob job(settings.Language);
     std::wstring name = MakeCaptureFileName(settings);
     if (name.empty())
@@ -63,6 +65,9 @@ void CLumicorDlg::RecognizeText()
     }
     dialog->SetResultPath(platform::WideToUtf8(name));
     dialog->exec();
+    // The dialog names a text file when it had to write one instead.
+    if (dialog->State() == OCR_STATE_RECOGNIZED)
+        AddThumbnail(platform::Utf8ToWide(dialog->GetResultPath()), nullptr, 1);
     dialog.reset();
     settings.INDEX += 1;
     counter += 1;

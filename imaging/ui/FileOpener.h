@@ -7,7 +7,13 @@ class FileOpener {
 public:
     virtual ~FileOpener() = default;
     virtual bool Open(const std::wstring& path) = 0;
+    // Opens a web page; anything but an "http://" or "https://" link is
+    // refused (false) and never reaches the desktop.
+    virtual bool OpenLink(const std::wstring& url);
 };
+
+// True for an "http://" or "https://" link with a host.
+bool IsWebLink(const std::wstring& url);
 
 // The opener in force; without one installed, the desktop's.
 FileOpener& GetFileOpener();

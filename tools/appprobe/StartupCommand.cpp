@@ -1,10 +1,14 @@
-// appprobe startup [--seconds N] [--screenshot FILE]
+// appprobe startup [--seconds N] [--screenshot FILE] [--capture]
 // Starts the main window as the program does, on the cameras discovery
 // finds (the simulated network camera with LUMICOR_FAKE_KOLT=1), and prints
 //   first_frame_ms    from the process's start to the first paint of a
 //                     live frame in the document display
 //   max_gui_stall_ms  the largest lateness of a 5 ms GUI-thread timer while
 //                     frames are shown for N seconds (default 10)
+// With --capture the capture command runs once after the first frame, and
+//   capture_ms        from the request to its end
+//   counter           the file counter afterwards
+//   tile              the file the first thumbnail tile opens
 // Exit 1 when no live frame is painted within 20 s, 2 when start-up ends
 // the program.
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include "app/CorvilController.h"
 #include "app/ui/LumicorDlg.h"
 #include "camera/ui/InstallCameraUi.h"
+#include "imaging/ui/ThumbnailTile.h"
 
 namespace {
 
@@ -67,6 +72,7 @@ int Startup(const Args& input)
     std::string screenshot;
     if (probe::TakeOption(args, "--screenshot", 1, values))
         screenshot = values[0];
+    const bool capture = probe::TakeOption(args, "--capture", 0, values);
     if (!args.empty() || seconds < 1)
         throw std::invalid_argument("unexpected arguments");
 
@@ -100,6 +106,9 @@ int Startup(const Args& input)
         tick.restart();
     });
 
+    QElapsedTimer captureClock;
+    double captureMs = -1;
+
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -116,6 +125,13 @@ int Startup(const Args& input)
                     watch.stop();
                     tick.start();
                     stall.start(kStallTimerMs);
+                    if (capture) {
+                        captureClock.start();
+                        QObject::connect(&dlg, &CLumicorDlg::captureEnded, [&] {
+                            captureMs = static_cast<double>(captureClock.nsecsElapsed()) / 1e6;
+                        });
+                        dlg.OnBnClickedCapture();
+                    }
                     QTimer::singleShot(seconds * 1000, [&] {
                         stall.stop();
                         if (!screenshot.empty() && !dlg.grab().toImage().save(QString::fromStdString(screenshot))) {
@@ -136,7 +152,13 @@ int Startup(const Args& input)
     });
     watch.start(1);
     app.exec();
+    const std::string tile = dlg.tiles.empty() ? "" : QString::fromStdWString(dlg.tiles[0]->GetPath()).toStdString();
     dlg.DestroyWindow();
+    if (capture) {
+        std::printf("capture_ms %.0f\n", captureMs);
+        std::printf("counter %u\n", dlg.counter);
+        std::printf("tile %s\n", tile.c_str());
+    }
 
     if (firstFrameMs >= 0) {
         std::printf("first_frame_ms %.0f\n", firstFrameMs);

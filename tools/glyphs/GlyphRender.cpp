@@ -22,6 +22,12 @@ constexpr int kSubPixel = 64;
 // The thresholds of the page pipeline and of the orientation detector.
 constexpr int kPageBlock = 51, kPageC = 25;
 constexpr int kDetectorBlock = 31, kDetectorC = 18;
+// A camera's blur is a property of its optics, not of the print size: small
+// characters see the same sigma as large ones.
+constexpr double kCameraMaxBlur = 1.1;
+// Paper in the shade of uneven light, and the faint print it leaves: the
+// page threshold then loses thin strokes, and the samples must show that.
+constexpr int kCameraMinPaper = 130, kCameraMinContrast = 80;
 
 std::string Convert(const char* to, const char* from, const std::string& bytes)
 {
@@ -228,14 +234,21 @@ void JpegRoundTrip(cv::Mat& image, int quality)
     image = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
 }
 
-SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize)
+namespace {
+
+struct StyleLimits {
+    double blurBase, blurPerPixel;  // blur sigma up to base + size x per pixel
+    int minPaper, minContrast;
+};
+
+SampleStyle DrawStyle(cv::RNG& rng, int minSize, int maxSize, const StyleLimits& limits)
 {
     SampleStyle s;
     s.size = rng.uniform(minSize, maxSize + 1);
-    s.blur = rng.uniform(0.0, 0.3 + s.size / 100.0);
+    s.blur = rng.uniform(0.0, limits.blurBase + s.size * limits.blurPerPixel);
     s.noise = rng.uniform(0.0, 5.0);
-    s.paper = rng.uniform(190, 251);
-    s.ink = rng.uniform(0, std::max(1, s.paper - 120));
+    s.paper = rng.uniform(limits.minPaper, 251);
+    s.ink = rng.uniform(0, std::max(1, s.paper - limits.minContrast));
     s.gamma = std::exp(rng.uniform(-0.4, 0.3));
     s.angle = rng.uniform(-3.0, 3.0);
     const double scale = rng.uniform(0.9, 1.1);
@@ -246,6 +259,18 @@ SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize)
         j = rng.uniform(-1, 2);
     s.jpegQuality = rng.uniform(50, 96);
     return s;
+}
+
+} // namespace
+
+SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize)
+{
+    return DrawStyle(rng, minSize, maxSize, {0.3, 0.01, 190, 120});
+}
+
+SampleStyle CameraStyle(cv::RNG& rng, int minSize, int maxSize)
+{
+    return DrawStyle(rng, minSize, maxSize, {kCameraMaxBlur, 0.0, kCameraMinPaper, kCameraMinContrast});
 }
 
 cv::Mat RenderScene(const Font& font, const std::u32string& characters, const SampleStyle& style, cv::RNG& rng)

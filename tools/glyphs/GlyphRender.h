@@ -78,10 +78,16 @@ struct SampleStyle {
     int jitter[4] = {0, 0, 0, 0};  // box edges moved: left, top, right, bottom
     int jpegQuality = 90;
 };
-// A random style: size in [minSize, maxSize]; blur, noise, contrast and paper
-// level, stroke weight, rotation within 3 degrees, scale and aspect within
+// A random style: size in [minSize, maxSize]; blur (sigma up to 0.3 + size
+// / 100), noise, contrast (at least 120 grey levels) and paper level (190 to
+// 250), stroke weight, rotation within 3 degrees, scale and aspect within
 // 10 %, box jitter, JPEG quality 50-95.
 SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize);
+// The same with a camera's blur (sigma up to 1.1 at any size) and paper in
+// shade with faint print (paper down to 130, contrast down to 80): the
+// trainer's samples, so that small blurred print loses its thin strokes to
+// the page threshold in training as it does on a camera page.
+SampleStyle CameraStyle(cv::RNG& rng, int minSize, int maxSize);
 // The characters (one, or a pair side by side) printed on paper with room
 // round them, every distortion of the style applied.
 cv::Mat RenderScene(const Font& font, const std::u32string& characters, const SampleStyle& style, cv::RNG& rng);

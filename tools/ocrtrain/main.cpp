@@ -64,6 +64,28 @@ constexpr double kRejectLimit = 0.32;
 constexpr size_t kRejectedCorrectCost = 2;
 constexpr uint64_t kTrainingSeed = 0x5EED0001, kValidationSeed = 0x5EED0002;
 
+// Chinese, punctuation and ASCII classes get a scale each. Validation crops
+// fix the Chinese scale; in a line, though, the lattice weighs a whole
+// character against its fragments, and a simple shape ('l', ']', '1', a
+// dot) lies near many fragments of a Chinese character, so fragments must
+// score worse there than validation asks. The factors below were tuned on
+// whole pages in a font the trainer never sees (clean, and camera-like at
+// 22 and 31 px): Chinese classes more lenient than validation alone says,
+// punctuation a little stricter, ASCII much stricter; punctuation any
+// stricter loses the commas of a clean page.
+enum Kind : size_t { kChinese = 0, kPunctuation = 1, kAscii = 2, kKinds = 3 };
+const char* const kKindNames[kKinds] = {"Chinese", "punctuation", "ASCII"};
+constexpr double kLineFactor[kKinds] = {0.6, 0.87, 3.7};
+
+// GB2312 level 1 starts at lead byte 0xB0, the punctuation rows lie below;
+// an ASCII label is the character and a space.
+Kind KindOf(const std::string& label)
+{
+    if (label.size() >= 2 && label[1] == ' ')
+        return kAscii;
+    return !label.empty() && uint8_t(label[0]) >= 0xB0 ? kChinese : kPunctuation;
+}
+
 struct Options {
     std::vector<std::pair<std::string, int>> fonts;
     std::string out;
@@ -223,7 +245,7 @@ TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& 
                 if (!mine->fonts[f]->Has(member))
                     continue;
                 cv::RNG rng(Seed(kTrainingSeed, c, f, v));
-                const glyphs::SampleStyle style = glyphs::RandomStyle(rng, kMinSize, kMaxSize);
+                const glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
                 const cv::Mat scene = glyphs::RenderScene(*mine->fonts[f], std::u32string(1, member), style, rng);
                 mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[kForms * c]);
                 mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[kForms * c + 1]);
@@ -371,7 +393,7 @@ std::vector<ClassModel> FitModels(const TrainingSet& set, const cv::Mat& project
 }
 
 bool WriteTemplate(const std::string& path, const std::vector<CharacterClass>& classes, const cv::Mat& projection,
-                   const std::vector<ClassModel>& models, double scale)
+                   const std::vector<ClassModel>& models, const double (&scales)[kKinds])
 {
     std::unique_ptr<CFileOperator> file(CreateFileOperator("Cmm"));
     if (!file || file->Open(path, true) != 0)
@@ -390,18 +412,22 @@ bool WriteTemplate(const std::string& path, const std::vector<CharacterClass>& c
         const ClassModel& model = models[c];
         // Dividing every eigenvalue and delta by the scale multiplies the
         // discriminant by it; the weights delta / lambda - 1 stay.
+        const std::string& label = classes[c / kForms].label;
+        const double scale = scales[KindOf(label)];
         cv::Mat weights(1, model.lambdas.rows, CV_64F);
         for (int j = 0; j < model.lambdas.rows; ++j)
             weights.at<double>(j) = model.delta / model.lambdas.at<double>(j) - 1.0;
-        ok = file->WriteString(("+" + classes[c / kForms].label).c_str()) == 0 && matrix(model.mean) &&
+        ok = file->WriteString(("+" + label).c_str()) == 0 && matrix(model.mean) &&
              matrix(model.eigenvectors) && matrix(weights) && matrix(cv::Mat(1, 1, CV_64F, model.delta / scale)) &&
              matrix(cv::Mat(1, 1, CV_64F, 0.0));
     }
     return file->Close() == 0 && ok;
 }
 
+// g at scale 1, by the kind of the class it belongs to: the true class for
+// correct crops, the answering class for wrong answers and mis-cuts.
 struct Validation {
-    std::vector<double> correct, wrong, miscut;
+    std::vector<double> correct[kKinds], wrong[kKinds], miscut[kKinds];
     size_t crops = 0, right = 0;
 };
 
@@ -410,11 +436,7 @@ struct Validation {
 // class, and of mis-cuts (half characters, pairs).
 Validation Validate(const Options& o, const std::vector<CharacterClass>& classes, const std::string& templatePath)
 {
-    struct PerClass {
-        std::vector<double> correct, wrong, miscut;
-        size_t crops = 0, right = 0;
-    };
-    std::vector<PerClass> results(classes.size());
+    std::vector<Validation> results(classes.size());
     std::vector<std::unique_ptr<Tools>> tools(size_t(o.threads));
     std::vector<std::unique_ptr<COCREngine>> engines(size_t(o.threads));
     ForEach(classes.size(), o.threads, [&](size_t c, size_t id) {
@@ -426,7 +448,8 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
         }
         Tools& t = *tools[id];
         COCREngine& engine = *engines[id];
-        PerClass& r = results[c];
+        Validation& r = results[c];
+        const Kind own = KindOf(classes[c].label);
         // The best answer, and the best answer of another label (a class's
         // other form may stand between them).
         const auto read = [&](const cv::Mat& crop, std::string& labels, double g[2]) {
@@ -455,7 +478,7 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
             if (!t.fonts[f]->Has(member))
                 continue;
             cv::RNG rng(Seed(kValidationSeed, c, f, 0));
-            glyphs::SampleStyle style = glyphs::RandomStyle(rng, kMinSize, kMaxSize);
+            glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
             style.size = kValidationSizes[(c + f) % std::size(kValidationSizes)];
             const cv::Mat scene = glyphs::RenderScene(*t.fonts[f], std::u32string(1, member), style, rng);
             for (const cv::Mat& crop : {glyphs::MaskedInkCrop(scene, style), glyphs::RawInvertedCrop(scene, style)}) {
@@ -466,11 +489,11 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
                 ++r.crops;
                 if (labels.compare(0, 2, classes[c].label) == 0) {
                     ++r.right;
-                    r.correct.push_back(g[0]);
+                    r.correct[own].push_back(g[0]);
                     if (labels.size() >= 4)
-                        r.wrong.push_back(g[1]);
+                        r.wrong[KindOf(labels.substr(2, 2))].push_back(g[1]);
                 } else {
-                    r.wrong.push_back(g[0]);
+                    r.wrong[KindOf(labels.substr(0, 2))].push_back(g[0]);
                 }
             }
             // A mis-cut: the left or right part of the character, or it
@@ -489,14 +512,16 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
             std::string labels;
             double g[2] = {0, 0};
             if (read(miscut, labels, g))
-                r.miscut.push_back(g[0]);
+                r.miscut[KindOf(labels.substr(0, 2))].push_back(g[0]);
         }
     });
     Validation v;
-    for (const PerClass& r : results) {
-        v.correct.insert(v.correct.end(), r.correct.begin(), r.correct.end());
-        v.wrong.insert(v.wrong.end(), r.wrong.begin(), r.wrong.end());
-        v.miscut.insert(v.miscut.end(), r.miscut.begin(), r.miscut.end());
+    for (const Validation& r : results) {
+        for (size_t k = 0; k < kKinds; ++k) {
+            v.correct[k].insert(v.correct[k].end(), r.correct[k].begin(), r.correct[k].end());
+            v.wrong[k].insert(v.wrong[k].end(), r.wrong[k].begin(), r.wrong[k].end());
+            v.miscut[k].insert(v.miscut[k].end(), r.miscut[k].begin(), r.miscut[k].end());
+        }
         v.crops += r.crops;
         v.right += r.right;
     }
@@ -513,11 +538,19 @@ double Percentile(std::vector<double> v, double p)
 
 // The scale with the fewest correct crops at or above the accept limit
 // (counted kRejectedCorrectCost times) plus wrong classes and mis-cuts at or
-// below the reject limit.
+// below the reject limit, over the Chinese classes (all classes for a
+// template without any).
 double ChooseScale(const Validation& v)
 {
-    std::vector<double> correct = v.correct, rejected = v.wrong;
-    rejected.insert(rejected.end(), v.miscut.begin(), v.miscut.end());
+    const bool chinese = !v.correct[kChinese].empty() || !v.wrong[kChinese].empty();
+    std::vector<double> correct, rejected;
+    for (size_t k = 0; k < kKinds; ++k) {
+        if (chinese && k != kChinese)
+            continue;
+        correct.insert(correct.end(), v.correct[k].begin(), v.correct[k].end());
+        rejected.insert(rejected.end(), v.wrong[k].begin(), v.wrong[k].end());
+        rejected.insert(rejected.end(), v.miscut[k].begin(), v.miscut[k].end());
+    }
     std::sort(correct.begin(), correct.end());
     std::sort(rejected.begin(), rejected.end());
     std::vector<double> trials;
@@ -558,19 +591,31 @@ int Run(const Options& o)
     std::printf("m           %d\nk           %d\n", projection.rows, models.front().eigenvectors.rows);
 
     const std::string temporary = o.out + ".part";
-    if (!WriteTemplate(temporary, classes, projection, models, 1.0))
+    const double unit[kKinds] = {1.0, 1.0, 1.0};
+    if (!WriteTemplate(temporary, classes, projection, models, unit))
         throw std::runtime_error(temporary + ": cannot be written");
     const Validation v = Validate(o, classes, temporary);
-    const double s = ChooseScale(v);
-    std::printf("s           %.6g\n", s);
+    const double chosen = ChooseScale(v);
+    double s[kKinds];
+    for (size_t k = 0; k < kKinds; ++k)
+        s[k] = chosen * kLineFactor[k];
+    // The g of every kind at its own scale, pooled for the printout.
+    std::vector<double> scaled[3];
+    for (size_t k = 0; k < kKinds; ++k) {
+        std::printf("s %-11s %.6g\n", kKindNames[k], s[k]);
+        const std::vector<double>* from[3] = {&v.correct[k], &v.wrong[k], &v.miscut[k]};
+        for (size_t i = 0; i < 3; ++i)
+            for (const double g : *from[i])
+                scaled[i].push_back(s[k] * g);
+    }
     std::printf("validation  top-1 %.2f%% of %zu crops\n", v.crops ? 100.0 * double(v.right) / double(v.crops) : 0.0,
                 v.crops);
-    std::printf("g correct   50%% %.3f  90%% %.3f  99%% %.3f\n", s * Percentile(v.correct, 50),
-                s * Percentile(v.correct, 90), s * Percentile(v.correct, 99));
-    std::printf("g wrong     1%% %.3f  10%% %.3f  50%% %.3f\n", s * Percentile(v.wrong, 1), s * Percentile(v.wrong, 10),
-                s * Percentile(v.wrong, 50));
-    std::printf("g mis-cut   1%% %.3f  10%% %.3f  50%% %.3f\n", s * Percentile(v.miscut, 1),
-                s * Percentile(v.miscut, 10), s * Percentile(v.miscut, 50));
+    std::printf("g correct   50%% %.3f  90%% %.3f  99%% %.3f\n", Percentile(scaled[0], 50), Percentile(scaled[0], 90),
+                Percentile(scaled[0], 99));
+    std::printf("g wrong     1%% %.3f  10%% %.3f  50%% %.3f\n", Percentile(scaled[1], 1), Percentile(scaled[1], 10),
+                Percentile(scaled[1], 50));
+    std::printf("g mis-cut   1%% %.3f  10%% %.3f  50%% %.3f\n", Percentile(scaled[2], 1), Percentile(scaled[2], 10),
+                Percentile(scaled[2], 50));
     if (!WriteTemplate(temporary, classes, projection, models, s))
         throw std::runtime_error(temporary + ": cannot be written");
     std::error_code error;

@@ -40,6 +40,9 @@ struct CameraScript {
     cv::Mat frame;           // what GetFrame and GrabStillImage answer
     HRESULT startRecord = S_OK;  // StartRecord's answer
     bool turnsFrame = false; // GetFrame turns frame clockwise by the rotation, as a display does
+    cv::Mat shown;           // what GetFrameImage answers; the frame when empty
+    std::vector<cv::Mat> cuts;  // what GetCutImages answers
+    RECT selectionRect{1, 2, 3, 4};
 };
 
 class FakeController : public ICameraController {
@@ -109,7 +112,7 @@ public:
     {
         if (!Script().selection && !trackShown)
             return false;
-        *out = {1, 2, 3, 4};
+        *out = Script().selectionRect;
         return true;
     }
     bool SetWaterMark(const WaterMarkParams& params) override
@@ -131,9 +134,19 @@ public:
         default: return s.frame.clone();
         }
     }
-    cv::Mat GetFrameImage() override { return {}; }
-    std::vector<cv::Mat> GetCutImages() override { return {}; }
-    cv::Mat GrabStillImage() override { return Script().frame.clone(); }
+    cv::Mat GetFrameImage() override { return (Script().shown.empty() ? Script().frame : Script().shown).clone(); }
+    std::vector<cv::Mat> GetCutImages() override
+    {
+        std::vector<cv::Mat> copies;
+        for (const cv::Mat& m : Script().cuts)
+            copies.push_back(m.clone());
+        return copies;
+    }
+    cv::Mat GrabStillImage() override
+    {
+        stillThread = std::this_thread::get_id();
+        return Script().frame.clone();
+    }
     HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) override
     {
         Note("StartRecord " + Narrow(file) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
@@ -226,6 +239,8 @@ public:
     std::function<void()> onGetFrame;
     // Where the destructor notes its thread.
     std::thread::id* diedOn = nullptr;
+    // The thread of the last GrabStillImage.
+    std::thread::id stillThread;
 
     // What the controller was made for and what it holds now.
     int sourceKind;

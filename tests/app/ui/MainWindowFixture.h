@@ -97,6 +97,7 @@ public:
         services.settingsPages = settingsPages;
         services.orientationTemplate = orientationTemplate;
         services.makeOcrDialog = makeOcrDialog;
+        services.recordEngineFolder = recordEngineFolder;
         dlg = std::make_unique<CLumicorDlg>(std::move(services));
     }
 
@@ -131,6 +132,7 @@ public:
     SettingsPageServices settingsPages;  // what the window's settings pages use
     std::string orientationTemplate;     // the orientation thread's; empty: the program's
     decltype(LumicorServices::makeOcrDialog) makeOcrDialog;  // null: the program's dialog
+    std::string recordEngineFolder;  // the recording dialog's engine; empty: the program's
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 

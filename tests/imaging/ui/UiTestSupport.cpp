@@ -18,8 +18,11 @@
 namespace uitest {
 namespace {
 
+// A program that borrows these helpers brings its own application.
+#ifndef UITEST_HOSTED
 [[maybe_unused]] ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new testsupport::WidgetEnvironment("test_imaging_ui"));
+#endif
 
 } // namespace
 
