@@ -268,13 +268,13 @@ bool CCorvilClass::GetSelectionRect(RECT* out)
     RECT r;
     if (!out || w <= 0 || h <= 0 || !m_display || !m_display->GetTrackRect(&r))
         return false;
-    const cv::Mat shown = m_display->GetFrameImage();
+    const cv::Size shown = m_display->GetFrameSize();
     if (shown.empty())
         return false;
     // A quarter-turned view shows the camera's height across.
     const bool turned = rotation == 90 || rotation == 270;
-    const float sx = static_cast<float>(turned ? h : w) / static_cast<float>(shown.cols);
-    const float sy = turned ? static_cast<float>(w) / static_cast<float>(shown.rows) : sx;
+    const float sx = static_cast<float>(turned ? h : w) / static_cast<float>(shown.width);
+    const float sy = turned ? static_cast<float>(w) / static_cast<float>(shown.height) : sx;
     *out = RECT{static_cast<int>(static_cast<float>(r.left) * sx), static_cast<int>(static_cast<float>(r.top) * sy),
                 static_cast<int>(static_cast<float>(r.right) * sx),
                 static_cast<int>(static_cast<float>(r.bottom) * sy)};

@@ -111,6 +111,8 @@ public:
     // and the last picture-in-picture frame; empty before the first.
     virtual cv::Mat GetFrame() = 0;
     virtual cv::Mat GetSecondFrame() = 0;
+    // The last frame's size, without copying it; empty before the first.
+    virtual cv::Size GetFrameSize() = 0;
     // The frame with the picture-in-picture box and the watermark drawn in,
     // cut: every document automatic cut found, else the part inside the
     // crop rectangle (nothing when it lies wholly outside), else the whole

@@ -606,6 +606,12 @@ cv::Mat CShowVideoThread::GetFrame()
     return m->frame.clone();
 }
 
+cv::Size CShowVideoThread::GetFrameSize()
+{
+    std::lock_guard guard(m->scene->lock);
+    return m->frame.size();
+}
+
 cv::Mat CShowVideoThread::GetSecondFrame()
 {
     std::lock_guard guard(m->scene->lock);

@@ -54,6 +54,7 @@ public:
     void MoveShowWindow(int left, int top, int right, int bottom) override;
     cv::Mat GetFrame() override;
     cv::Mat GetSecondFrame() override;
+    cv::Size GetFrameSize() override;
     std::vector<cv::Mat> GetCutImages() override;
     bool SetSubImageRect(int left, int top, int right, int bottom) override;
     bool GetSubImageRect(RECT* out) override;
