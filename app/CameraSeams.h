@@ -58,6 +58,11 @@ public:
     virtual cv::Mat GetFrameImage() = 0;
     virtual std::vector<cv::Mat> GetCutImages() = 0;
     virtual cv::Mat GrabStillImage() = 0;
+    // Records what the display shows into an ASF stream at file (any
+    // extension), width x height, fps, bitRate bits per second; a failure
+    // code when it cannot start. StopRecord ends it, the file complete.
+    virtual HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) = 0;
+    virtual HRESULT StopRecord() = 0;
 
     // Where MoveVideoWindow places the display, in the parent's client pixels.
     virtual RECT DisplayRect() const = 0;

@@ -98,6 +98,16 @@ cv::Mat CorvilController::GrabStillImage()
     return m_controller.GrabStillImage();
 }
 
+HRESULT CorvilController::StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate)
+{
+    return m_controller.StartRecord(file.c_str(), width, height, fps, bitRate);
+}
+
+HRESULT CorvilController::StopRecord()
+{
+    return m_controller.StopRecord();
+}
+
 RECT CorvilController::DisplayRect() const
 {
     return m_controller.displayRect;

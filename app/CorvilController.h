@@ -29,6 +29,8 @@ public:
     cv::Mat GetFrameImage() override;
     std::vector<cv::Mat> GetCutImages() override;
     cv::Mat GrabStillImage() override;
+    HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) override;
+    HRESULT StopRecord() override;
     RECT DisplayRect() const override;
     void SetDisplayRect(const RECT& rect) override;
     bool AutoCut() const override;

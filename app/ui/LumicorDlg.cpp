@@ -207,6 +207,8 @@ void CLumicorDlg::ConnectControls()
     onClick(IDC_VIDEO_PARAM, &CLumicorDlg::OnBnClickedVideoParam);
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
     onClick(IDC_CONTINUOUS, &CLumicorDlg::OnBnClickedContinuousShoot);
+    onClick(IDC_OCR, &CLumicorDlg::OnBnClickedOcr);
+    onClick(IDC_RECORD, &CLumicorDlg::OnBnClickedRecord);
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
     onClick(IDC_ROTATE_180, &CLumicorDlg::OnBnClickedRotate180);
     onClick(IDC_ROTATE_LEFT, &CLumicorDlg::OnBnClickedRotateLeft);
@@ -289,6 +291,9 @@ bool CLumicorDlg::event(QEvent* e)
         case WM_DEVICECHANGE:
             OnDeviceChange();
             return true;
+        case WM_ORIENTATION_RESULT:
+            OnOrientationResult(m->wParam, m->lParam);
+            return true;
         case WM_CONTINUOUS_SHOOT:
             OnContinuousShoot(m->wParam, m->lParam);
             return true;
@@ -360,6 +365,3 @@ void CLumicorDlg::DeleteController(std::shared_ptr<ICameraController>& controlle
     controller.reset();
 }
 
-void CLumicorDlg::StartOrientationThread() {}
-
-void CLumicorDlg::StopOrientationThread() {}

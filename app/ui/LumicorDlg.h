@@ -9,12 +9,14 @@
 // a std::weak_ptr of its slot and report by posted platform messages, which
 // event() routes by number.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDialog>
@@ -34,6 +36,7 @@
 #include "platform/WinTypes.h"
 
 class CBrandInfo;
+class COCRProgressDlg;
 class DeviceEventSource;
 class DeviceMonitor;
 class CFxButton;
@@ -57,6 +60,7 @@ enum class CaptureKind : int { Capture, Pdf, Print };
 
 // The program's messages that the main window receives.
 constexpr unsigned WM_RESET_COUNTER = WM_USER + 51;
+constexpr unsigned WM_ORIENTATION_RESULT = WM_USER + 52;
 constexpr unsigned WM_CALIBRATE_DPI = WM_USER + 54;
 constexpr unsigned WM_QUERY_CAMERA_SERVER = WM_USER + 85;
 // The camera server's answer that the camera is free.
@@ -89,6 +93,14 @@ struct LumicorServices {
     const std::wstring* sharedImageText = nullptr;
     // How long exit waits for the teaching assistant to take its notice.
     std::chrono::milliseconds assistantBound{2000};
+    // The orientation thread's character template; empty: the program's
+    // "OCR_RLDA_LN_Gra.tpl" beside the executable.
+    std::string orientationTemplate;
+    // Makes the text-recognition dialog (parent, language, mode); null: the
+    // program's COCRProgressDlg.
+    std::function<std::unique_ptr<COCRProgressDlg>(QWidget*, int, int)> makeOcrDialog;
+    // Where the recording dialog loads libEncodra.so; empty: beside the program.
+    std::string recordEngineFolder;
 };
 
 // The program's own: the system's cameras and discovery, "data.dat" beside
@@ -288,6 +300,20 @@ public:
     // The logo's link (http or https only).
     QString logoLink;
 
+    // Text recognition (RecognizeText.cpp): the largest document of the
+    // document camera's frame, through the OCR dialog, to a text document;
+    // the counter rises whatever the dialog's outcome. Nothing without the
+    // document camera on screen, a name or a document.
+    void OnBnClickedOcr();
+    void RecognizeText();
+    // Recording (RecordCommand.cpp): one camera through the recording dialog
+    // over the preview; refused unless one camera is shown (or modes 3 and 4
+    // with picture in picture) and over 1600 x 1200. A recording made gets a
+    // tile with the camera's picture; the dialog's settings become the
+    // settings; the counter rises whatever the dialog's outcome.
+    void OnBnClickedRecord();
+    void RecordVideo();
+
     // The settings command: the settings dialog on a copy of the settings;
     // after OK the copy becomes the settings, what changed is applied to the
     // running cameras and "Sys.ini" is saved.
@@ -301,8 +327,15 @@ public:
     bool OnDeviceChange();
     // Starts listening to device changes (once; logged when udev is missing).
     void StartDeviceMonitor();
+    // The orientation thread: started when none runs (one that ended by
+    // itself is joined first); stopped by a stop request and a join, which
+    // returns within one cycle. Both do nothing when there is nothing to do.
     void StartOrientationThread();
     void StopOrientationThread();
+    bool OrientationThreadRunning() const { return m_orientationThread.joinable(); }
+    // WM_ORIENTATION_RESULT: (1, angle) turns the document camera back by the
+    // text's angle; (0, 0) joins a thread that has ended by itself.
+    void OnOrientationResult(WPARAM wParam, LPARAM lParam);
 
     // The control with that id; null when there is none.
     QWidget* Control(int id) const;
@@ -426,4 +459,10 @@ private:
     std::unique_ptr<platform::LocalMessageServer> m_messageServer;
     std::shared_ptr<CaptureQueue> m_capture;  // shared: its type is complete only in CaptureCommands.cpp
     unsigned m_thumbnailCount = 0;
+    // The orientation thread and the flag it sets before its (0, 0).
+    static void OrientationThreadProc(std::stop_token stop, QObject* window,
+                                      std::weak_ptr<ICameraController> camera, std::string templatePath,
+                                      std::shared_ptr<std::atomic<bool>> ended);
+    std::jthread m_orientationThread;
+    std::shared_ptr<std::atomic<bool>> m_orientationEnded;
 };

@@ -3,6 +3,7 @@
 // answers as the script of the camera its ShowVideo named says, a factory that
 // makes them and counts devices from a table, and a discovery that reports
 // fixed slots.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "app/CameraSeams.h"
 #include "app/GuiThreadDelete.h"
@@ -35,6 +38,8 @@ struct CameraScript {
     std::map<long, Range> procAmps;
     bool selection = false;  // the display shows a crop rectangle
     cv::Mat frame;           // what GetFrame and GrabStillImage answer
+    HRESULT startRecord = S_OK;  // StartRecord's answer
+    bool turnsFrame = false; // GetFrame turns frame clockwise by the rotation, as a display does
     cv::Mat shown;           // what GetFrameImage answers; the frame when empty
     std::vector<cv::Mat> cuts;  // what GetCutImages answers
     RECT selectionRect{1, 2, 3, 4};
@@ -90,6 +95,7 @@ public:
     {
         Note("SetRotation " + std::to_string(degrees));
         rotation = degrees;
+        shownRotation.store(degrees);
     }
     HRESULT SetResolution(int width, int height) override
     {
@@ -120,7 +126,13 @@ public:
     {
         if (onGetFrame)
             onGetFrame();
-        return Script().frame.clone();
+        const CameraScript& s = Script();
+        switch (s.turnsFrame ? ((shownRotation.load() % 360) + 360) % 360 : 0) {
+        case 90: return Turned(s.frame, cv::ROTATE_90_CLOCKWISE);
+        case 180: return Turned(s.frame, cv::ROTATE_180);
+        case 270: return Turned(s.frame, cv::ROTATE_90_COUNTERCLOCKWISE);
+        default: return s.frame.clone();
+        }
     }
     cv::Mat GetFrameImage() override { return (Script().shown.empty() ? Script().frame : Script().shown).clone(); }
     std::vector<cv::Mat> GetCutImages() override
@@ -134,6 +146,17 @@ public:
     {
         stillThread = std::this_thread::get_id();
         return Script().frame.clone();
+    }
+    HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) override
+    {
+        Note("StartRecord " + Narrow(file) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+             std::to_string(fps) + " " + std::to_string(bitRate));
+        return Script().startRecord;
+    }
+    HRESULT StopRecord() override
+    {
+        Note("StopRecord");
+        return S_OK;
     }
     RECT DisplayRect() const override { return rect; }
     void SetDisplayRect(const RECT& r) override { rect = r; }
@@ -233,6 +256,7 @@ public:
     bool autoCut = false;
     bool trackShown = false;
     int rotation = 0;
+    std::atomic<int> shownRotation{0};  // the rotation as a worker thread sees it
     RECT rect;
     WaterMarkParams watermark;
     bool hasWatermark = false;
@@ -247,6 +271,13 @@ public:
     }
 
 private:
+    static cv::Mat Turned(const cv::Mat& frame, int code)
+    {
+        cv::Mat out;
+        if (!frame.empty())
+            cv::rotate(frame, out, code);
+        return out;
+    }
     static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
     CameraScript& Script() { return (*m_specs)[ids.first]; }
     void Note(const std::string& call)

@@ -96,6 +96,9 @@ public:
         services.serverBound = std::chrono::milliseconds(300);
         services.settingsPages = settingsPages;
         services.sharedImageText = &sharedImageText;
+        services.orientationTemplate = orientationTemplate;
+        services.makeOcrDialog = makeOcrDialog;
+        services.recordEngineFolder = recordEngineFolder;
         dlg = std::make_unique<CLumicorDlg>(std::move(services));
     }
 
@@ -129,6 +132,9 @@ public:
     std::wstring moduleFolder;
     SettingsPageServices settingsPages;  // what the window's settings pages use
     std::wstring sharedImageText;        // the application's, for other programs
+    std::string orientationTemplate;     // the orientation thread's; empty: the program's
+    decltype(LumicorServices::makeOcrDialog) makeOcrDialog;  // null: the program's dialog
+    std::string recordEngineFolder;  // the recording dialog's engine; empty: the program's
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 

@@ -1,0 +1,100 @@
+#pragma once
+// The recording dialog: starts and stops one recording of the camera the
+// main window chose, MP4 through the recording engine (CRecordEngine, loaded
+// for the dialog's life) and the other formats through the camera's own ASF
+// recording, and counts the seconds while it records. It opens the desktop's
+// audio-input settings and the recording settings. GUI thread.
+//
+// The creator constructs it, sets settings, the output path, the camera and
+// the placement, runs DoModal and reads settings back: IDOK when a
+// recording was made, else IDCANCEL.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QDialog>
+#include <QStringList>
+#include <QTimer>
+
+#include "app/CameraSeams.h"
+#include "app/RecordEngine.h"
+#include "foundation/SettingsRecord.h"
+
+class CLabel;
+class QPushButton;
+
+class CCVideoToFile : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId : int {
+        IDC_START = 1,
+        IDC_STOP = 2,
+        IDC_STATUS = 1086,
+        IDC_AUDIO_DEVICES = 1154,
+        IDC_RECORD_SETTINGS = 1155,
+    };
+
+    // language: 0 simplified Chinese, 1 traditional, 2 English (others as 0).
+    // engineFolder: where libEncodra.so is loaded from; empty: the program's.
+    CCVideoToFile(QWidget* parent, int width, int height, int language, const std::string& engineFolder = {});
+    ~CCVideoToFile() override;
+
+    int DoModal();
+    bool OnInitDialog();
+    void SetLanguageTexts(int language);
+
+    // Refused without camera or output path. MP4 needs an audio input and
+    // an encoder in the settings (a box each), then starts the engine; its
+    // refusals 1 and -2 are told in a box, others silently. After an MP4
+    // start the dialog takes no input for kMp4Settle while the recording
+    // gets going; then the clock runs.
+    void OnBnClickedStart();
+    // Stops what runs and ends the dialog: IDOK after a recording, else
+    // IDCANCEL. Esc and the close box do the same.
+    void OnBnClickedStop();
+    // The label: the elapsed-time prefix and the seconds ("%s%.1f").
+    void OnTimer();
+    // The desktop's audio-input settings, when pavucontrol is installed.
+    void OnBnClickedAudioDevices();
+    void OnBnClickedRecordSettings();
+
+    bool Recording() const { return m_recording; }
+    bool Settling() const { return m_settling; }
+    CRecordEngine& Engine() { return m_engine; }
+
+    // What the creator sets.
+    SettingsRecord settings;
+    std::wstring outputPath;
+    std::weak_ptr<ICameraController> camera;
+    RECT previewRect{0, 0, 0, 0};  // screen pixels
+
+    // Starts a program detached; tests replace it.
+    std::function<bool(const QString& program, const QStringList& arguments)> launchProgram;
+    static constexpr std::chrono::milliseconds kMp4Settle{2000};
+    static constexpr std::chrono::milliseconds kTimerPeriod{200};
+
+protected:
+    void reject() override;
+
+private:
+    void RecordingStarted();
+
+    QString m_prompt;
+    QString m_elapsedPrefix;
+    QString m_stopCaption;
+    int m_language;
+    int m_width;
+    int m_height;
+    bool m_recording = false;
+    bool m_settling = false;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_startTick{};
+    CRecordEngine m_engine;
+    CLabel* m_status;
+    QPushButton* m_start;
+    QPushButton* m_stop;
+    QPushButton* m_audioDevices;
+    QPushButton* m_recordSettings;
+    QTimer m_timer;
+};

@@ -1,0 +1,75 @@
+// The text-recognition button: the document under the document camera to a
+// text document through the OCR progress dialog.
+#include <opencv2/imgproc.hpp>
+
+#include "app/ui/LumicorDlg.h"
+#include "foundation/CaptureNames.h"
+#include "imaging/CaptureJob.h"
+#include "imaging/Pipelines.h"
+#include "ocr/ui/OCRProgressDlg.h"
+#include "platform/TextCodec.h"
+
+void CLumicorDlg::OnBnClickedOcr()
+{
+    RecognizeText();
+}
+
+void CLumicorDlg::RecognizeText()
+{
+    const int mode = settings.DeviceMode;
+    if (!docCamera || mode == 1 || mode == 2 || mode == 5)
+        return;
+    UpdateData(true);
+    SaveNamingState();
+    if (settings.Play)
+        PlayShutter();
+    CCaptureJob job(settings.Language);
+    std::wstring name = MakeCaptureFileName(settings);
+    if (name.empty())
+        return;
+    const cv::Mat frame = docCamera->GetFrame();
+    UpdateData(true);
+    // Colour, one document, no shadow removal, no straightening, no stamp.
+    SettingsRecord copy = settings;
+    RECT selection;
+    if (docCamera->GetSelectionRect(&selection))
+        copy.CutRect = {selection.left, selection.top, selection.right, selection.bottom};
+    copy.SHADOW = 0;
+    copy.DEFORMATION = 0;
+    copy.COLOR = 0;
+    copy.DateMark = 0;
+    copy.Custom = 0;
+    copy.ISMUTICUTPAGE = false;
+    job.Settings = copy;
+    std::vector<cv::Mat> documents;
+    ProcessDocumentImage(frame, documents, &job, cv::Mat());
+    if (documents.empty())
+        return;
+    size_t largest = 0;
+    for (size_t i = 1; i < documents.size(); ++i)
+        if (documents[i].total() > documents[largest].total())
+            largest = i;
+    name += L".doc";
+
+    const int dialogMode = settings.ENGOCR ? 1 : 0;
+    std::unique_ptr<COCRProgressDlg> dialog =
+        m_services.makeOcrDialog ? m_services.makeOcrDialog(this, settings.Language, dialogMode)
+                                 : std::make_unique<COCRProgressDlg>(this, settings.Language, dialogMode);
+    if (settings.ENGOCR) {
+        cv::Mat grey;
+        cv::cvtColor(documents[largest], grey, cv::COLOR_BGR2GRAY);
+        dialog->SetImage(grey);
+    } else {
+        dialog->SetImage(documents[largest]);
+        dialog->SetSettings(settings);
+    }
+    dialog->SetResultPath(platform::WideToUtf8(name));
+    dialog->exec();
+    // The dialog names a text file when it had to write one instead.
+    if (dialog->State() == OCR_STATE_RECOGNIZED)
+        AddThumbnail(platform::Utf8ToWide(dialog->GetResultPath()), nullptr, 1);
+    dialog.reset();
+    settings.INDEX += 1;
+    counter += 1;
+    UpdateData(false);
+}

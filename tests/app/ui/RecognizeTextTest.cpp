@@ -1,0 +1,127 @@
+// The text-recognition command on a fake document camera, with a dialog that
+// records what it was given and ends as the test says, without a worker.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "MainWindowFixture.h"
+#include "ocr/ui/OCRProgressDlg.h"
+#include "tests/imaging/DeskScene.h"
+
+namespace fakes {
+namespace {
+
+struct Handed {
+    int made = 0;
+    int mode = -1;
+    cv::Mat image;
+    std::string resultPath;
+};
+
+// Ends in the state the test chose; nothing is recognised.
+class ScriptedOcrDialog : public COCRProgressDlg {
+public:
+    ScriptedOcrDialog(QWidget* parent, int language, int mode, Handed& handed, int endState)
+        : COCRProgressDlg(parent, language, mode), m_handed(handed), m_endState(endState)
+    {
+        ++handed.made;
+        handed.mode = mode;
+    }
+    int exec() override
+    {
+        m_handed.image = GetImage().clone();
+        m_handed.resultPath = GetResultPath();
+        m_state = m_endState;
+        return m_endState == OCR_STATE_RECOGNIZED ? Accepted : Rejected;
+    }
+
+private:
+    Handed& m_handed;
+    int m_endState;
+};
+
+// A grey desk with white documents of the given sizes side by side.
+cv::Mat DeskWith(std::initializer_list<cv::Size> documents)
+{
+    cv::Mat desk(900, 1600, CV_8UC3, cv::Scalar(70, 70, 70));
+    int x = 60;
+    for (const cv::Size& d : documents) {
+        cv::rectangle(desk, cv::Rect(x, 100, d.width, d.height), cv::Scalar(235, 235, 235), cv::FILLED);
+        x += d.width + 80;
+    }
+    return desk;
+}
+
+class RecognizeTextTest : public MainWindowTest {
+protected:
+    void Window(const cv::Mat& frame, int endState, const std::string& ini = "")
+    {
+        WriteIni("[IMAGE]\nXDPI=200\nYDPI=200\n" + ini);
+        DocumentCamera();
+        PortraitCamera();
+        AdditionalCamera();
+        factory->scripts[kDocVid].frame = frame;
+        makeOcrDialog = [this, endState](QWidget* parent, int language, int mode) {
+            return std::unique_ptr<COCRProgressDlg>(new ScriptedOcrDialog(parent, language, mode, handed, endState));
+        };
+        ASSERT_TRUE(Start());
+    }
+    Handed handed;
+};
+
+TEST_F(RecognizeTextTest, ModesWithoutTheDocumentCameraDoNothing)
+{
+    Window(DeskWith({{500, 600}}), OCR_STATE_RECOGNIZED);
+    for (int mode : {1, 2, 5}) {
+        dlg->settings.DeviceMode = mode;
+        const int index = dlg->settings.INDEX;
+        dlg->OnBnClickedOcr();
+        EXPECT_EQ(handed.made, 0) << mode;
+        EXPECT_EQ(dlg->settings.INDEX, index) << mode;
+    }
+}
+
+TEST_F(RecognizeTextTest, TheLargestDocumentGoesToTheDialogAndTheCounterRises)
+{
+    // Automatic trim with several documents on: the job still looks for one.
+    Window(DeskWith({{300, 400}, {500, 600}}), OCR_STATE_FAILED);
+    dlg->settings.DeviceMode = 0;
+    dlg->settings.CUTPAGETYPE = 1;
+    dlg->settings.ISMUTICUTPAGE = true;
+    const int index = dlg->settings.INDEX;
+    const unsigned counter = dlg->counter;
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+    EXPECT_EQ(handed.mode, 0);
+    ASSERT_EQ(handed.image.type(), CV_8UC3);
+    // The larger one, cut out: about 500 x 600.
+    EXPECT_NEAR(handed.image.cols, 500, 25);
+    EXPECT_NEAR(handed.image.rows, 600, 25);
+    EXPECT_EQ(handed.resultPath.substr(handed.resultPath.size() - 4), ".doc");
+    EXPECT_EQ(dlg->settings.INDEX, index + 1) << "a stopped recognition counts too";
+    EXPECT_EQ(dlg->counter, counter + 1);
+}
+
+TEST_F(RecognizeTextTest, EnglishRecognitionTakesAGreyPictureInMode1)
+{
+    Window(DeskWith({{500, 600}}), OCR_STATE_RECOGNIZED, "[OTHER]\nENGOCR=TRUE\n");
+    dlg->settings.ENGOCR = 1;
+    dlg->settings.DeviceMode = 3;
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+    EXPECT_EQ(handed.mode, 1);
+    EXPECT_EQ(handed.image.type(), CV_8UC1);
+}
+
+TEST_F(RecognizeTextTest, NoPictureNoDialogNoCount)
+{
+    Window(cv::Mat(), OCR_STATE_RECOGNIZED);
+    dlg->settings.DeviceMode = 0;
+    const int index = dlg->settings.INDEX;
+    dlg->OnBnClickedOcr();
+    EXPECT_EQ(handed.made, 0);
+    EXPECT_EQ(dlg->settings.INDEX, index);
+}
+
+} // namespace
+} // namespace fakes

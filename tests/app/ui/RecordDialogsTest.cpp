@@ -1,0 +1,391 @@
+// The recording dialog and the recording settings on a fake engine library
+// and a fake camera; modal runs are driven by timers.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "FakeCameras.h"
+#include "app/ui/CVideoToFile.h"
+#include "app/ui/Label.h"
+#include "app/ui/RecordSetting.h"
+#include "platform/Clock.h"
+#include "support/RecordingNotifier.h"
+#include "support/TempDir.h"
+
+namespace fakes {
+namespace {
+
+struct FakeEngineControls {
+    FakeEngineControls()
+    {
+        handle = dlopen(FAKE_ENCODRA_FOLDER "/libEncodra.so", RTLD_NOW);
+        log = reinterpret_cast<const char* (*)()>(dlsym(handle, "FakeEncodra_Log"));
+        reset = reinterpret_cast<void (*)(int, const char*, const wchar_t*)>(dlsym(handle, "FakeEncodra_Reset"));
+        reset(0, "libx264|h264_nvenc", L"mic B|Line in|alpha");
+    }
+    ~FakeEngineControls() { dlclose(handle); }
+    void* handle;
+    const char* (*log)();
+    void (*reset)(int, const char*, const wchar_t*);
+};
+
+QPushButton* Button(QWidget* dialog, int id)
+{
+    return dialog->findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
+}
+
+QStringList Items(QComboBox* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+void PressEscape(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+class RecordDialogsTest : public ::testing::Test {
+protected:
+    RecordDialogsTest() : controller(std::make_shared<FakeController>(0, &scripts, &calls)) {}
+
+    std::unique_ptr<CCVideoToFile> Dialog(int format, int language = 0)
+    {
+        auto d = std::make_unique<CCVideoToFile>(nullptr, 640, 480, language, FAKE_ENCODRA_FOLDER);
+        d->settings.VDO_FORMAT = format;
+        d->settings.Audio = L"Line in";
+        d->settings.Decoder = L"libx264";
+        d->outputPath = folder.path().wstring() + L"/rec.mp4";
+        d->camera = controller;
+        return d;
+    }
+
+    FakeEngineControls engine;
+    std::map<std::wstring, CameraScript> scripts;
+    std::vector<std::string> calls;
+    std::shared_ptr<FakeController> controller;
+    testsupport::RecordingNotifier notifier;
+    testsupport::TempDir folder;
+};
+
+TEST_F(RecordDialogsTest, Mp4NeedsAnAudioInputFirstThenAnEncoder)
+{
+    struct Case {
+        const char* name;
+        std::wstring audio, decoder, box;
+    };
+    const Case cases[] = {
+        {"neither", L"", L"", L"未指定音频输入设备！"},
+        {"no audio input", L"", L"libx264", L"未指定音频输入设备！"},
+        {"no encoder", L"Line in", L"", L"未指定编码器！"},
+    };
+    for (const Case& c : cases) {
+        auto d = Dialog(3);
+        d->settings.Audio = c.audio;
+        d->settings.Decoder = c.decoder;
+        notifier.shown.clear();
+        engine.reset(0, "", L"");
+        d->OnBnClickedStart();
+        ASSERT_EQ(notifier.shown.size(), 1u) << c.name;
+        EXPECT_EQ(notifier.shown[0].text, c.box) << c.name;
+        EXPECT_EQ(notifier.shown[0].caption, L"错误") << c.name;
+        EXPECT_EQ(std::string(engine.log()), "") << c.name;
+        EXPECT_FALSE(d->Recording()) << c.name;
+    }
+}
+
+TEST_F(RecordDialogsTest, EngineRefusalsAreToldAndTheDialogStaysReady)
+{
+    struct Case {
+        int result;
+        std::wstring box;  // empty: none
+    };
+    const Case cases[] = {
+        {1, L"打开录音设备失败，请检查！\r\n视频录制失败！"},
+        {-2, L"录音设备采集失败，请检查！\r\n视频录制失败！"},
+        {-1, L""},
+    };
+    for (const Case& c : cases) {
+        auto d = Dialog(3);
+        d->OnInitDialog();
+        engine.reset(c.result, "", L"");
+        notifier.shown.clear();
+        d->OnBnClickedStart();
+        ASSERT_EQ(notifier.shown.size(), c.box.empty() ? 0u : 1u) << c.result;
+        if (!c.box.empty()) {
+            EXPECT_EQ(notifier.shown[0].text, c.box);
+            EXPECT_EQ(notifier.shown[0].caption, L"");
+        }
+        EXPECT_FALSE(d->Recording());
+        EXPECT_TRUE(Button(d.get(), 1)->isEnabled());
+        EXPECT_FALSE(d->Settling());
+    }
+}
+
+TEST_F(RecordDialogsTest, EscapeDuringAnMp4RecordingStopsItWithIdok)
+{
+    auto d = Dialog(3);
+    CCVideoToFile* dialog = d.get();
+    engine.reset(0, "", L"");
+    std::string logAfterSettle;
+    bool settledInput = true;
+    QTimer::singleShot(0, dialog, [&] {
+        dialog->OnBnClickedStart();
+        settledInput = dialog->isEnabled();
+        PressEscape(dialog);  // ignored while the recording gets going
+        QTimer::singleShot(CCVideoToFile::kMp4Settle + std::chrono::milliseconds(300), dialog, [&] {
+            logAfterSettle = engine.log();
+            PressEscape(dialog);
+        });
+    });
+    EXPECT_EQ(d->DoModal(), IDOK);
+    EXPECT_FALSE(settledInput);
+    const std::string path = folder.str() + "/rec.mp4";
+    EXPECT_EQ(logAfterSettle, "SetAudioDevice Line in\nSetVideoCodec libx264\nInitEncodeParams\nStartEncode " +
+                                  path + "\n");
+    EXPECT_EQ(std::string(engine.log()), logAfterSettle + "StopEncode\n");
+    EXPECT_FALSE(d->Recording());
+    EXPECT_EQ(controller->calls.back(), "StopRecord");
+}
+
+TEST_F(RecordDialogsTest, OtherFormatsRecordThroughTheCamera)
+{
+    auto d = Dialog(0);
+    d->settings.fps = 12;
+    d->settings.BitRate = 57600;
+    CCVideoToFile* dialog = d.get();
+    QTimer::singleShot(0, dialog, [&] {
+        dialog->OnBnClickedStart();
+        EXPECT_FALSE(Button(dialog, 1)->isEnabled());
+        EXPECT_EQ(Button(dialog, 2)->text(), QStringLiteral("停止录像"));
+        Button(dialog, 2)->click();
+    });
+    EXPECT_EQ(d->DoModal(), IDOK);
+    const std::string path = folder.str() + "/rec.mp4";
+    EXPECT_EQ(controller->calls,
+              (std::vector<std::string>{"StartRecord " + path + " 640x480 12 57600", "StopRecord"}));
+    EXPECT_EQ(std::string(engine.log()), "");
+}
+
+TEST_F(RecordDialogsTest, NothingStartsWithoutCameraOrPath)
+{
+    scripts[L""].startRecord = E_FAIL;
+    struct Case {
+        const char* name;
+        bool camera, path;
+    };
+    for (const Case& c : {Case{"no camera", false, true}, Case{"no path", true, false},
+                          Case{"the camera refuses", true, true}}) {
+        auto d = Dialog(0);
+        if (!c.camera)
+            d->camera.reset();
+        if (!c.path)
+            d->outputPath.clear();
+        controller->calls.clear();
+        d->OnBnClickedStart();
+        EXPECT_FALSE(d->Recording()) << c.name;
+        EXPECT_TRUE(Button(d.get(), 1)->isEnabled()) << c.name;
+        EXPECT_EQ(controller->calls.size(), c.camera && c.path ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(RecordDialogsTest, CancelWithoutARecordingGivesIdcancel)
+{
+    auto d = Dialog(3);
+    CCVideoToFile* dialog = d.get();
+    QTimer::singleShot(0, dialog, [dialog] { Button(dialog, 2)->click(); });
+    EXPECT_EQ(d->DoModal(), IDCANCEL);
+    EXPECT_EQ(std::string(engine.log()), "");
+}
+
+TEST_F(RecordDialogsTest, TheLabelCountsSecondsInTheLanguage)
+{
+    platform::FixedClock clock({});
+    platform::SetClock(&clock);
+    struct Case {
+        int language;
+        QString prompt, label;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("请单击开始录像按钮"), QStringLiteral("视频录制中，录制时长：3.0")},
+        {1, QStringLiteral("請按一下“開始錄影”按鈕"), QStringLiteral("錄影中,錄製時長為3.0")},
+        {2, QStringLiteral("Please click \"Start\" button to start video recording"),
+         QStringLiteral("Video is being recorded 3.0")},
+    };
+    for (const Case& c : cases) {
+        auto d = Dialog(0, c.language);
+        d->OnInitDialog();
+        auto* label = d->findChild<CLabel*>(QStringLiteral("static1086"));
+        EXPECT_EQ(label->text(), c.prompt);
+        d->OnBnClickedStart();
+        clock.Advance(std::chrono::milliseconds(3049));
+        d->OnTimer();
+        EXPECT_EQ(label->text(), c.label);
+        EXPECT_EQ(Button(d.get(), 1155)->text(), QStringLiteral("设置录制参数"));
+    }
+    platform::SetClock(nullptr);
+}
+
+TEST_F(RecordDialogsTest, ItSitsAtTheBottomOfThePreview)
+{
+    auto d = Dialog(0);
+    d->previewRect = {100, 50, 900, 650};
+    d->OnInitDialog();
+    EXPECT_EQ(d->pos(), QPoint(100 + (800 - d->width()) / 2, 650 - d->height()));
+}
+
+TEST_F(RecordDialogsTest, AudioSettingsOpenOnTheirInputPageWhenInstalled)
+{
+    const std::string bin = folder.str() + "/bin";
+    std::filesystem::create_directories(bin);
+    testsupport::EnvGuard path("PATH", bin.c_str());
+    {
+        auto d = Dialog(3);
+        d->OnInitDialog();
+        EXPECT_FALSE(Button(d.get(), 1154)->isEnabled());
+    }
+    std::ofstream(bin + "/pavucontrol") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin + "/pavucontrol", std::filesystem::perms::owner_all);
+    auto d = Dialog(3);
+    d->OnInitDialog();
+    EXPECT_TRUE(Button(d.get(), 1154)->isEnabled());
+    QStringList launched;
+    d->launchProgram = [&](const QString& program, const QStringList& arguments) {
+        launched << program << arguments;
+        return true;
+    };
+    Button(d.get(), 1154)->click();
+    EXPECT_EQ(launched, (QStringList{QStringLiteral("pavucontrol"), QStringLiteral("--tab=4")}));
+}
+
+TEST_F(RecordDialogsTest, SettingsOfferTheEncodersTheEngineOpensSorted)
+{
+    CRecordEngine bound(FAKE_ENCODRA_FOLDER);
+    CRecordSetting s(&bound);
+    s.settings.VDO_FORMAT = 3;
+    s.OnInitDialog();
+    EXPECT_EQ(Items(s.EncoderList()), (QStringList{QStringLiteral("h264_nvenc"), QStringLiteral("libx264")}));
+    EXPECT_EQ(Items(s.AudioList()),
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("Line in"), QStringLiteral("mic B")}));
+    EXPECT_FALSE(s.EncoderList()->isEditable());
+    s.EncoderList()->setCurrentIndex(1);
+    s.OnBnClickedDefaults();
+    EXPECT_EQ(s.EncoderList()->currentText(), QStringLiteral("h264_nvenc"));
+    EXPECT_EQ(s.AudioList()->currentText(), QStringLiteral("alpha"));
+    EXPECT_EQ(s.QualityList()->currentText(), QStringLiteral("115200"));
+    EXPECT_EQ(s.FrameRateEdit()->text(), QStringLiteral("15"));
+
+    CRecordSetting none(nullptr);
+    none.settings.VDO_FORMAT = 3;
+    none.OnInitDialog();
+    EXPECT_EQ(none.EncoderList()->count(), 0);
+    EXPECT_EQ(none.AudioList()->count(), 0);
+}
+
+TEST_F(RecordDialogsTest, SettingsSelectAndStoreWhatTheRecordNames)
+{
+    CRecordEngine bound(FAKE_ENCODRA_FOLDER);
+    struct Case {
+        const char* name;
+        int format;
+        int bitRate;
+        QString quality;  // selected; empty: none
+        std::wstring decoder, audio;  // after OK
+        bool listsEnabled;
+    };
+    const Case cases[] = {
+        {"MP4, known entries", 3, 172800, QStringLiteral("172800"), L"libx264", L"Line in", true},
+        {"an unknown bit rate is kept", 3, 99999, QString(), L"libx264", L"Line in", true},
+        {"ASF keeps encoder and input", 0, 115200, QStringLiteral("115200"), L"old codec", L"old input", false},
+    };
+    for (const Case& c : cases) {
+        CRecordSetting s(&bound);
+        s.settings.VDO_FORMAT = c.format;
+        s.settings.fps = 25;
+        s.settings.BitRate = c.bitRate;
+        s.settings.Decoder = c.format == 3 ? L"libx264" : L"old codec";
+        s.settings.Audio = c.format == 3 ? L"Line in" : L"old input";
+        s.OnInitDialog();
+        EXPECT_EQ(s.QualityList()->currentText(), c.quality) << c.name;
+        EXPECT_EQ(s.EncoderList()->isEnabled(), c.listsEnabled) << c.name;
+        EXPECT_EQ(s.AudioList()->isEnabled(), c.listsEnabled) << c.name;
+        EXPECT_EQ(s.FrameRateEdit()->text(), QStringLiteral("25")) << c.name;
+        if (c.format != 3) {
+            s.OnBnClickedDefaults();
+            s.FrameRateEdit()->setText(QStringLiteral("25"));
+            s.QualityList()->setCurrentIndex(s.QualityList()->findText(c.quality));
+        }
+        s.OnBnClickedOk();
+        EXPECT_EQ(s.result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(s.settings.BitRate, c.bitRate) << c.name;
+        EXPECT_EQ(s.settings.Decoder, c.decoder) << c.name;
+        EXPECT_EQ(s.settings.Audio, c.audio) << c.name;
+        EXPECT_EQ(s.settings.fps, 25) << c.name;
+    }
+}
+
+TEST_F(RecordDialogsTest, SettingsTakeFrameRatesFrom1To30)
+{
+    CRecordEngine bound(FAKE_ENCODRA_FOLDER);
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    for (const Case& c : {Case{"31", false}, Case{"0", false}, Case{"x", false}, Case{"30", true}, Case{"1", true}}) {
+        CRecordSetting s(&bound);
+        s.settings.VDO_FORMAT = 3;
+        s.OnInitDialog();
+        s.setResult(QDialog::Rejected);
+        notifier.shown.clear();
+        s.FrameRateEdit()->setText(QString::fromLatin1(c.text));
+        s.OnBnClickedOk();
+        EXPECT_EQ(s.result() == QDialog::Accepted, c.taken) << c.text;
+        EXPECT_EQ(notifier.shown.size(), c.taken ? 0u : 1u) << c.text;
+        if (c.taken)
+            EXPECT_EQ(s.settings.fps, std::stoi(c.text));
+        else
+            EXPECT_EQ(s.settings.fps, 15) << c.text;
+    }
+    CRecordSetting s(&bound);
+    s.OnInitDialog();
+    s.FrameRateEdit()->setText(QStringLiteral("31"));
+    s.OnBnClickedOk();
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].text, L"Enter an integer between 1 and 30.");
+}
+
+TEST_F(RecordDialogsTest, RecordingSettingsComeBackOnlyAfterOk)
+{
+    auto d = Dialog(3);
+    CCVideoToFile* dialog = d.get();
+    d->settings.fps = 15;
+    for (bool ok : {false, true}) {
+        QTimer::singleShot(0, dialog, [ok] {
+            auto* s = qobject_cast<CRecordSetting*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(s);
+            s->FrameRateEdit()->setText(QStringLiteral("7"));
+            if (ok)
+                s->OnBnClickedOk();
+            else
+                s->reject();
+        });
+        d->OnBnClickedRecordSettings();
+        EXPECT_EQ(d->settings.fps, ok ? 7 : 15);
+    }
+}
+
+} // namespace
+} // namespace fakes
