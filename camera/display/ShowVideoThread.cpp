@@ -69,8 +69,15 @@ enum class Decoded { Published, Limited, Bad };
 
 } // namespace
 
-struct CShowVideoThread::Impl {
-    explicit Impl(CShowVideoThread& display) : self(display) {}
+struct CShowVideoThread::Impl final : IFrameArrival {
+    explicit Impl(CShowVideoThread& display) : self(display)
+    {
+        for (CFrameBuffer& slot : self.incomingBuffers)
+            slot.arrival.store(this, std::memory_order_release);
+    }
+    // A camera may hand two frames over in quick succession (its thread ran
+    // late): the first must leave the slot before the second comes.
+    void FrameArrived() override { Kick(decodeKicked); }
 
     CShowVideoThread& self;
     const std::shared_ptr<DisplayScene> scene = std::make_shared<DisplayScene>();
@@ -420,6 +427,8 @@ CShowVideoThread::CShowVideoThread() : m(std::make_unique<Impl>(*this)) {}
 
 CShowVideoThread::~CShowVideoThread()
 {
+    for (CFrameBuffer& slot : incomingBuffers)
+        slot.arrival.store(nullptr, std::memory_order_release);
     {
         std::lock_guard guard(m->stopLock);
         m->stopping = true;

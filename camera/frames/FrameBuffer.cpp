@@ -47,4 +47,6 @@ void CFrameBuffer::Publish(int length_, int width_, int height_, MediaSubtype su
     height = height_;
     subtype = subtype_;
     state.store(0, std::memory_order_release);
+    if (IFrameArrival* consumer = arrival.load(std::memory_order_acquire))
+        consumer->FrameArrived();
 }

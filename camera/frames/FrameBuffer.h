@@ -22,6 +22,16 @@ enum MediaSubtype : int {
     SUBTYPE_PACKED_BGR24,       // rows top-down, B G R, no row padding (camera-service frames)
 };
 
+// Told by the producer after each frame it publishes, so the consumer can
+// take the frame at once instead of on its next poll.
+class IFrameArrival {
+public:
+    virtual void FrameArrived() = 0;
+
+protected:
+    ~IFrameArrival() = default;
+};
+
 class CFrameBuffer {
 public:
     CFrameBuffer() = default;
@@ -53,6 +63,8 @@ public:
     int height = 0;
     std::atomic<int> state{-1};
     MediaSubtype subtype = MEDIASUBTYPE_NONE;
+    // The consumer's, set while it lives; null: nobody is told.
+    std::atomic<IFrameArrival*> arrival{nullptr};
 
 private:
     bool TestState(int s) const { return state.load(std::memory_order_acquire) == s; }
