@@ -1,6 +1,14 @@
 #include "camera/capture/SampleGrabberCB.h"
 
+#include <chrono>
 #include <climits>
+
+namespace {
+// A third of a frame at 30 fps: long enough for a consumer woken by the
+// previous frame to take it, short enough that a consumer that is really
+// behind costs the stream thread little.
+constexpr auto kSinkWait = std::chrono::milliseconds(10);
+} // namespace
 
 void CSampleGrabberCB::SetFormat(int width, int height, MediaSubtype subtype)
 {
@@ -23,7 +31,7 @@ HRESULT CSampleGrabberCB::BufferCB(double, const unsigned char* buffer, long len
     CFrameBuffer* sink = m_sink.load(std::memory_order_acquire);
     if (!sink)
         return S_OK;
-    if (sink->IsFree())
+    if (sink->WaitFree(kSinkWait))
         sink->SetData(buffer, static_cast<int>(length), m_width, m_height, m_subtype);  // stores state 0 last
     else
         m_busyDrops.fetch_add(1, std::memory_order_relaxed);  // the decoder still has the last frame

@@ -1,7 +1,8 @@
 #pragma once
 // The preview receiver of a camera source: hands each frame of the preview
-// stream to the frame sink, on the stream's thread, never waiting for the
-// sink's consumer.
+// stream to the frame sink, on the stream's thread, waiting for the sink's
+// consumer only a few milliseconds (the camera keeps filling its other
+// buffers meanwhile).
 #include <atomic>
 
 #include "camera/capture/V4l2Stream.h"
@@ -19,7 +20,8 @@ public:
     // (a camera's first compressed frames are often damaged); a YUY2 frame
     // ends the warm-up at once, so no YUY2 frame is dropped.
     void ResetWarmUp() { droppedCount.store(0, std::memory_order_relaxed); }
-    // Frames dropped because the sink still held the previous one.
+    // Frames dropped because the sink still held the previous one after the
+    // short wait.
     long BusyDrops() const { return m_busyDrops.load(std::memory_order_relaxed); }
 
     // One frame of length bytes; always S_OK.

@@ -33,6 +33,10 @@
 namespace {
 
 constexpr auto kPollPeriod = std::chrono::milliseconds(5);
+// How long a finished frame may wait for the window to paint the one before:
+// about a frame at 30 fps, so a window that keeps up loses none, and one
+// that does not costs the render thread no more than a frame.
+constexpr auto kPaintWait = std::chrono::milliseconds(30);
 constexpr const char* kCreateName = "CShowVideoThread::CreateShowWindow";
 constexpr double kPi = 3.141592653589793;
 
@@ -349,6 +353,7 @@ void CShowVideoThread::Impl::RenderMain()
             found.push_back(DrawDocumentOutline(turned, ratio, colour));
     }
 
+    scene->WaitForPaint(kPaintWait);
     std::lock_guard guard(scene->lock);
     if (angle != rotation.load(std::memory_order_relaxed)) {
         // The view turned meanwhile; the next frame comes the new way.

@@ -9,6 +9,8 @@
 // display destroyed off the GUI thread leaves its widget to be deleted there
 // later) still paints a valid surface.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +36,41 @@ struct DisplayScene {
     // The longest time the GUI thread spent on one frame: taking the
     // surface's repaint requests plus painting, lock waits included.
     std::atomic<long long> longestFrameBlockMicroseconds{0};
+
+    // The window, after each paint: frame is the handedFrame it read before
+    // painting.
+    void NotePainted(long frame)
+    {
+        {
+            std::lock_guard guard(paintLock);
+            paintedFrame.store(frame);
+            ++paints;
+        }
+        paintSignal.notify_all();
+    }
+
+    // The render thread, without the display lock, before handing over a
+    // frame: waits up to bound for the window to paint the last one, so two
+    // frames finished within one paint both reach the screen. Answers at once
+    // while the window has never painted, and after a wait that ran out until
+    // the window paints again (hidden, or a window that does not paint).
+    enum class PaintWait { Painted, NotWaited, TimedOut };
+    PaintWait WaitForPaint(std::chrono::milliseconds bound)
+    {
+        std::unique_lock guard(paintLock);
+        const long painted = paints.load();
+        if (painted == 0 || painted == paintsAtLastTimeout)
+            return PaintWait::NotWaited;
+        if (paintSignal.wait_for(guard, bound, [&] { return paintedFrame.load() >= handedFrame.load(); }))
+            return PaintWait::Painted;
+        paintsAtLastTimeout = paints.load();
+        return PaintWait::TimedOut;
+    }
+
+private:
+    std::mutex paintLock;
+    std::condition_variable paintSignal;
+    long paintsAtLastTimeout = -1;  // render thread only
 };
 
 class ShowWindow {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/MemoryTuning.h"
 
@@ -49,4 +50,16 @@ void CFrameBuffer::Publish(int length_, int width_, int height_, MediaSubtype su
     state.store(0, std::memory_order_release);
     if (IFrameArrival* consumer = arrival.load(std::memory_order_acquire))
         consumer->FrameArrived();
+}
+
+bool CFrameBuffer::WaitFree(std::chrono::microseconds bound) const
+{
+    constexpr auto kStep = std::chrono::microseconds(250);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!IsFree()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kStep);
+    }
+    return true;
 }

@@ -2,7 +2,7 @@
 // The hand-over slot between a camera's streaming thread (the producer) and
 // a display's decode thread (the consumer): one frame and a state that alone
 // decides who may touch it. Nothing is ever queued: a producer that finds the
-// previous frame not yet taken drops the new one.
+// previous frame not yet taken (after at most a short wait) drops the new one.
 //
 //   state -1 never filled, 0 filled and not yet taken, 1 taken
 //   producer: only when state is -1 or 1 (IsFree), SetData stores 0 last
@@ -11,6 +11,7 @@
 //             (release), so its reads finish before the producer writes again.
 // Each slot has one producer and one consumer at a time.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 
 // Media subtypes of the bytes in a slot.
@@ -54,6 +55,11 @@ public:
     bool IsFree() const { return TestState(-1) || TestState(1); }  // producer may write
     bool IsFilled() const { return TestState(0); }                   // consumer may read
     void MarkTaken() { state.store(1, std::memory_order_release); }
+    // Producer: true once IsFree, checking every quarter millisecond for up
+    // to bound. A camera's thread that ran late hands two frames over within
+    // microseconds; this lets the consumer take the first before the second
+    // would be dropped.
+    bool WaitFree(std::chrono::microseconds bound) const;
 
     // The frame; valid for the consumer between IsFilled and MarkTaken.
     unsigned char* data = nullptr;  // capacity + 64 bytes

@@ -108,8 +108,7 @@ void ShowVideoWidget::paintEvent(QPaintEvent* event)
     PreviewWidget::paintEvent(event);
     const long long block = m_requestMicroseconds + MicrosecondsSince(start);
     m_requestMicroseconds = 0;
-    m_scene->paintedFrame.store(frame);
-    ++m_scene->paints;
+    m_scene->NotePainted(frame);
     long long longest = m_scene->longestFrameBlockMicroseconds.load();
     while (block > longest && !m_scene->longestFrameBlockMicroseconds.compare_exchange_weak(longest, block)) {
     }

@@ -446,3 +446,32 @@ TEST_F(Display, TearDownWhileFramesFlowEnds)
 }
 
 } // namespace
+
+// The render thread waits for the window to paint the last frame before it
+// hands over the next, but never for a window that does not paint.
+TEST(DisplayScene, HandOverWaitsForThePaintOnlyWhileTheWindowPaints)
+{
+    using Wait = DisplayScene::PaintWait;
+    using std::chrono::milliseconds;
+    DisplayScene scene;
+    scene.handedFrame = 1;
+    EXPECT_EQ(scene.WaitForPaint(milliseconds(60000)), Wait::NotWaited) << "a window that never painted";
+
+    scene.NotePainted(1);
+    EXPECT_EQ(scene.WaitForPaint(milliseconds(60000)), Wait::Painted) << "the last frame is painted already";
+
+    scene.handedFrame = 2;
+    std::thread painter([&] {
+        std::this_thread::sleep_for(milliseconds(20));
+        scene.NotePainted(2);
+    });
+    EXPECT_EQ(scene.WaitForPaint(milliseconds(60000)), Wait::Painted) << "the paint ends the wait";
+    painter.join();
+
+    scene.handedFrame = 3;
+    EXPECT_EQ(scene.WaitForPaint(milliseconds(1)), Wait::TimedOut);
+    EXPECT_EQ(scene.WaitForPaint(milliseconds(60000)), Wait::NotWaited) << "it stopped painting (hidden)";
+    scene.NotePainted(3);
+    scene.handedFrame = 4;
+    EXPECT_EQ(scene.WaitForPaint(milliseconds(1)), Wait::TimedOut) << "it paints again, so it is waited for again";
+}

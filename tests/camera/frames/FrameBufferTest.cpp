@@ -150,3 +150,21 @@ TEST(FrameBuffer, HandedOverFramesNeverTear)
 }
 
 } // namespace
+
+// A producer handing two frames over back to back waits briefly for the
+// consumer to take the first, and gives up after its bound.
+TEST(FrameBuffer, WaitFreeLastsUntilTheFrameIsTakenOrTheBound)
+{
+    CFrameBuffer slot;
+    EXPECT_TRUE(slot.WaitFree(std::chrono::microseconds(0))) << "never filled";
+    const unsigned char frame[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(slot.SetData(frame, 4, 2, 1, MEDIASUBTYPE_MJPG));
+    EXPECT_FALSE(slot.WaitFree(std::chrono::milliseconds(1))) << "nobody takes it";
+
+    std::thread consumer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        slot.MarkTaken();
+    });
+    EXPECT_TRUE(slot.WaitFree(std::chrono::seconds(60)));
+    consumer.join();
+}
