@@ -58,7 +58,10 @@ constexpr int kViewWidth = 800;
 void Pump(Clock::duration d)
 {
     QEventLoop loop;
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(d), &loop, &QEventLoop::quit);
+    // Precise: a coarse timer (Qt's default from 2 s on) may fire 5% early,
+    // which cut a minute's recording a few seconds short.
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(d), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
     loop.exec();
 }
 
