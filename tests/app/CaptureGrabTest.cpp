@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct FitCase {
     int xDpi, yDpi;
     cv::Size expected;
 };
+// Tables print as their case names, not as bytes.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class DocumentFit : public ::testing::TestWithParam<FitCase> {};
 

@@ -1,5 +1,7 @@
 // Copy-print through an installed print dialog writing PDF files: the
 // printed size and place, cancelling, and one job per document.
+#include <ostream>
+
 #include <QImage>
 
 #include "CaptureTestSupport.h"
@@ -22,6 +24,8 @@ struct PrintCase {
     int mode;
     double inkWidthInches;  // 0: fitted to the page width
 };
+// Tables print as their case names, not as bytes.
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
 class CopyPrintSize : public CaptureTest, public ::testing::WithParamInterface<PrintCase> {};
 

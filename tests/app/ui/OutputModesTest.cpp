@@ -1,5 +1,7 @@
 // The output-mode boxes and their panels, and the keys that ask for
 // captures.
+#include <ostream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -32,6 +34,8 @@ struct ModeCase {
     bool panelAlive;
     bool mergerAlive;
 };
+// Tables print as their case names, not as bytes.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputModes : public CaptureTest, public ::testing::WithParamInterface<ModeCase> {};
 
