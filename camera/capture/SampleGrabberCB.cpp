@@ -4,10 +4,11 @@
 #include <climits>
 
 namespace {
-// A third of a frame at 30 fps: long enough for a consumer woken by the
-// previous frame to take it, short enough that a consumer that is really
-// behind costs the stream thread little.
-constexpr auto kSinkWait = std::chrono::milliseconds(10);
+// Three times a 1920x1080 decode (about 7 ms): a consumer busy decoding
+// the frame before still takes this one in time when a late stream thread
+// hands three over at once. Below a frame period at 30 fps, so the stream
+// thread keeps pace with the camera even when the consumer is really behind.
+constexpr auto kSinkWait = std::chrono::milliseconds(20);
 } // namespace
 
 void CSampleGrabberCB::SetFormat(int width, int height, MediaSubtype subtype)
