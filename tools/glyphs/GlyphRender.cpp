@@ -220,13 +220,14 @@ void AddNoise(cv::Mat& image, double sigma, cv::RNG& rng)
 void UnevenLight(cv::Mat& image, double depth, cv::RNG& rng)
 {
     const double cx = rng.uniform(0.0, double(image.cols)), cy = rng.uniform(0.0, double(image.rows));
-    const double reach = std::hypot(double(image.cols), double(image.rows));
+    // Darkest in the corner farthest from the light's centre, by depth.
+    const double reach = std::hypot(std::max(cx, image.cols - cx), std::max(cy, image.rows - cy));
     cv::Mat gain(image.size(), CV_32FC1);
     for (int r = 0; r < image.rows; ++r) {
         float* row = gain.ptr<float>(r);
         for (int c = 0; c < image.cols; ++c) {
             const double d = std::hypot(c - cx, r - cy) / reach;
-            row[c] = float(1.0 - depth * d * d * 2.0);
+            row[c] = float(1.0 - depth * d * d);
         }
     }
     cv::Mat f;
