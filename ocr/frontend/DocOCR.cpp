@@ -244,16 +244,6 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     BuildCandidates(regionMask, boxes, regionInk);
     if (boxes.empty())
         return false;
-    OcrList<OcrCandidateBox> candidates;
-    for (const OcrCandidateBox& box : boxes)
-        candidates.Insert(candidates.count, box);
-    Lattice lattice;
-    OcrList<OcrString> results;
-    DecodeLattice(candidates, lattice, results);
-    text = results.count > 0 ? std::string(results.head->value.Text(), size_t(results.head->value.Length()))
-                             : std::string();
-    ClearLattice(lattice);
-    results.Clear();
-    candidates.Clear();
+    text = DecodeCandidates(boxes);
     return true;
 }

@@ -117,22 +117,6 @@ void Candidates(CDocOCR& ocr, const cv::Mat& region, const cv::Mat& ink, std::ve
     }
 }
 
-std::string Decode(std::vector<OcrCandidateBox>& decoded)
-{
-    OcrList<OcrCandidateBox> list;
-    for (const OcrCandidateBox& b : decoded)
-        list.Insert(list.count, b);
-    Lattice lattice;
-    OcrList<OcrString> results;
-    DecodeLattice(list, lattice, results);
-    std::string text = results.count > 0 ? std::string(results.head->value.Text(), size_t(results.head->value.Length()))
-                                         : std::string();
-    ClearLattice(lattice);
-    results.Clear();
-    list.Clear();
-    return text;
-}
-
 // Edit operations turning truth into read: for each truth character the
 // read index it matched or was replaced by (-1 deleted); read characters
 // matched by none are insertions.
@@ -259,7 +243,7 @@ int Run(int argc, char** argv)
         std::vector<OcrCandidateBox> decoded;
         std::vector<Box> boxes;
         Candidates(ocr, regions[r], ink, decoded, boxes);
-        const std::u32string got = Folded(Decode(decoded));
+        const std::u32string got = Folded(DecodeCandidates(decoded));
         std::vector<int> to;
         std::vector<bool> used;
         Align(want, got, to, used);
