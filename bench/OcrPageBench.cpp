@@ -24,16 +24,13 @@
 
 namespace {
 
-// A4 at 300 dpi and the camera-like page's print and distortions.
-constexpr int kA4Width = 2480, kA4Height = 3508, kA4Margin = 200, kA4Pixels = 50;
+// 22 px: a 5 MP camera viewing a whole A3 desk; its characters' boxes
+// (about 19 x 20) stay under the orientation detector's smallest box, 484
+// pixels.
 constexpr int kCameraPixels = 22;
 // 10 pt print (3.53 mm) on an A4 page that fills a 2592 x 1944 frame (297 mm
-// over 2592 px, 8.7 px/mm) is 31 px; a 4160 x 3120 frame gives 49 px. 22 px
-// is a 5 MP camera viewing a whole A3 desk: its characters' boxes (about
-// 19 x 20) stay under the orientation detector's smallest box, 484 pixels.
+// over 2592 px, 8.7 px/mm) is 31 px; a 4160 x 3120 frame gives 49 px.
 constexpr int kCameraFramePixels = 31;
-constexpr double kCameraBlur = 0.8, kCameraNoise = 4.0, kCameraLightDepth = 0.25;
-constexpr int kCameraJpeg = 70;
 
 std::string TemplatePath()
 {
@@ -64,34 +61,12 @@ const glyphs::Font& Uming()
 
 cv::Mat CleanPage()
 {
-    glyphs::Layout layout;
-    layout.pixelSize = kA4Pixels;
-    layout.width = kA4Width;
-    layout.margin = kA4Margin;
-    layout.lineSpacing = 1.5;
-    cv::Mat page = glyphs::RenderText(Uming(), Truth(), layout);
-    cv::Mat a4(kA4Height, kA4Width, CV_8UC1, cv::Scalar(255));
-    page(cv::Rect(0, 0, kA4Width, std::min(page.rows, kA4Height))).copyTo(a4.rowRange(0, std::min(page.rows, kA4Height)));
-    return a4;
+    return glyphs::CleanA4Page(Uming(), Truth());
 }
 
-// The A4 text at pixels per em, with the camera's distortions.
 cv::Mat CameraPage(int pixels)
 {
-    glyphs::Layout layout;
-    layout.pixelSize = pixels;
-    layout.width = kA4Width * pixels / kA4Pixels;
-    layout.margin = kA4Margin * pixels / kA4Pixels;
-    layout.lineSpacing = 1.5;
-    layout.paper = 225;
-    layout.ink = 40;
-    cv::Mat page = glyphs::RenderText(Uming(), Truth(), layout);
-    cv::RNG rng(70);
-    glyphs::Blur(page, kCameraBlur);
-    glyphs::UnevenLight(page, kCameraLightDepth, rng);
-    glyphs::AddNoise(page, kCameraNoise, rng);
-    glyphs::JpegRoundTrip(page, kCameraJpeg);
-    return page;
+    return glyphs::CameraLikePage(Uming(), Truth(), pixels);
 }
 
 glyphs::ErrorCount Errors(const std::string& gbk)

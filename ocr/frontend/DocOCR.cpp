@@ -132,19 +132,10 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
         return false;
     if (Report(callback, 0.0, "图像预处理"))
         return false;
-    const cv::Mat grey = Grey(image);
-    cv::Mat textMask, strokeMask;
-    if (binary) {
-        textMask = strokeMask = grey;
-    } else {
-        cv::adaptiveThreshold(grey, textMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock,
-                              thresholdC);
-        cv::adaptiveThreshold(EnhanceStrokes(grey, kStrokeWidth), strokeMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C,
-                              cv::THRESH_BINARY, kStrokeBlock, thresholdC);
-    }
+    cv::Mat grey;
     std::vector<cv::Mat> regions;
     std::vector<cv::Rect> rects;
-    FindTextRegions(strokeMask, textMask, regions, rects);
+    FindPageRegions(image, binary, grey, regions, rects);
     if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
         return false;
     blocks.clear();
@@ -163,6 +154,24 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
         }
     }
     return true;
+}
+
+void CDocOCR::FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
+                              std::vector<cv::Rect>& rects) const
+{
+    grey = Grey(image);
+    cv::Mat textMask, strokeMask;
+    if (binary) {
+        textMask = strokeMask = grey;
+    } else {
+        cv::adaptiveThreshold(grey, textMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock,
+                              thresholdC);
+        cv::adaptiveThreshold(EnhanceStrokes(grey, kStrokeWidth), strokeMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C,
+                              cv::THRESH_BINARY, kStrokeBlock, thresholdC);
+    }
+    regions.clear();
+    rects.clear();
+    FindTextRegions(strokeMask, textMask, regions, rects);
 }
 
 cv::Mat CDocOCR::EnhanceStrokes(cv::Mat grey, int strokeWidth)
@@ -235,16 +244,6 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     BuildCandidates(regionMask, boxes, regionInk);
     if (boxes.empty())
         return false;
-    OcrList<OcrCandidateBox> candidates;
-    for (const OcrCandidateBox& box : boxes)
-        candidates.Insert(candidates.count, box);
-    Lattice lattice;
-    OcrList<OcrString> results;
-    DecodeLattice(candidates, lattice, results);
-    text = results.count > 0 ? std::string(results.head->value.Text(), size_t(results.head->value.Length()))
-                             : std::string();
-    ClearLattice(lattice);
-    results.Clear();
-    candidates.Clear();
+    text = DecodeCandidates(boxes);
     return true;
 }

@@ -76,6 +76,10 @@ public:
     // One block per text region, in the order the regions were found.
     bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                          bool binary);
+    // The page's grey (one channel) and its line regions as RecognizeBlocks
+    // reads them (see FindTextRegions), for a non-empty image.
+    void FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
+                         std::vector<cv::Rect>& rects) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction
     // comes out dark (255 minus its contrast), wide dark areas, paper and the
     // outer frame 255. 8-bit result of the grey (or BGR) input's size.

@@ -282,3 +282,20 @@ void DecodeLattice(OcrList<OcrCandidateBox>& candidates, Lattice& lattice, OcrLi
     TraceBestPath(lattice, results);
     CollectPathText(results);
 }
+
+std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes)
+{
+    OcrList<OcrCandidateBox> candidates;
+    for (const OcrCandidateBox& box : boxes)
+        candidates.Insert(candidates.count, box);
+    Lattice lattice;
+    OcrList<OcrString> results;
+    DecodeLattice(candidates, lattice, results);
+    std::string text = results.count > 0
+                           ? std::string(results.head->value.Text(), size_t(results.head->value.Length()))
+                           : std::string();
+    ClearLattice(lattice);
+    results.Clear();
+    candidates.Clear();
+    return text;
+}

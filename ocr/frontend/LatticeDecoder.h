@@ -7,6 +7,8 @@
 // ones, best mean weight first, without spaces.
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/OcrList.h"
@@ -58,6 +60,10 @@ struct PathHypothesis {
 // Runs ScaleCandidateWeights, BuildLattice, PruneLatticePaths, TraceBestPath
 // and CollectPathText. The caller owns and clears all three.
 void DecodeLattice(OcrList<OcrCandidateBox>& candidates, Lattice& lattice, OcrList<OcrString>& results);
+
+// The first reading DecodeLattice gives for the boxes, in their order
+// (GBK); empty when there is none.
+std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes);
 
 // Every alternative's weight x 10.
 void ScaleCandidateWeights(OcrList<OcrCandidateBox>& candidates);

@@ -144,16 +144,18 @@ Glyph Font::Render(char32_t code, int pixelSize, double angle, double scaleX, do
     return g;
 }
 
-cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& layout)
+cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& layout, std::vector<cv::Rect>* boxes)
 {
     struct Placed {
         Glyph glyph;
         int x, line;
     };
     std::vector<Placed> placed;
+    std::vector<size_t> at;  // index in text of each placed glyph
     const int pitch = int(std::lround(layout.pixelSize * layout.lineSpacing));
     int x = layout.margin, line = 0, widest = 0;
-    for (const char32_t c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
         if (c == U'\n') {
             x = layout.margin;
             ++line;
@@ -167,6 +169,7 @@ cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& l
             ++line;
         }
         placed.push_back({std::move(g), x, line});
+        at.push_back(i);
         x += placed.back().glyph.advance;
         widest = std::max(widest, x);
     }
@@ -175,16 +178,21 @@ cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& l
     cv::Mat coverage = cv::Mat::zeros(height, width, CV_8UC1);
     const int ascent = font.Ascent(layout.pixelSize);
     const cv::Rect canvas(0, 0, width, height);
-    for (const Placed& p : placed) {
+    if (boxes)
+        boxes->assign(text.size(), cv::Rect());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
         if (p.glyph.coverage.empty())
             continue;
         const int baseline = layout.margin + p.line * pitch + ascent;
-        const cv::Rect at(p.x + p.glyph.left, baseline - p.glyph.top, p.glyph.coverage.cols, p.glyph.coverage.rows);
-        const cv::Rect clipped = at & canvas;
+        const cv::Rect box(p.x + p.glyph.left, baseline - p.glyph.top, p.glyph.coverage.cols, p.glyph.coverage.rows);
+        const cv::Rect clipped = box & canvas;
         if (clipped.empty())
             continue;
         cv::Mat dst = coverage(clipped);
-        cv::max(dst, p.glyph.coverage(cv::Rect(clipped.tl() - at.tl(), clipped.size())), dst);
+        cv::max(dst, p.glyph.coverage(cv::Rect(clipped.tl() - box.tl(), clipped.size())), dst);
+        if (boxes)
+            (*boxes)[at[i]] = clipped;
     }
     cv::Mat grey;
     coverage.convertTo(grey, CV_8UC1, -(layout.paper - layout.ink) / 255.0, layout.paper);
@@ -212,13 +220,14 @@ void AddNoise(cv::Mat& image, double sigma, cv::RNG& rng)
 void UnevenLight(cv::Mat& image, double depth, cv::RNG& rng)
 {
     const double cx = rng.uniform(0.0, double(image.cols)), cy = rng.uniform(0.0, double(image.rows));
-    const double reach = std::hypot(double(image.cols), double(image.rows));
+    // Darkest in the corner farthest from the light's centre, by depth.
+    const double reach = std::hypot(std::max(cx, image.cols - cx), std::max(cy, image.rows - cy));
     cv::Mat gain(image.size(), CV_32FC1);
     for (int r = 0; r < image.rows; ++r) {
         float* row = gain.ptr<float>(r);
         for (int c = 0; c < image.cols; ++c) {
             const double d = std::hypot(c - cx, r - cy) / reach;
-            row[c] = float(1.0 - depth * d * d * 2.0);
+            row[c] = float(1.0 - depth * d * d);
         }
     }
     cv::Mat f;
@@ -232,6 +241,48 @@ void JpegRoundTrip(cv::Mat& image, int quality)
     std::vector<uchar> bytes;
     cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
     image = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
+}
+
+namespace {
+// A4 at 300 dpi and the camera-like page's print and distortions.
+constexpr int kA4Width = 2480, kA4Height = 3508, kA4Margin = 200, kA4Pixels = 50;
+constexpr double kPageLineSpacing = 1.5;
+constexpr int kCameraPaper = 225, kCameraInk = 40;
+constexpr double kCameraBlur = 0.8, kCameraNoise = 4.0, kCameraLightDepth = 0.25;
+constexpr int kCameraJpeg = 70;
+constexpr uint64_t kCameraSeed = 70;
+} // namespace
+
+cv::Mat CleanA4Page(const Font& font, const std::u32string& text, std::vector<cv::Rect>* boxes)
+{
+    Layout layout;
+    layout.pixelSize = kA4Pixels;
+    layout.width = kA4Width;
+    layout.margin = kA4Margin;
+    layout.lineSpacing = kPageLineSpacing;
+    const cv::Mat page = RenderText(font, text, layout, boxes);
+    cv::Mat a4(kA4Height, kA4Width, CV_8UC1, cv::Scalar(255));
+    const int rows = std::min(page.rows, kA4Height);
+    page.rowRange(0, rows).copyTo(a4.rowRange(0, rows));
+    return a4;
+}
+
+cv::Mat CameraLikePage(const Font& font, const std::u32string& text, int pixels, std::vector<cv::Rect>* boxes)
+{
+    Layout layout;
+    layout.pixelSize = pixels;
+    layout.width = kA4Width * pixels / kA4Pixels;
+    layout.margin = kA4Margin * pixels / kA4Pixels;
+    layout.lineSpacing = kPageLineSpacing;
+    layout.paper = kCameraPaper;
+    layout.ink = kCameraInk;
+    cv::Mat page = RenderText(font, text, layout, boxes);
+    cv::RNG rng(kCameraSeed);
+    Blur(page, kCameraBlur);
+    UnevenLight(page, kCameraLightDepth, rng);
+    AddNoise(page, kCameraNoise, rng);
+    JpegRoundTrip(page, kCameraJpeg);
+    return page;
 }
 
 namespace {

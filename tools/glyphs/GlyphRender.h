@@ -46,7 +46,9 @@ private:
 
 // Text laid out on paper: lines wrapped at width (0: one line per text line,
 // as wide as it needs), line pitch lineSpacing x pixelSize, margin on every
-// side, '\n' a line break. Grey paper and ink levels.
+// side, '\n' a line break. Grey paper and ink levels. boxes, when given,
+// receives each character's glyph box on the page (empty for a line break
+// or a character without ink), one per character of text.
 struct Layout {
     int pixelSize = 40;
     int width = 0;
@@ -55,7 +57,8 @@ struct Layout {
     int paper = 255;
     int ink = 0;
 };
-cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& layout);
+cv::Mat RenderText(const Font& font, const std::u32string& text, const Layout& layout,
+                   std::vector<cv::Rect>* boxes = nullptr);
 
 // The distortions of a camera: all in place on 8-bit grey.
 void Blur(cv::Mat& image, double sigma);
@@ -64,6 +67,14 @@ void AddNoise(cv::Mat& image, double sigma, cv::RNG& rng);
 void UnevenLight(cv::Mat& image, double depth, cv::RNG& rng);
 // Encoded as JPEG at quality and decoded again.
 void JpegRoundTrip(cv::Mat& image, int quality);
+
+// The benchmark's pages of text (AR PL UMing in the benchmark): an A4 page
+// at 300 dpi (50 px characters), and the same text at pixels per em with a
+// camera's distortions (blur 0.8, uneven light, noise, JPEG quality 70, a
+// fixed seed). boxes as for RenderText.
+cv::Mat CleanA4Page(const Font& font, const std::u32string& text, std::vector<cv::Rect>* boxes = nullptr);
+cv::Mat CameraLikePage(const Font& font, const std::u32string& text, int pixels,
+                       std::vector<cv::Rect>* boxes = nullptr);
 
 // How one training or validation sample is printed and seen.
 struct SampleStyle {

@@ -91,7 +91,10 @@ struct Options {
     std::string out;
     std::vector<std::string> classFiles;
     bool ascii = false;
-    int variants = 8;
+    // Samples per class, font and form: 24 rather than 8 reads small blurred
+    // print better (the class covariances are estimated from three times as
+    // many samples) and still trains in about two minutes on 8 cores.
+    int variants = 24;
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
 };
 
