@@ -98,11 +98,7 @@ TEST_F(PrintReading, UnseenCharactersAreReadAndMisCutsRejected)
     EXPECT_GT(miscut.Median(), 0.32);
 }
 
-// Disabled until the template reads unseen print well enough: today a Micro
-// Hei line at 2.5 % CER (one character of 40: its best class is right, but
-// at g 0.329 just over the 0.32 limit). Run with
-// --gtest_also_run_disabled_tests.
-TEST_F(PrintReading, DISABLED_ATextLineInMicroHei)
+TEST_F(PrintReading, ATextLineInMicroHei)
 {
     CDocOCR ocr;
     ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));

@@ -62,6 +62,9 @@ constexpr double kRejectLimit = 0.32;
 // lattice; and print in an unseen font lies further out than validation
 // renders of the training fonts.
 constexpr size_t kRejectedCorrectCost = 2;
+// Width of a limit in ln g for the scale's search, and the search's steps.
+constexpr double kLimitSoftness = 0.1;
+constexpr int kScaleSteps = 2000;
 constexpr uint64_t kTrainingSeed = 0x5EED0001, kValidationSeed = 0x5EED0002;
 
 // Chinese, punctuation and ASCII classes get a scale each. Validation crops
@@ -542,7 +545,9 @@ double Percentile(std::vector<double> v, double p)
 // The scale with the fewest correct crops at or above the accept limit
 // (counted kRejectedCorrectCost times) plus wrong classes and mis-cuts at or
 // below the reject limit, over the Chinese classes (all classes for a
-// template without any).
+// template without any). A crop near a limit counts in part (a logistic step
+// kLimitSoftness wide in ln g): validation renders are a sample, and a hard
+// count jumps between the few scales where single crops cross a limit.
 double ChooseScale(const Validation& v)
 {
     const bool chinese = !v.correct[kChinese].empty() || !v.wrong[kChinese].empty();
@@ -550,32 +555,36 @@ double ChooseScale(const Validation& v)
     for (size_t k = 0; k < kKinds; ++k) {
         if (chinese && k != kChinese)
             continue;
-        correct.insert(correct.end(), v.correct[k].begin(), v.correct[k].end());
-        rejected.insert(rejected.end(), v.wrong[k].begin(), v.wrong[k].end());
-        rejected.insert(rejected.end(), v.miscut[k].begin(), v.miscut[k].end());
+        for (const double g : v.correct[k])
+            if (g > 0)
+                correct.push_back(std::log(g / kAcceptLimit));
+        for (const std::vector<double>* from : {&v.wrong[k], &v.miscut[k]})
+            for (const double g : *from)
+                if (g > 0)
+                    rejected.push_back(std::log(g / kRejectLimit));
     }
-    std::sort(correct.begin(), correct.end());
-    std::sort(rejected.begin(), rejected.end());
-    std::vector<double> trials;
-    for (const double g : correct)
-        if (g > 0)
-            trials.push_back(kAcceptLimit / g * 0.999999);
-    for (const double g : rejected)
-        if (g > 0)
-            trials.push_back(kRejectLimit / g * 1.000001);
-    double best = 1.0;
-    size_t fewest = SIZE_MAX;
-    for (const double s : trials) {
-        const size_t late = size_t(correct.end() - std::lower_bound(correct.begin(), correct.end(), kAcceptLimit / s));
-        const size_t early = size_t(std::upper_bound(rejected.begin(), rejected.end(), kRejectLimit / s) -
-                                    rejected.begin());
-        const size_t cost = kRejectedCorrectCost * late + early;
-        if (cost < fewest || (cost == fewest && s < best)) {
+    if (correct.empty() && rejected.empty())
+        return 1.0;
+    // ln s from where nearly every correct crop is accepted to where nearly
+    // every rejected one is, whichever way round.
+    const double a = correct.empty() ? -Percentile(rejected, 1) : -Percentile(correct, 99);
+    const double b = rejected.empty() ? a : -Percentile(rejected, 1);
+    const double lo = std::min(a, b) - kLimitSoftness, hi = std::max(a, b) + kLimitSoftness;
+    const auto step = [](double x) { return 1.0 / (1.0 + std::exp(-x / kLimitSoftness)); };
+    double best = lo, fewest = HUGE_VAL;
+    for (int i = 0; i <= kScaleSteps; ++i) {
+        const double lnS = lo + (hi - lo) * i / kScaleSteps;
+        double cost = 0.0;
+        for (const double x : correct)
+            cost += double(kRejectedCorrectCost) * step(lnS + x);
+        for (const double x : rejected)
+            cost += step(-lnS - x);
+        if (cost < fewest) {
             fewest = cost;
-            best = s;
+            best = lnS;
         }
     }
-    return best;
+    return std::exp(best);
 }
 
 int Run(const Options& o)
