@@ -2,10 +2,12 @@
 // rendered page with the tests' template, the files it leaves, what it opens.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -42,6 +44,20 @@ int ThreadCount()
     int n = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
         ++n;
+    return n;
+}
+
+// The thread count once it is down to expected, or after a second. A joined
+// thread can still be listed for a moment: join returns when the thread has
+// ended, the kernel removes its entry a little later.
+int ThreadCountSettledTo(int expected)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int n = ThreadCount();
+    while (n > expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = ThreadCount();
+    }
     return n;
 }
 
@@ -202,7 +218,7 @@ TEST_F(OCRProgressDlgTest, StopAfterTheFirstReportJoinsTheWorkerAndLeavesNoFile)
         if (wParam != OCR_REPORT_FINAL && ++reports == 1)
             dialog.OnStopRecognize();
     });
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ThreadCountSettledTo(threads), threads);
     EXPECT_EQ(dialog.State(), OCR_STATE_FAILED);
     EXPECT_EQ(dialog.StatusText(), QStringLiteral("OCR 失败或者被停止"));
     EXPECT_TRUE(fs::is_empty(dir.path()));
