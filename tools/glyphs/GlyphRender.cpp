@@ -435,6 +435,11 @@ std::string Utf32ToGbk(const std::u32string& text)
     return Convert("GBK", "UTF-32LE", Utf32Bytes(text));
 }
 
+char32_t FoldFullWidth(char32_t c)
+{
+    return c >= 0xFF01 && c <= 0xFF5E ? c - 0xFF01 + 0x21 : c;
+}
+
 ErrorCount CharacterErrors(const std::u32string& truth, const std::u32string& read)
 {
     const auto clean = [](const std::u32string& s) {
@@ -442,9 +447,7 @@ ErrorCount CharacterErrors(const std::u32string& truth, const std::u32string& re
         for (char32_t c : s) {
             if (c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == U'\u3000')
                 continue;
-            if (c >= 0xFF01 && c <= 0xFF5E)
-                c = c - 0xFF01 + 0x21;
-            out.push_back(c);
+            out.push_back(FoldFullWidth(c));
         }
         return out;
     };

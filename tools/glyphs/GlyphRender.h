@@ -119,6 +119,9 @@ std::u32string Utf8ToUtf32(const std::string& utf8);
 std::string Utf32ToUtf8(const std::u32string& text);
 std::string Utf32ToGbk(const std::u32string& text);
 
+// A full-width form (U+FF01-FF5E) as its ASCII character; others as they are.
+char32_t FoldFullWidth(char32_t c);
+
 // Character error rate: edit distance between the two texts, whitespace
 // removed and full-width forms (U+FF01-FF5E) folded to ASCII, over the
 // truth's length. Counters for a printout.

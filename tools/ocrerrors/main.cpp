@@ -46,11 +46,6 @@ enum Cause { kRegion, kSegmentation, kLattice, kOverThreshold, kClassification, 
 const char* const kCauseNames[kCauses] = {"region",         "segmentation",   "lattice",
                                           "over-threshold", "classification", "insertion"};
 
-char32_t Fold(char32_t c)
-{
-    return c >= 0xFF01 && c <= 0xFF5E ? c - 0xFF01 + 0x21 : c;
-}
-
 // A GBK label (ASCII labels carry a space) as one folded character; 0 for
 // the placeholder.
 char32_t LabelChar(const std::string& gbk)
@@ -63,7 +58,7 @@ char32_t LabelChar(const std::string& gbk)
         return 0;
     if (bytes.size() == 1)
         return char32_t(uint8_t(bytes[0]));
-    return Fold(glyphs::GbkToUnicode(bytes));
+    return glyphs::FoldFullWidth(glyphs::GbkToUnicode(bytes));
 }
 
 std::u32string Folded(const std::string& gbk)
@@ -75,7 +70,7 @@ std::u32string Folded(const std::string& gbk)
         } else if (uint8_t(gbk[i]) < 0x80) {
             out.push_back(char32_t(gbk[i++]));
         } else {
-            out.push_back(Fold(glyphs::GbkToUnicode(gbk.substr(i, 2))));
+            out.push_back(glyphs::FoldFullWidth(glyphs::GbkToUnicode(gbk.substr(i, 2))));
             i += 2;
         }
     }
@@ -238,7 +233,7 @@ int Run(int argc, char** argv)
         std::sort(mine.begin(), mine.end(), [&](size_t a, size_t b) { return glyphBoxes[a].x < glyphBoxes[b].x; });
         std::u32string want;
         for (const size_t i : mine)
-            want.push_back(Fold(truth[i]));
+            want.push_back(glyphs::FoldFullWidth(truth[i]));
         const cv::Mat ink = 255 - grey(rects[r]);
         std::vector<OcrCandidateBox> decoded;
         std::vector<Box> boxes;
