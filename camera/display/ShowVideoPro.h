@@ -61,6 +61,10 @@ struct DisplayStatistics {
     double threadCpuSeconds = 0;        // decode and render threads together
     long paints = 0;                    // window paints
     double longestFrameBlockMs = 0;     // see DisplayScene
+    double longestBlockLockWaitMs = 0;  // of it, waiting for the display lock
+    double longestBlockCpuMs = 0;       // of it, on the CPU
+    double longestPaintCpuMs = 0;       // the longest on-CPU paint
+    long slowPaints = 0;                // paints that blocked over 16 ms
 };
 
 class CShowVideoPro : public IShowHWnd {

@@ -767,6 +767,11 @@ DisplayStatistics CShowVideoThread::Statistics() const
     if (m->threadsStarted.load())
         s.threadCpuSeconds = ThreadCpuSeconds(m->decodeThread) + ThreadCpuSeconds(m->renderThread);
     s.paints = m->scene->paints.load();
-    s.longestFrameBlockMs = static_cast<double>(m->scene->longestFrameBlockMicroseconds.load()) / 1000.0;
+    const DisplayScene& scene = *m->scene;
+    s.longestFrameBlockMs = static_cast<double>(scene.longestFrameBlockMicroseconds.load()) / 1000.0;
+    s.longestBlockLockWaitMs = static_cast<double>(scene.longestBlockLockWaitMicroseconds.load()) / 1000.0;
+    s.longestBlockCpuMs = static_cast<double>(scene.longestBlockCpuMicroseconds.load()) / 1000.0;
+    s.longestPaintCpuMs = static_cast<double>(scene.longestPaintCpuMicroseconds.load()) / 1000.0;
+    s.slowPaints = scene.slowPaints.load();
     return s;
 }

@@ -36,6 +36,14 @@ struct DisplayScene {
     // The longest time the GUI thread spent on one frame: taking the
     // surface's repaint requests plus painting, lock waits included.
     std::atomic<long long> longestFrameBlockMicroseconds{0};
+    // Where the longest block went: waiting for the display lock, and on the
+    // CPU; the rest the thread spent descheduled.
+    std::atomic<long long> longestBlockLockWaitMicroseconds{0};
+    std::atomic<long long> longestBlockCpuMicroseconds{0};
+    // The longest on-CPU time of one paint, and the paints that blocked
+    // the GUI thread over 16 ms.
+    std::atomic<long long> longestPaintCpuMicroseconds{0};
+    std::atomic<long> slowPaints{0};
 
     // The window, after each paint: frame is the handedFrame it read before
     // painting.

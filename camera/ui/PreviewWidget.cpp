@@ -1,5 +1,7 @@
 #include "camera/ui/PreviewWidget.h"
 
+#include <chrono>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -63,7 +65,10 @@ void PreviewWidget::FlushInvalidation()
 void PreviewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const auto asked = std::chrono::steady_clock::now();
     std::lock_guard guard(m_lock);
+    m_paintLockWaitMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count();
     cv::Mat scene = m_container.DrawScene();
     const QImage image = WrapCanvas(scene);
     if (image.isNull())

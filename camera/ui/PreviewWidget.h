@@ -39,6 +39,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
+    // How long the last paint waited for the container's mutex.
+    long long m_paintLockWaitMicroseconds = 0;
+
 private:
     // After a forwarded event (lock released): the cursor and the repaints.
     void Apply(CursorKind cursor, const std::vector<RECT>& invalid);

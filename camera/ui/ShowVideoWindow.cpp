@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 #include <QApplication>
 #include <QMetaObject>
@@ -16,6 +17,23 @@ long long MicrosecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 }
+
+// The calling thread's CPU time: what of a block was work, not waiting.
+long long ThreadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+void RaiseTo(std::atomic<long long>& longest, long long value)
+{
+    long long seen = longest.load();
+    while (value > seen && !longest.compare_exchange_weak(seen, value)) {
+    }
+}
+
+constexpr long long kSlowPaintMicroseconds = 16000;
 
 bool OnGuiThread()
 {
@@ -105,13 +123,23 @@ void ShowVideoWidget::paintEvent(QPaintEvent* event)
     // painted, never the other way round.
     const long frame = m_scene->handedFrame.load();
     const Clock::time_point start = Clock::now();
+    const long long cpuStart = ThreadCpuMicroseconds();
     PreviewWidget::paintEvent(event);
+    const long long cpu = ThreadCpuMicroseconds() - cpuStart;
     const long long block = m_requestMicroseconds + MicrosecondsSince(start);
     m_requestMicroseconds = 0;
     m_scene->NotePainted(frame);
-    long long longest = m_scene->longestFrameBlockMicroseconds.load();
-    while (block > longest && !m_scene->longestFrameBlockMicroseconds.compare_exchange_weak(longest, block)) {
+    // Only this widget writes its scene's figures, so the breakdown stays
+    // with the longest block it belongs to.
+    DisplayScene& scene = *m_scene;
+    if (block > scene.longestFrameBlockMicroseconds.load()) {
+        scene.longestBlockLockWaitMicroseconds.store(m_paintLockWaitMicroseconds);
+        scene.longestBlockCpuMicroseconds.store(cpu);
+        scene.longestFrameBlockMicroseconds.store(block);
     }
+    RaiseTo(scene.longestPaintCpuMicroseconds, cpu);
+    if (block > kSlowPaintMicroseconds)
+        ++scene.slowPaints;
 }
 
 std::unique_ptr<ShowWindow> CreateShowVideoWindow(QObject* parent, const RECT& rect,

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -83,6 +84,35 @@ TEST_F(ShowVideoWindowTest, FramesArePaintedAndMeasured)
     EXPECT_EQ(shot.pixelColor(200, 150), QColor(160, 80, 40));
     EXPECT_GT(display.Statistics().longestFrameBlockMs, 0.0);
     EXPECT_EQ(display.Statistics().unpaintedDrops, 0);
+}
+
+TEST_F(ShowVideoWindowTest, APaintThatWaitsForTheDisplayLockCountsTheWaitApart)
+{
+    auto scene = std::make_shared<DisplayScene>();
+    ShowVideoWidget widget(scene, nullptr);
+    widget.resize(64, 48);
+    widget.show();
+    ASSERT_TRUE(ServeUntil([&] { return scene->paints.load() > 0; }));
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        std::lock_guard guard(scene->lock);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    });
+    while (!holding)
+        std::this_thread::yield();
+    const long paints = scene->paints.load();
+    widget.repaint();
+    holder.join();
+    ASSERT_GT(scene->paints.load(), paints);
+
+    const long long block = scene->longestFrameBlockMicroseconds.load();
+    const long long wait = scene->longestBlockLockWaitMicroseconds.load();
+    EXPECT_GE(wait, 30000);
+    EXPECT_GE(block, wait);
+    // Waiting for a lock is off the CPU.
+    EXPECT_LT(scene->longestBlockCpuMicroseconds.load(), wait);
+    EXPECT_GE(scene->slowPaints.load(), 1);
 }
 
 TEST_F(ShowVideoWindowTest, DisplayDestroyedOffTheGuiThreadLeavesAWidgetThatStillPaints)
