@@ -24,14 +24,17 @@ const char* __lsan_default_suppressions()
 }
 
 // Reports from inside libraries that are not built with the sanitizer: the
-// thread pools of OpenCV and of Qt's image drawing and conversion, whose
-// synchronisation ThreadSanitizer cannot see.
+// thread pools of OpenCV and of Qt's image drawing and conversion, and the
+// objects OpenCV makes once on first use (matrix-expression operations, the
+// codec list) behind a lock, whose synchronisation ThreadSanitizer cannot see.
 const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libgdal.so\n"
            "called_from_lib:libtbb.so\n"
            "deadlock:libgdal.so\n"
            "race:libtbb.so\n"
+           "race:libopencv_core.so\n"
+           "race:libopencv_imgcodecs.so\n"
            "race:libQt6Core.so\n"
            "race:libQt6Gui.so\n";
 }
