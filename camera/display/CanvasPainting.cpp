@@ -10,6 +10,23 @@ QImage WrapCanvas(cv::Mat& canvas)
                   QImage::Format_BGR888);
 }
 
+bool CopyToScreenImage(const cv::Mat& canvas, QImage& out)
+{
+    if (canvas.empty() || canvas.type() != CV_8UC3)
+        return false;
+    if (out.width() != canvas.cols || out.height() != canvas.rows || out.format() != QImage::Format_RGB32)
+        out = QImage(canvas.cols, canvas.rows, QImage::Format_RGB32);
+    if (out.isNull())
+        return false;
+    for (int y = 0; y < canvas.rows; ++y) {
+        const uint8_t* in = canvas.ptr<uint8_t>(y);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < canvas.cols; ++x, in += 3)
+            line[x] = 0xFF000000u | (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+    }
+    return true;
+}
+
 QColor ToQColor(COLORREF color)
 {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),

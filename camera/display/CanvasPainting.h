@@ -16,6 +16,13 @@
 // canvas. Null for any other kind of picture.
 QImage WrapCanvas(cv::Mat& canvas);
 
+// Copies a BGR canvas into out as 32-bit RGB, the format windows are drawn
+// in, reusing out's pixels when the size holds. Drawing a BGR picture makes
+// Qt convert it, spread over its worker threads, so a paint could wait for
+// workers busy elsewhere; this copy runs on the calling thread alone. False
+// for an empty or non-BGR canvas.
+bool CopyToScreenImage(const cv::Mat& canvas, QImage& out);
+
 QColor ToQColor(COLORREF color);
 
 // The outline of a window rectangle: its lines run through left..right - 1

@@ -63,6 +63,9 @@ struct DisplayStatistics {
     double longestFrameBlockMs = 0;     // see DisplayScene
     double longestBlockLockWaitMs = 0;  // of it, waiting for the display lock
     double longestBlockCpuMs = 0;       // of it, on the CPU
+    long longestBlockFaults = 0;        // page faults during it
+    long longestBlockPreemptions = 0;   // times the GUI thread was preempted in it
+    long longestBlockSleeps = 0;        // times it waited of itself in it
     double longestPaintCpuMs = 0;       // the longest on-CPU paint
     long slowPaints = 0;                // paints that blocked over 16 ms
 };

@@ -771,6 +771,9 @@ DisplayStatistics CShowVideoThread::Statistics() const
     s.longestFrameBlockMs = static_cast<double>(scene.longestFrameBlockMicroseconds.load()) / 1000.0;
     s.longestBlockLockWaitMs = static_cast<double>(scene.longestBlockLockWaitMicroseconds.load()) / 1000.0;
     s.longestBlockCpuMs = static_cast<double>(scene.longestBlockCpuMicroseconds.load()) / 1000.0;
+    s.longestBlockFaults = scene.longestBlockFaults.load();
+    s.longestBlockPreemptions = scene.longestBlockPreemptions.load();
+    s.longestBlockSleeps = scene.longestBlockSleeps.load();
     s.longestPaintCpuMs = static_cast<double>(scene.longestPaintCpuMicroseconds.load()) / 1000.0;
     s.slowPaints = scene.slowPaints.load();
     return s;

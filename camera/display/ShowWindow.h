@@ -40,6 +40,9 @@ struct DisplayScene {
     // CPU; the rest the thread spent descheduled.
     std::atomic<long long> longestBlockLockWaitMicroseconds{0};
     std::atomic<long long> longestBlockCpuMicroseconds{0};
+    std::atomic<long> longestBlockFaults{0};
+    std::atomic<long> longestBlockPreemptions{0};
+    std::atomic<long> longestBlockSleeps{0};
     // The longest on-CPU time of one paint, and the paints that blocked
     // the GUI thread over 16 ms.
     std::atomic<long long> longestPaintCpuMicroseconds{0};

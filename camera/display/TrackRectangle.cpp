@@ -14,6 +14,9 @@ namespace {
 
 // Shortest side of a crop rectangle, picture pixels.
 constexpr float kMinSide = 10.0f;
+// Rows of the outline painted in one call: two spans a row along the sides,
+// few enough that Qt fills them on the calling thread.
+constexpr int kOutlineSliceRows = 32;
 
 struct Box {
     float left, top, right, bottom;
@@ -206,10 +209,14 @@ void CTrackRectangle::Draw(cv::Mat& canvas, const RECT& source, float zoom)
                     std::min(b.bottom - source.top + reach, window.rows)};
     if (area.Width() > 0 && area.Height() > 0) {
         cv::Mat outline(area.Height(), area.Width(), CV_8UC3, cv::Scalar::all(kKeyGrey));
-        {
-            QImage image = WrapCanvas(outline);
+        // In slices of a few rows: a tall outline in one call makes Qt split
+        // the fill over its worker threads and the painting thread wait for
+        // them, and this runs on the GUI thread at every frame.
+        for (int y = 0; y < outline.rows; y += kOutlineSliceRows) {
+            cv::Mat slice = outline.rowRange(y, std::min(y + kOutlineSliceRows, outline.rows));
+            QImage image = WrapCanvas(slice);
             QPainter painter(&image);
-            painter.translate(-source.left - area.left, -source.top - area.top);
+            painter.translate(-source.left - area.left, -source.top - area.top - y);
             painter.setPen(SolidPen(m_color, m_penWidth));
             painter.setBrush(Qt::NoBrush);  // a key-grey fill would change nothing
             painter.drawRect(OutlineRect(b));

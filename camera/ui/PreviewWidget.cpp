@@ -69,12 +69,11 @@ void PreviewWidget::paintEvent(QPaintEvent*)
     std::lock_guard guard(m_lock);
     m_paintLockWaitMicroseconds =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count();
-    cv::Mat scene = m_container.DrawScene();
-    const QImage image = WrapCanvas(scene);
-    if (image.isNull())
+    const cv::Mat& scene = m_container.DrawScene();
+    if (!CopyToScreenImage(scene, m_screenImage))
         painter.fillRect(rect(), Qt::white);
     else
-        painter.drawImage(0, 0, image);
+        painter.drawImage(0, 0, m_screenImage);
 }
 
 void PreviewWidget::resizeEvent(QResizeEvent*)

@@ -6,6 +6,7 @@
 // frames never wait for the GUI thread. GUI thread only.
 #include <mutex>
 
+#include <QImage>
 #include <QWidget>
 
 #include "camera/display/DrawObject.h"
@@ -48,4 +49,5 @@ private:
 
     CObjectContainer& m_container;
     std::mutex& m_lock;
+    QImage m_screenImage;  // the last scene in the screen's own format
 };

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -18,13 +20,29 @@ long long MicrosecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 }
 
-// The calling thread's CPU time: what of a block was work, not waiting.
-long long ThreadCpuMicroseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
+// What the calling thread has used so far: CPU time (what of a block was
+// work, not waiting), page faults and the times it was preempted.
+struct ThreadUsage {
+    long long cpuMicroseconds = 0;
+    long faults = 0;
+    long preemptions = 0;
+    long sleeps = 0;  // gave up the CPU itself (waited)
+
+    static ThreadUsage Now()
+    {
+        ThreadUsage u;
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        u.cpuMicroseconds = static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+        rusage r{};
+        if (getrusage(RUSAGE_THREAD, &r) == 0) {
+            u.faults = r.ru_minflt + r.ru_majflt;
+            u.preemptions = r.ru_nivcsw;
+            u.sleeps = r.ru_nvcsw;
+        }
+        return u;
+    }
+};
 
 void RaiseTo(std::atomic<long long>& longest, long long value)
 {
@@ -123,9 +141,10 @@ void ShowVideoWidget::paintEvent(QPaintEvent* event)
     // painted, never the other way round.
     const long frame = m_scene->handedFrame.load();
     const Clock::time_point start = Clock::now();
-    const long long cpuStart = ThreadCpuMicroseconds();
+    const ThreadUsage before = ThreadUsage::Now();
     PreviewWidget::paintEvent(event);
-    const long long cpu = ThreadCpuMicroseconds() - cpuStart;
+    const ThreadUsage after = ThreadUsage::Now();
+    const long long cpu = after.cpuMicroseconds - before.cpuMicroseconds;
     const long long block = m_requestMicroseconds + MicrosecondsSince(start);
     m_requestMicroseconds = 0;
     m_scene->NotePainted(frame);
@@ -135,6 +154,9 @@ void ShowVideoWidget::paintEvent(QPaintEvent* event)
     if (block > scene.longestFrameBlockMicroseconds.load()) {
         scene.longestBlockLockWaitMicroseconds.store(m_paintLockWaitMicroseconds);
         scene.longestBlockCpuMicroseconds.store(cpu);
+        scene.longestBlockFaults.store(after.faults - before.faults);
+        scene.longestBlockPreemptions.store(after.preemptions - before.preemptions);
+        scene.longestBlockSleeps.store(after.sleeps - before.sleeps);
         scene.longestFrameBlockMicroseconds.store(block);
     }
     RaiseTo(scene.longestPaintCpuMicroseconds, cpu);

@@ -188,8 +188,9 @@ void Report(const std::vector<Camera>& cameras, const Moment& start, const Momen
     const double n = static_cast<double>(cameras.size());
     std::printf("camview: %zu %s camera(s), automatic cut on, crop rectangle and watermark; rates over %.1f s\n",
                 cameras.size(), kind, seconds);
-    double worstCpu = 0, longestBlock = 0, blockLockWait = 0, blockCpu = 0, longestPaintCpu = 0;
+    double worstCpu = 0, longestPaintCpu = 0;
     long ourDrops = 0, paints = 0, slowPaints = 0;
+    DisplayStatistics slowest;  // the display whose window blocked longest
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const Sample& a = start.cameras[i];
         const Sample& b = end.cameras[i];
@@ -199,11 +200,8 @@ void Report(const std::vector<Camera>& cameras, const Moment& start, const Momen
         const double cpu = (d.threadCpuSeconds - a.display.threadCpuSeconds) / seconds;
         const long decodeDrops = d.limitDrops + d.badDrops;
         worstCpu = std::max(worstCpu, cpu);
-        if (d.longestFrameBlockMs > longestBlock) {
-            longestBlock = d.longestFrameBlockMs;
-            blockLockWait = d.longestBlockLockWaitMs;
-            blockCpu = d.longestBlockCpuMs;
-        }
+        if (d.longestFrameBlockMs > slowest.longestFrameBlockMs)
+            slowest = d;
         longestPaintCpu = std::max(longestPaintCpu, d.longestPaintCpuMs);
         slowPaints += d.slowPaints;
         paints += d.paints;
@@ -220,15 +218,18 @@ void Report(const std::vector<Camera>& cameras, const Moment& start, const Momen
     }
     const double processCpu = (end.processCpu - start.processCpu) / seconds;
     const double peak = PeakResidentMb();
+    const double longestBlock = slowest.longestFrameBlockMs;
     std::printf("process: %.2f CPU s/s (%.2f per camera), peak resident %.1f MB, "
                 "longest GUI-thread block per frame %.1f ms (%ld paints)\n",
                 processCpu, processCpu / n, peak, longestBlock, paints);
     // A block longer than its work and lock wait is time the scheduler gave
     // to other threads.
-    std::printf("  longest block: lock wait %.1f ms, on the CPU %.1f ms, descheduled %.1f ms; "
-                "longest on-CPU paint %.1f ms; %ld paint(s) over %.0f ms\n",
-                blockLockWait, blockCpu, std::max(0.0, longestBlock - blockLockWait - blockCpu), longestPaintCpu,
-                slowPaints, kFrameBlockGoalMs);
+    std::printf("  longest block: lock wait %.1f ms, on the CPU %.1f ms, descheduled %.1f ms "
+                "(%ld page faults, preempted %ld times, waited %ld times); longest on-CPU paint %.1f ms; %ld paint(s) over %.0f ms\n",
+                slowest.longestBlockLockWaitMs, slowest.longestBlockCpuMs,
+                std::max(0.0, longestBlock - slowest.longestBlockLockWaitMs - slowest.longestBlockCpuMs),
+                slowest.longestBlockFaults, slowest.longestBlockPreemptions, slowest.longestBlockSleeps,
+                longestPaintCpu, slowPaints, kFrameBlockGoalMs);
     std::printf("goals:\n");
     std::printf("  under one core per camera: whole process %.2f, display threads at most %.2f s/s: %s\n",
                 processCpu / n, worstCpu, Verdict(processCpu / n < kCpuGoal));

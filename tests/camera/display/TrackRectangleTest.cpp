@@ -237,6 +237,24 @@ TEST(TrackRectangle, GripDragResizesThroughTheMouse)
     EXPECT_FALSE(r.OnLButtonDown(0, 20, 20, 1.0f)) << "a press elsewhere deselects";
 }
 
+TEST(TrackRectangle, ATallOutlineIsTheSameOnEveryRowBetweenItsCorners)
+{
+    // Painted in slices of rows: no seam, gap or doubled row where they meet,
+    // whatever the top's offset from the slices.
+    for (const int top : {20, 37, 51}) {
+        CTrackRectangle r;
+        r.SetRect(60, top, 260, top + 400, false);
+        cv::Mat canvas(480, 320, CV_8UC3, cv::Scalar::all(0));
+        r.Draw(canvas, RECT{0, 0, 320, 480}, 1.0f);
+        const cv::Mat reference = canvas.row(top + 10);
+        EXPECT_EQ(reference.at<cv::Vec3b>(0, 59), kBlue) << "the left side lies on the row";
+        for (int y = top + 10; y < top + 390; ++y)
+            ASSERT_EQ(cv::norm(canvas.row(y), reference, cv::NORM_INF), 0.0) << "top " << top << ", row " << y;
+        EXPECT_EQ(canvas.at<cv::Vec3b>(top - 1, 160), kBlue) << "top edge";
+        EXPECT_EQ(canvas.at<cv::Vec3b>(top + 400, 160), kBlue) << "bottom edge";
+    }
+}
+
 TEST(TrackRectangle, DrawsTheOutlineAndGripsOnlyWhenSelected)
 {
     CTrackRectangle r;
