@@ -19,7 +19,8 @@ QImage WrapCanvas(cv::Mat& canvas);
 // Copies a BGR canvas into out as 32-bit RGB, the format windows are drawn
 // in, reusing out's pixels when the size holds. Drawing a BGR picture makes
 // Qt convert it, spread over its worker threads, so a paint could wait for
-// workers busy elsewhere; this copy runs on the calling thread alone. False
+// workers busy elsewhere (OpenCV's conversion would spread it as well); this
+// copy runs on the calling thread alone. False
 // for an empty or non-BGR canvas.
 bool CopyToScreenImage(const cv::Mat& canvas, QImage& out);
 

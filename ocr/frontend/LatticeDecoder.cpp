@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,7 +284,7 @@ void DecodeLattice(OcrList<OcrCandidateBox>& candidates, Lattice& lattice, OcrLi
     CollectPathText(results);
 }
 
-std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes)
+std::vector<std::string> DecodeReadings(const std::vector<OcrCandidateBox>& boxes)
 {
     OcrList<OcrCandidateBox> candidates;
     for (const OcrCandidateBox& box : boxes)
@@ -291,11 +292,17 @@ std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes)
     Lattice lattice;
     OcrList<OcrString> results;
     DecodeLattice(candidates, lattice, results);
-    std::string text = results.count > 0
-                           ? std::string(results.head->value.Text(), size_t(results.head->value.Length()))
-                           : std::string();
+    std::vector<std::string> readings;
+    for (const auto* r = results.head; r; r = r->next)
+        readings.emplace_back(r->value.Text(), size_t(r->value.Length()));
     ClearLattice(lattice);
     results.Clear();
     candidates.Clear();
-    return text;
+    return readings;
+}
+
+std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes)
+{
+    std::vector<std::string> readings = DecodeReadings(boxes);
+    return readings.empty() ? std::string() : std::move(readings.front());
 }

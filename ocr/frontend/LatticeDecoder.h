@@ -61,8 +61,9 @@ struct PathHypothesis {
 // and CollectPathText. The caller owns and clears all three.
 void DecodeLattice(OcrList<OcrCandidateBox>& candidates, Lattice& lattice, OcrList<OcrString>& results);
 
-// The first reading DecodeLattice gives for the boxes, in their order
-// (GBK); empty when there is none.
+// Every reading DecodeLattice gives for the boxes, in its order (GBK).
+std::vector<std::string> DecodeReadings(const std::vector<OcrCandidateBox>& boxes);
+// The first of them; empty when there is none.
 std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes);
 
 // Every alternative's weight x 10.

@@ -24,20 +24,6 @@ OcrCandidateBox Box(int x, int width, std::vector<Alt> alternatives)
     return b;
 }
 
-std::vector<std::string> Decode(const std::vector<OcrCandidateBox>& boxes)
-{
-    OcrList<OcrCandidateBox> candidates;
-    for (const auto& b : boxes)
-        candidates.Insert(candidates.count, b);
-    Lattice lattice;
-    OcrList<OcrString> results;
-    DecodeLattice(candidates, lattice, results);
-    std::vector<std::string> out;
-    for (auto* r = results.head; r; r = r->next)
-        out.emplace_back(r->value.Text());
-    return out;
-}
-
 LatticeNode* Node(Lattice& lattice, int group, int index)
 {
     for (LatticeNode* n = lattice.head; n; n = n->next)
@@ -79,8 +65,8 @@ TEST(LatticeDecoder, ReadingsRankByMeanWeight)
     };
     for (const Case& c : cases) {
         // Segments [0, 9] and [12, 21]: (0,0), (0,1) and (1,1).
-        const auto readings = Decode({Box(0, 10, {{"AA", c.pairWeight}}), Box(0, 22, {{"WW", c.wideWeight}}),
-                                      Box(12, 10, {{"BB", c.pairWeight}})});
+        const auto readings = DecodeReadings({Box(0, 10, {{"AA", c.pairWeight}}), Box(0, 22, {{"WW", c.wideWeight}}),
+                                              Box(12, 10, {{"BB", c.pairWeight}})});
         EXPECT_EQ(readings, c.readings) << c.name;
     }
 }
@@ -140,7 +126,7 @@ TEST(LatticeDecoder, AGroupKeepsItsTenBestEdges)
 TEST(LatticeDecoder, PlaceholdersAndSpacesLeaveTheText)
 {
     const auto readings =
-        Decode({Box(0, 10, {{"AA", 0.9}}), Box(12, 10, {{" ", 0.68}}), Box(24, 10, {{"B ", 0.9}})});
+        DecodeReadings({Box(0, 10, {{"AA", 0.9}}), Box(12, 10, {{" ", 0.68}}), Box(24, 10, {{"B ", 0.9}})});
     ASSERT_FALSE(readings.empty());
     EXPECT_EQ(readings[0], "AAB");
 }
