@@ -1,6 +1,10 @@
 #include "recorder/encoding/Mp4Output.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "recorder/log/EngineLog.h"
 
@@ -26,6 +30,60 @@ int FlushFile(Mp4Output& out)
         return pb->error;
     out.wholeBytes = avio_tell(pb);
     return 0;
+}
+
+// The box of type at or after offset within [offset, end) of the bytes:
+// its start and size; false when there is none.
+bool FindBox(const std::vector<uint8_t>& bytes, size_t offset, size_t end, const char* type, size_t& at,
+             size_t& size)
+{
+    while (offset + 8 <= end) {
+        const uint64_t length = uint64_t{bytes[offset]} << 24 | uint64_t{bytes[offset + 1]} << 16 |
+                                uint64_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+        if (length < 8 || offset + length > end)
+            return false;
+        if (std::memcmp(&bytes[offset + 4], type, 4) == 0) {
+            at = offset;
+            size = length;
+            return true;
+        }
+        offset += length;
+    }
+    return false;
+}
+
+// A fragmented file's header says nothing of its length (its movie header
+// states 0), and a player that does not walk every fragment shows an
+// estimate; the movie header's duration field is written in place. Best
+// effort: the file plays whatever happens here.
+void WriteMovieDuration(const std::string& path, int64_t micros)
+{
+    constexpr size_t kHeadBytes = 256 * 1024;  // ftyp and moov come first
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<uint8_t> head(kHeadBytes);
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    size_t moov = 0, moovSize = 0, mvhd = 0, mvhdSize = 0;
+    if (got > 0 && FindBox(head, 0, static_cast<size_t>(got), "moov", moov, moovSize) &&
+        FindBox(head, moov + 8, moov + moovSize, "mvhd", mvhd, mvhdSize)) {
+        // Version 0: 32-bit times; 1: 64-bit. The duration follows the time scale.
+        const bool wide = head[mvhd + 8] == 1;
+        const size_t scaleAt = mvhd + 12 + (wide ? 16 : 8);
+        const size_t durationAt = scaleAt + 4;
+        if (durationAt + (wide ? 8 : 4) <= mvhd + mvhdSize) {
+            const uint32_t scale = uint32_t{head[scaleAt]} << 24 | uint32_t{head[scaleAt + 1]} << 16 |
+                                   uint32_t{head[scaleAt + 2]} << 8 | head[scaleAt + 3];
+            const uint64_t duration = static_cast<uint64_t>(av_rescale(micros, scale, 1000000));
+            uint8_t field[8];
+            const int bytes = wide ? 8 : 4;
+            for (int i = 0; i < bytes; ++i)
+                field[i] = static_cast<uint8_t>(duration >> (8 * (bytes - 1 - i)));
+            if (wide || duration <= UINT32_MAX)
+                (void)!pwrite(fd, field, static_cast<size_t>(bytes), static_cast<off_t>(durationAt));
+        }
+    }
+    close(fd);
 }
 
 void CloseStreams(Mp4Output& out)
@@ -100,6 +158,9 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
 
 int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* stream, AVPacket* packet)
 {
+    if (packet->pts != AV_NOPTS_VALUE)
+        out.endMicros = std::max(out.endMicros, av_rescale_q(packet->pts + packet->duration, encoderTimeBase,
+                                                             AVRational{1, 1000000}));
     if (const int result = WritePacket(out.muxer, encoderTimeBase, stream, packet); result < 0)
         return result;
     // The muxer holds a fragment's samples until the fragment is complete, so
@@ -119,6 +180,8 @@ bool FinishMp4Output(Mp4Output& out)
         WriteLog("Could not write the end of '%s'\n", out.path.c_str());
         written = false;
     }
+    if (written && out.fileOpened)
+        WriteMovieDuration(out.path, out.endMicros);
     if (!written && out.fileOpened) {
         // What is past the last whole fragment is a fragment cut short.
         if (out.wholeBytes <= out.headerBytes) {

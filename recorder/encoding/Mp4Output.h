@@ -25,6 +25,7 @@ struct Mp4Output {
     bool fileOpened = false;
     int64_t headerBytes = 0;  // the file's start, which holds no media
     int64_t wholeBytes = 0;   // the file up to the end of its last whole fragment
+    int64_t endMicros = 0;    // where the latest packet handed to the muxer ends
 
     Mp4Output() = default;
     Mp4Output(const Mp4Output&) = delete;
@@ -41,10 +42,11 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
 // disk, the file-size limit): then nothing more should be written.
 int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* stream, AVPacket* packet);
 
-// Writes the trailer, closes both streams and the file, frees the muxer. False
-// (logged) when the file could not be written whole: it is then cut back to
-// its last whole fragment, so it plays up to there, or removed when not even
-// one fragment was written.
+// Writes the trailer, closes both streams and the file, frees the muxer, and
+// writes the recording's length into the file's header, where players that
+// do not walk the fragments look for it. False (logged) when the file could
+// not be written whole: it is then cut back to its last whole fragment, so it
+// plays up to there, or removed when not even one fragment was written.
 bool FinishMp4Output(Mp4Output& out);
 
 // After a failed start: frees everything and removes the file when it was
