@@ -12,11 +12,11 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 #include <gtest/gtest.h>
 
 #include "platform/Folders.h"
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -25,11 +25,13 @@ bool ToolBuilt(const std::string& tool)
     return std::filesystem::exists(platform::ExecutableFolder() + "/" + tool);
 }
 
-ToolRun RunTool(const std::string& tool, const std::string& args)
+namespace {
+
+ToolRun RunCommand(const std::string& limits, const std::string& tool, const std::string& args)
 {
     ToolRun run;
-    const std::string command = "cd '" + testing::TempDir() + "' && '" + platform::ExecutableFolder() + "/" +
-                                tool + "' " + args + " 2>/dev/null";
+    const std::string command = "cd '" + testing::TempDir() + "' && " + limits + "'" +
+                                platform::ExecutableFolder() + "/" + tool + "' " + args + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
@@ -42,8 +44,6 @@ ToolRun RunTool(const std::string& tool, const std::string& args)
     return run;
 }
 
-namespace {
-
 std::string ReadLink(const std::string& link)
 {
     std::error_code error;
@@ -51,6 +51,17 @@ std::string ReadLink(const std::string& link)
 }
 
 } // namespace
+
+ToolRun RunTool(const std::string& tool, const std::string& args)
+{
+    return RunCommand("", tool, args);
+}
+
+ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& args, long kilobytes)
+{
+    // ulimit -f counts blocks of 1024 bytes.
+    return RunCommand("ulimit -f " + std::to_string(kilobytes) + " && ", tool, args);
+}
 
 ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment)
