@@ -43,9 +43,9 @@ void SilentOutput(j_common_ptr) {}
 
 // Warnings that mean picture data is missing or damaged end a decode like an
 // error: a cut-off frame gives no picture rather than a half-grey one. Harmless
-// ones (stray bytes between markers, for example) are let through. A scan
-// that repeats what earlier scans gave adds nothing but work, whatever the
-// caller keeps.
+// ones (stray bytes between markers, for example) are let through. A scan out
+// of turn in a progression (a bit of a coefficient again, AC coefficients
+// before the DC one) ends every decode: it adds nothing but work.
 void JpegEmitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
@@ -232,8 +232,24 @@ void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* bgr)
     }
 }
 
+// What libjpeg allocates to hold every coefficient of a picture of several
+// scans: each component's blocks, rounded up to whole sampling units.
+std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const auto across = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const auto down = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += static_cast<std::size_t>(across) * down * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 // Decodes every row into the target rows and releases the decompressor. The
 // watch sees every pass. CMYK rows go through one row of the codec's own.
+// A picture of several scans keeps all its coefficients, libjpeg's largest
+// buffer, which is given huge pages where it can be.
 bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatch* watch, unsigned char* pixels,
                 size_t step, JDIMENSION width, JDIMENSION height)
 {
@@ -243,6 +259,8 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatc
     }
     watch->pub.progress_monitor = WatchDecode;
     cinfo->progress = &watch->pub;
+    if (jpeg_has_multiple_scans(cinfo))
+        platform::PreferHugePagesForNextBlock(CoefficientBytes(*cinfo));
     jpeg_start_decompress(cinfo);
     if (cinfo->output_width != width || cinfo->output_height != height)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, cinfo->output_width);
@@ -266,20 +284,6 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatc
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     return true;
-}
-
-// What libjpeg allocates to hold every coefficient of a picture of several
-// scans: each component's blocks, rounded up to whole sampling units.
-std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo)
-{
-    std::size_t bytes = 0;
-    for (int i = 0; i < cinfo.num_components; ++i) {
-        const jpeg_component_info& c = cinfo.comp_info[i];
-        const auto across = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
-        const auto down = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
-        bytes += static_cast<std::size_t>(across) * down * sizeof(JBLOCK);
-    }
-    return bytes;
 }
 
 struct DecodeRequest {
@@ -339,8 +343,6 @@ cv::Mat Decode(const unsigned char* data, std::size_t size, const DecodeRequest&
         return Refuse(how, "out of memory");
     }
     platform::PreferHugePages(image.data, image.step[0] * height);
-    if (jpeg_has_multiple_scans(&cinfo))
-        platform::PreferHugePagesForNextBlock(CoefficientBytes(cinfo));
     DecodeWatch watch{};
     watch.stop = how.stop;
     if (!DecodeRows(&cinfo, &err, &watch, image.data, image.step[0], width, height))
