@@ -424,13 +424,29 @@ TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
     PutLe(tiff, 0, 4);
     tiff += std::string(200 - tiff.size() + 64, '\x55');
 
-    std::string gif = MakeGif(4, 2, {}, std::vector<std::uint8_t>(8, 0));
-    for (size_t at : {6, 30}) { // the screen and the frame
-        gif[at] = static_cast<char>(kWide & 0xFF);
-        gif[at + 1] = static_cast<char>(kWide >> 8);
-        gif[at + 2] = static_cast<char>(kHigh & 0xFF);
-        gif[at + 3] = static_cast<char>(kHigh >> 8);
-    }
+    // GIF: the screen and the frame, or the frame alone on a small screen.
+    auto gif = [&](std::initializer_list<size_t> sizesAt) {
+        std::string g = MakeGif(4, 2, {}, std::vector<std::uint8_t>(8, 0));
+        for (size_t at : sizesAt) {
+            g[at] = static_cast<char>(kWide & 0xFF);
+            g[at + 1] = static_cast<char>(kWide >> 8);
+            g[at + 2] = static_cast<char>(kHigh & 0xFF);
+            g[at + 3] = static_cast<char>(kHigh >> 8);
+        }
+        return g;
+    };
+
+    // A core (OS/2) header stored top-down, which Qt's reader cannot size.
+    std::string coreBmp = "BM";
+    PutLe(coreBmp, 27, 4);
+    PutLe(coreBmp, 0, 4);
+    PutLe(coreBmp, 26, 4);
+    PutLe(coreBmp, 12, 4);
+    PutLe(coreBmp, kWide, 2);
+    PutLe(coreBmp, static_cast<std::uint16_t>(-static_cast<int>(kHigh)), 2);
+    PutLe(coreBmp, 1, 2);
+    PutLe(coreBmp, 24, 2);
+    coreBmp += '\0';
 
     struct Case {
         const char* file;
@@ -443,7 +459,10 @@ TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
         {"huge-rle.bmp", bmp(8, 1)},
         {"huge.tif", tiff},
         {"huge.ras", SunRaster(static_cast<int>(kWide), static_cast<int>(kHigh), 24, 1, "", std::string(64, '\0'))},
-        {"huge.gif", gif},
+        {"huge.gif", gif({6, 30})},
+        {"huge-frame.gif", gif({30})},
+        {"huge-core.bmp", coreBmp},
+        {"huge.pgm", "P5 16000 8000 255\n" + std::string(64, '\0')},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -470,6 +489,10 @@ TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
     const std::string ras = ReadFileBytes(dir.file("whole.ras"));
     const std::string tif = ReadFileBytes(dir.file("whole.tif"));
     const std::string png = ReadFileBytes(dir.file("whole.png"));
+    std::vector<std::uint8_t> indices(60 * 40);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i * 7 % 4);
+    const std::string gif = MakeGif(60, 40, {}, indices);
     std::string badMap = SunRaster(13, 5, 8, 1, ColourMap(256), SunRows(13, 5, 1));
     badMap[31] = 5; // a map size that is no multiple of three
 
@@ -486,6 +509,10 @@ TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
         {"cut.png", png.substr(0, png.size() / 2), ""},
         {"empty.png", "", ""},
         {"garbage.jpg", std::string(300, '\x11'), ""},
+        {"cut.gif", gif.substr(0, gif.size() / 2), "GIF"},
+        {"short.pgm", "P5 40 30 255\n" + std::string(100, '\x40'), "cut short"},
+        {"picture.xpm", "/* XPM */\nstatic char* p[] = {\"1 1 1 1\", \"a c #000000\", \"a\"};\n",
+         "not a kind of picture read here"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
