@@ -1,8 +1,9 @@
 // ocrprobe IMAGE [--template FILE] [--binary]
 //   The page's text as UTF-8 on standard output.
 // ocrprobe --orientation IMAGE [--template FILE] [--binary]
-//   The counterclockwise turn (0, 90, 180, 270) that makes the text upright;
-//   exit 1, nothing printed, when no character answers.
+//   The counterclockwise turn (0, 90, 180, 270) that makes the text upright,
+//   read as the orientation thread reads a frame; exit 1, nothing printed,
+//   when no character answers.
 // Both read the template beside the probe unless one is named, and print the
 // load and recognition times in ms on standard error; an unreadable image or
 // template is exit 2 with the reason.
@@ -87,7 +88,8 @@ int Orientation(const probe::Args& args)
     std::fprintf(stderr, "load %.1f ms\n", Ms(start));
     start = Clock::now();
     int angle = 0;
-    const bool found = detector.Detect(in.image, angle, in.binary);
+    const bool found = in.binary ? detector.Detect(in.image, angle, true)
+                                 : DetectCameraOrientation(detector, in.image, angle);
     std::fprintf(stderr, "recognition %.1f ms\n", Ms(start));
     detector.Release();
     if (!found)

@@ -1,0 +1,89 @@
+#include "ocr/frontend/LookAlikes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// Box height against the line's character height: a full stop stays below
+// kSmallMark, a lower-case letter below kCapital (its x-height is about half
+// an em, a capital's about 0.7 em against a Chinese character's 0.9; in a
+// line of Latin only the character height is an ascender's, 0.75 em).
+constexpr double kSmallMark = 0.42;
+constexpr double kCapital = 0.72;
+// Width against the character height: the character yi spans most of an em,
+// a hyphen a third.
+constexpr double kLongBar = 0.6;
+// Where in the line's rows the box's centre lies: marks above kUpper belong
+// to the top (apostrophe, grave accent), below kLower to the foot
+// (underscore).
+constexpr double kUpper = 0.45;
+constexpr double kLower = 0.8;
+// A comma's tail makes it taller than wide; a full stop is round.
+constexpr double kDotHeight = 1.3;
+// A digit zero is an upright oval, the letter O nearly round.
+constexpr double kNarrowRing = 0.8;
+// The narrowest Chinese character's ink (liao, bu) is over half an em, its
+// line's characters about 0.9 em; a small mark's box stays under 0.4 em.
+constexpr double kNarrowestChinese = 0.45;
+constexpr double kLargestMark = 0.6;
+
+// The labels as the template holds them: GBK, an ASCII character followed
+// by a space.
+const std::string kFullStop = "\xA1\xA3";
+const std::string kYi = "\xD2\xBB";
+const std::string kComma = "\xA3\xAC";
+const std::string kEnumerationComma = "\xA1\xA2";
+const std::string kRightQuote = "\xA1\xAF";
+
+std::string Ascii(char c)
+{
+    return std::string{c, ' '};
+}
+
+} // namespace
+
+std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line)
+{
+    if (line.charHeight <= 0 || box.empty() || label.size() != 2)
+        return label;
+    const double height = double(box.height) / line.charHeight;
+    const double width = double(box.width) / line.charHeight;
+    const int span = std::max(1, line.bottom - line.top);
+    const double centre = (box.y + box.height / 2.0 - line.top) / span;
+    if (label == kFullStop || label == Ascii('o') || label == Ascii('O') || label == Ascii('0'))
+        return height < kSmallMark                       ? kFullStop
+               : box.width < kNarrowRing * box.height    ? Ascii('0')
+               : height < kCapital                       ? Ascii('o')
+                                                         : Ascii('O');
+    if (label == kYi || label == Ascii('-') || label == Ascii('_'))
+        return width >= kLongBar ? kYi : centre > kLower ? Ascii('_') : Ascii('-');
+    if (label == kComma || label == kRightQuote || label == Ascii('.'))
+        return centre < kUpper                         ? kRightQuote
+               : box.height < kDotHeight * box.width   ? Ascii('.')
+                                                       : kComma;
+    if (label == kEnumerationComma || label == Ascii('`'))
+        return centre < kUpper ? Ascii('`') : kEnumerationComma;
+    static const std::string cases = "csvwxz";
+    const char c = label[0];
+    if (label[1] == ' ' && cases.find(char(std::tolower(static_cast<unsigned char>(c)))) != std::string::npos)
+        return Ascii(height < kCapital ? char(std::tolower(static_cast<unsigned char>(c)))
+                                       : char(std::toupper(static_cast<unsigned char>(c))));
+    return label;
+}
+
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line)
+{
+    if (line.charHeight <= 0 || box.empty() || label.size() != 2)
+        return true;
+    const uint8_t lead = uint8_t(label[0]);
+    // GB2312 level 1 begins at lead byte 0xB0; the character yi has a rule
+    // of its own.
+    if (lead >= 0xB0 && label != kYi)
+        return box.width >= kNarrowestChinese * line.charHeight;
+    static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, "\xA3\xBB", "\xA3\xBA",
+                                        Ascii('.'), Ascii(':'), Ascii(';')};
+    if (std::find(std::begin(marks), std::end(marks), label) != std::end(marks))
+        return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
+    return true;
+}
