@@ -80,7 +80,8 @@ public:
     bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                          bool binary);
     // The page's grey (one channel) and its line regions as RecognizeBlocks
-    // reads them (see FindTextRegions), for a non-empty image.
+    // reads them (see FindTextRegions) once the page is prepared, for a
+    // non-empty image.
     void FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
                          std::vector<cv::Rect>& rects) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction

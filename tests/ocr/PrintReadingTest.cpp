@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "GlyphRender.h"
 #include "foundation/StringAndFilePro.h"
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/PagePreparation.h"
 #include "ocr/frontend/TextOrientationDetector.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -48,6 +50,31 @@ protected:
     }
     glyphs::Font microHei;
 };
+
+// The recognised text of a GBK reading, as UTF-32.
+std::u32string Utf32OfGbk(const std::string& gbk)
+{
+    std::vector<char> utf8(gbk.size() * 2 + 16);
+    if (!CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size())))
+        return {};
+    return glyphs::Utf8ToUtf32(utf8.data());
+}
+
+// Light falling from 235 on the left to 110 on the right, the far bottom
+// corner darker by a further third, then a camera's blur and noise.
+cv::Mat UnderLamp(const cv::Mat& print, cv::RNG& rng)
+{
+    cv::Mat out(print.size(), CV_8UC1);
+    for (int r = 0; r < print.rows; ++r)
+        for (int c = 0; c < print.cols; ++c) {
+            const double across = double(c) / print.cols, down = double(r) / print.rows;
+            const double light = (235.0 - 125.0 * across) * (1.0 - 0.33 * across * down);
+            out.at<uint8_t>(r, c) = cv::saturate_cast<uint8_t>(light * print.at<uint8_t>(r, c) / 255.0);
+        }
+    glyphs::Blur(out, 0.8);
+    glyphs::AddNoise(out, 4.0, rng);
+    return out;
+}
 
 struct Percentiles {
     std::vector<double> v;
@@ -117,6 +144,94 @@ TEST_F(PrintReading, ATextLineInMicroHei)
     EXPECT_LE(errors.Rate(), 0.02) << errors.edits << " edits in " << errors.truthLength << ": " << utf8;
 }
 
+TEST_F(PrintReading, CameraPagesAreReadWithinABound)
+{
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    std::u32string truth;
+    for (size_t i = 0; i < 4; ++i)
+        truth += Line(i) + U"\n";
+    cv::RNG rng(11);
+    glyphs::Layout layout;
+    layout.pixelSize = 31;
+    layout.width = 31 * 30;
+    struct Case {
+        const char* name;
+        cv::Mat page;
+        double bound;
+    };
+    const Case cases[] = {
+        {"31 px under a lamp: paper from 235 down to 75", UnderLamp(glyphs::RenderText(microHei, truth, layout), rng),
+         0.05},
+        {"22 px camera page: blur, uneven light, noise, JPEG", glyphs::CameraLikePage(microHei, truth, 22), 0.10},
+    };
+    for (const Case& c : cases) {
+        std::string gbk;
+        ASSERT_TRUE(ocr.Recognize(c.page, nullptr, false, gbk)) << c.name;
+        const std::u32string read = Utf32OfGbk(gbk);
+        const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, read);
+        EXPECT_LE(errors.Rate(), c.bound) << c.name << ": " << errors.edits << " edits in " << errors.truthLength
+                                          << ": " << glyphs::Utf32ToUtf8(read);
+    }
+}
+
+TEST_F(PrintReading, RegionsOfASmallPrintPageAreOnThePage)
+{
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    const std::u32string truth = Line(0) + U"\n" + Line(1);
+    std::vector<cv::Rect> glyphBoxes;
+    const cv::Mat page = glyphs::CameraLikePage(microHei, truth, 22, &glyphBoxes);
+    ASSERT_GT(PreparePage(page).scale, 1.0) << "22 px print is enlarged before the pipeline";
+    std::vector<OcrTextBlock> blocks;
+    ASSERT_TRUE(ocr.RecognizeBlocks(page, nullptr, blocks, false));
+    ASSERT_FALSE(blocks.empty());
+    const cv::Rect whole(0, 0, page.cols, page.rows);
+    for (const OcrTextBlock& b : blocks) {
+        const cv::Rect r(b.x, b.y, b.width, b.height);
+        EXPECT_EQ(r & whole, r) << "a region beyond the page";
+        EXPECT_LT(r.height, 3 * 22) << "a region taller than a line of the page";
+    }
+    // Nearly every character lies inside a region, in page coordinates.
+    size_t inside = 0, characters = 0;
+    for (const cv::Rect& g : glyphBoxes) {
+        if (g.empty())
+            continue;
+        ++characters;
+        inside += std::any_of(blocks.begin(), blocks.end(), [&](const OcrTextBlock& b) {
+            const cv::Rect grown(b.x - 2, b.y - 2, b.width + 4, b.height + 4);
+            return (g & grown) == g;
+        });
+    }
+    EXPECT_GE(inside, characters * 9 / 10) << inside << " of " << characters;
+}
+
+TEST_F(PrintReading, DatesPhoneNumbersAndLatinWordsInAChineseLine)
+{
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    const std::u32string truth = Line(4);
+    glyphs::Layout layout;
+    layout.pixelSize = 40;
+    const cv::Mat page = glyphs::RenderText(microHei, truth, layout);
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
+    const std::u32string read = Utf32OfGbk(gbk);
+    const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, read);
+    EXPECT_LE(errors.Rate(), 0.05) << errors.edits << " edits in " << errors.truthLength << ": "
+                                   << glyphs::Utf32ToUtf8(read);
+    // Zeros are digits, not full stops; a hyphen is no yi; periods stay.
+    for (const std::u32string& part : {std::u32string(U"2026"), std::u32string(U"010-6275"),
+                                       std::u32string(U".sh")}) {
+        std::u32string folded;
+        for (const char32_t c : read)
+            if (c != U' ')
+                folded.push_back(glyphs::FoldFullWidth(c));
+        EXPECT_NE(folded.find(part), std::u32string::npos) << glyphs::Utf32ToUtf8(part) << " in "
+                                                            << glyphs::Utf32ToUtf8(read);
+    }
+}
+
 TEST_F(PrintReading, APageTurnedByQuarters)
 {
     CTextOrientationDetector detector;
@@ -175,4 +290,26 @@ TEST(TemplateTrainer, SameInputsGiveTheSameBytesOnAnyNumberOfThreads)
                                                               "' --out '" + dir.file("c.tpl") + "'");
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(dir.file("c.tpl")));
+}
+
+// The shipped template's path through the trainer (every class, from one
+// font and two samples per class and form; built by the test trees) reads a
+// camera page of its font, Latin and digits included.
+TEST(FullClassTemplate, ReadsACameraPageOfItsFont)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
+        GTEST_SKIP() << "the full-class template was not built";
+    glyphs::Font song;
+    std::string error;
+    ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
+    const std::u32string truth = TestTexts();
+    const cv::Mat page = glyphs::CameraLikePage(song, truth, 31);
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
+    const std::u32string read = Utf32OfGbk(gbk);
+    const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, read);
+    EXPECT_LE(errors.Rate(), 0.05) << errors.edits << " edits in " << errors.truthLength << ": "
+                                   << glyphs::Utf32ToUtf8(read);
 }

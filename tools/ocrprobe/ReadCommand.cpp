@@ -5,9 +5,10 @@
 //   read as the orientation thread reads a frame; exit 1, nothing printed,
 //   when no character answers.
 // Both read the template beside the probe unless one is named, and print the
-// load and recognition times in ms on standard error; an unreadable image or
+// load (wall and CPU) and recognition times in ms on standard error; an unreadable image or
 // template is exit 2 with the reason.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -26,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// The process's CPU time in ms: on a busy machine wall time says little.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Inputs {
@@ -59,9 +68,10 @@ int Text(const probe::Args& args)
         return 2;
     CDocOCR ocr;  // the recognition worker's values
     auto start = Clock::now();
+    const double cpu = CpuMs();
     if (!ocr.Initialize(in.templatePath.c_str()))
         return 2;
-    std::fprintf(stderr, "load %.1f ms\n", Ms(start));
+    std::fprintf(stderr, "load %.1f ms (CPU %.1f ms)\n", Ms(start), CpuMs() - cpu);
     start = Clock::now();
     std::string gbk;
     const bool found = ocr.Recognize(in.image, nullptr, in.binary, gbk);
@@ -83,9 +93,10 @@ int Orientation(const probe::Args& args)
     detector.minBoxArea = kOrientationMinBoxArea;
     detector.minSideRatio = kOrientationMinSideRatio;
     auto start = Clock::now();
+    const double cpu = CpuMs();
     if (!detector.Initialize(in.templatePath.c_str()))
         return 2;
-    std::fprintf(stderr, "load %.1f ms\n", Ms(start));
+    std::fprintf(stderr, "load %.1f ms (CPU %.1f ms)\n", Ms(start), CpuMs() - cpu);
     start = Clock::now();
     int angle = 0;
     const bool found = in.binary ? detector.Detect(in.image, angle, true)

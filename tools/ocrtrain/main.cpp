@@ -241,13 +241,12 @@ uint64_t Seed(uint64_t base, size_t cls, size_t font, int variant)
     return base ^ (uint64_t(cls) * 0x9E3779B97F4A7C15ULL) ^ (uint64_t(font) << 48) ^ (uint64_t(variant) << 32);
 }
 
-// Each class is modelled once per form: the masked ink and the raw crop
-// differ too much (paper level, crop edges) to share one covariance. Model
-// 2c is class c's masked form, 2c + 1 its raw form; both carry its label.
-constexpr size_t kForms = 2;
-
+// Each class is one model of both forms the recogniser is given (the
+// masked ink and the raw crop): with the crops' contrast normalised they
+// share one covariance as well as a model per form did, in half the
+// template (half the load time and half the search).
 struct TrainingSet {
-    std::vector<std::vector<float>> features;  // per model, samples x dims
+    std::vector<std::vector<float>> features;  // per class, samples x dims
     int dims = 0;
     size_t samples = 0;
 };
@@ -255,7 +254,7 @@ struct TrainingSet {
 TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& classes)
 {
     TrainingSet set;
-    set.features.resize(classes.size() * kForms);
+    set.features.resize(classes.size());
     std::vector<std::unique_ptr<Tools>> tools(size_t(o.threads));
     ForEach(classes.size(), o.threads, [&](size_t c, size_t id) {
         auto& mine = tools[id];
@@ -271,8 +270,8 @@ TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& 
                 const glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
                 const cv::Mat scene =
                     Prepared(glyphs::RenderScene(*mine->fonts[f], std::u32string(1, member), style, rng), style.size);
-                mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[kForms * c]);
-                mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[kForms * c + 1]);
+                mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[c]);
+                mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[c]);
             }
         }
     });
@@ -283,7 +282,7 @@ TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& 
     for (size_t c = 0; c < set.features.size(); ++c) {
         if (set.features[c].empty())
             throw std::runtime_error("class \"" +
-                                     glyphs::Utf32ToUtf8(std::u32string(1, classes[c / kForms].members[0])) +
+                                     glyphs::Utf32ToUtf8(std::u32string(1, classes[c].members[0])) +
                                      "\": no font renders it");
         set.samples += set.features[c].size() / size_t(set.dims);
     }
@@ -436,7 +435,7 @@ bool WriteTemplate(const std::string& path, const std::vector<CharacterClass>& c
         const ClassModel& model = models[c];
         // Dividing every eigenvalue and delta by the scale multiplies the
         // discriminant by it; the weights delta / lambda - 1 stay.
-        const std::string& label = classes[c / kForms].label;
+        const std::string& label = classes[c].label;
         const double scale = scales[KindOf(label)];
         cv::Mat weights(1, model.lambdas.rows, CV_64F);
         for (int j = 0; j < model.lambdas.rows; ++j)
@@ -613,7 +612,8 @@ int Run(const Options& o)
     for (const std::u32string& g : MergedShapes())
         std::printf("  one class: %s\n", glyphs::Utf32ToUtf8(g).c_str());
     const TrainingSet set = RenderTraining(o, classes);
-    std::printf("samples     %zu (%zu fonts, %d variants, 2 forms)\n", set.samples, o.fonts.size(), o.variants);
+    std::printf("samples     %zu (%zu fonts, %d variants, 2 forms in one model)\n", set.samples, o.fonts.size(),
+                o.variants);
     std::vector<cv::Mat> means;
     const cv::Mat projection = FitProjection(set, o.threads, means);
     const std::vector<ClassModel> models = FitModels(set, projection, o.threads);
