@@ -5,7 +5,9 @@
 # 40 px) and as a camera sees it (22, 31 and 40 px: uneven light, a darker
 # corner, blur, noise, JPEG), each also turned by quarters. Both readings are
 # counted alike by "ocrpages cer" (NFKC, whitespace ignored, every character
-# counted); CPU seconds are user + system of the whole process, the
+# counted). Tesseract reads each page as one block of text (--psm 6): its
+# automatic layout takes the gaps of these pages for columns and reads them
+# out of order, which would count against it. CPU seconds are user + system of the whole process, the
 # template's load included. Then orientation on every page and turn, and the
 # template's load time. Goals: CER at most Tesseract's on every page, at most
 # 1 % on clean pages and 5 % on camera pages at 31 and 40 px; at most 1 s
@@ -50,7 +52,7 @@ while read -r file kind pixels turn family; do
   [ "$turn" = 0 ] || continue
   page=$(basename "$file")
   ours_cpu=$(cpu "$work/ours.txt" "$bin/ocrprobe" "$file")
-  theirs_cpu=$(cpu "$work/theirs.txt" tesseract "$file" stdout -l chi_sim)
+  theirs_cpu=$(cpu "$work/theirs.txt" tesseract "$file" stdout -l chi_sim --psm 6)
   ours=$("$bin/ocrpages" cer "$TEXT" "$work/ours.txt" | awk '{ print $3 }')
   theirs=$("$bin/ocrpages" cer "$TEXT" "$work/theirs.txt" | awk '{ print $3 }')
   goal=100

@@ -8,6 +8,7 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/LatticeDecoder.h"
+#include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
 
 namespace {
@@ -253,6 +254,6 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     BuildCandidates(regionMask, boxes, regionInk);
     if (boxes.empty())
         return false;
-    text = DecodeCandidates(boxes);
+    text = ReadDigitsInNumbers(DecodeCandidates(boxes));
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -86,4 +88,31 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     if (std::find(std::begin(marks), std::end(marks), label) != std::end(marks))
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
     return true;
+}
+
+std::string ReadDigitsInNumbers(const std::string& gbk)
+{
+    // Characters by their first byte: ASCII is one byte, GBK two.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < gbk.size(); i += uint8_t(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1)
+        starts.push_back(i);
+    const auto ascii = [&](size_t k) -> char {
+        return k < starts.size() && uint8_t(gbk[starts[k]]) < 0x80 ? gbk[starts[k]] : '\0';
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    std::string out = gbk;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const char c = ascii(k);
+        const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
+        const bool nextToDigit = digit(before) || digit(after);
+        const bool nextToLetter = letter(before) || letter(after);
+        if ((c == 'l' || c == 'I' || c == '|') && nextToDigit && !nextToLetter)
+            out[starts[k]] = '1';
+        else if ((c == 'o' || c == 'O') && nextToDigit && !nextToLetter)
+            out[starts[k]] = '0';
+        else if (c == '0' && letter(before) && letter(after))
+            out[starts[k]] = 'o';
+    }
+    return out;
 }

@@ -26,3 +26,9 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // Latin letter or half of a character), a small mark in a box of a whole
 // character's size. True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
+
+// A region's reading (GBK) with the letters that look like digits read as
+// digits inside numbers (l, I and | as 1, o and O as 0 next to a digit and
+// no letter), and a zero between letters read as the letter o: dates, phone
+// numbers and codes in a Chinese line.
+std::string ReadDigitsInNumbers(const std::string& gbk);
