@@ -28,6 +28,9 @@ constexpr double kNarrowRing = 0.8;
 // The narrowest Chinese character's ink (liao, bu) is over half an em, its
 // line's characters about 0.9 em; a small mark's box stays under 0.4 em.
 constexpr double kNarrowestChinese = 0.45;
+// The flattest (er, two strokes) is about 0.6 em tall against 0.9: a box of
+// x-height (lower-case Latin letters, one or two) holds none.
+constexpr double kShortestChinese = 0.6;
 constexpr double kLargestMark = 0.6;
 
 // The labels as the template holds them: GBK, an ASCII character followed
@@ -82,7 +85,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     // GB2312 level 1 begins at lead byte 0xB0; the character yi has a rule
     // of its own.
     if (lead >= 0xB0 && label != kYi)
-        return box.width >= kNarrowestChinese * line.charHeight;
+        return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight;
     static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, "\xA3\xBB", "\xA3\xBA",
                                         Ascii('.'), Ascii(':'), Ascii(';')};
     if (std::find(std::begin(marks), std::end(marks), label) != std::end(marks))
@@ -96,23 +99,33 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
     std::vector<size_t> starts;
     for (size_t i = 0; i < gbk.size(); i += uint8_t(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1)
         starts.push_back(i);
+    std::string out = gbk;
+    // The left neighbour as already read, so that a run of them turns.
     const auto ascii = [&](size_t k) -> char {
-        return k < starts.size() && uint8_t(gbk[starts[k]]) < 0x80 ? gbk[starts[k]] : '\0';
+        return k < starts.size() && uint8_t(out[starts[k]]) < 0x80 ? out[starts[k]] : '\0';
     };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
-    std::string out = gbk;
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const char c = ascii(k);
-        const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
-        const bool nextToDigit = digit(before) || digit(after);
-        const bool nextToLetter = letter(before) || letter(after);
-        if ((c == 'l' || c == 'I' || c == '|') && nextToDigit && !nextToLetter)
-            out[starts[k]] = '1';
-        else if ((c == 'o' || c == 'O') && nextToDigit && !nextToLetter)
-            out[starts[k]] = '0';
-        else if (c == '0' && letter(before) && letter(after))
-            out[starts[k]] = 'o';
+    const auto digitLike = [](char c) { return c == 'l' || c == 'I' || c == '|' || c == 'o' || c == 'O'; };
+    const auto letter = [&](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 && !digitLike(c); };
+    // Until nothing changes: a run turns from the digit beside it on.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            const char c = ascii(k);
+            const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
+            const bool inNumber = (digit(before) || digit(after)) && !letter(before) && !letter(after);
+            char read = c;
+            if ((c == 'l' || c == 'I' || c == '|') && inNumber)
+                read = '1';
+            else if ((c == 'o' || c == 'O') && inNumber)
+                read = '0';
+            else if (c == '0' && letter(before) && letter(after))
+                read = 'o';
+            if (read != c) {
+                out[starts[k]] = read;
+                changed = true;
+            }
+        }
     }
     return out;
 }

@@ -22,9 +22,9 @@ struct LineMetrics {
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
 // False when no character of the label could fill the box: a Chinese
-// character in a box much narrower than the line's characters (a digit, a
-// Latin letter or half of a character), a small mark in a box of a whole
-// character's size. True without line metrics.
+// character in a box much narrower or lower than the line's characters (a
+// digit, Latin letters of x-height, half of a character), a small mark in
+// a box of a whole character's size. True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
 // A region's reading (GBK) with the letters that look like digits read as

@@ -61,6 +61,7 @@ TEST(LookAlikes, AnswersABoxCannotHold)
     const Case cases[] = {
         {"Chinese in a whole character's box", kTian, {0, 0, 32, 32}, true},
         {"Chinese in a digit's narrow box", kTian, {0, 5, 12, 25}, false},
+        {"Chinese in two lower-case letters' low box", kTian, {0, 15, 30, 17}, false},
         {"yi is long and flat", kYi, {0, 15, 30, 3}, true},
         {"full stop in a small box", kFullStop, {0, 22, 10, 10}, true},
         {"full stop in a character's box", kFullStop, {0, 0, 30, 30}, false},
@@ -70,4 +71,25 @@ TEST(LookAlikes, AnswersABoxCannotHold)
     for (const Case& c : cases)
         EXPECT_EQ(BoxCanHold(c.label, c.box, kLine), c.fits) << c.name;
     EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
+}
+
+TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
+{
+    struct Case {
+        const char* name;
+        std::string read, wanted;  // GBK
+    };
+    const Case cases[] = {
+        {"phone number", "0l0-6275804l", "010-62758041"},
+        {"a run of ones after a digit", "7-7lll", "7-7111"},
+        {"a run of ones before a digit", "lll0", "1110"},
+        {"year and time in Chinese", "2o26\xC4\xEA" "9\xA3\xBAoo", "2026\xC4\xEA" "9\xA3\xBAoo"},
+        {"zeros after a digit", "1oo", "100"},
+        {"zero between letters", "Pyth0n", "Python"},
+        {"words stay words", "Bash install Linux", "Bash install Linux"},
+        {"a letter next to a capital stays", "lSBN978", "lSBN978"},
+        {"l between Chinese characters stays", "\xC4\xEA" "l" "\xC8\xD5", "\xC4\xEA" "l" "\xC8\xD5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadDigitsInNumbers(c.read), c.wanted) << c.name;
 }
