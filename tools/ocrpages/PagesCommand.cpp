@@ -167,8 +167,12 @@ int MakePages(const probe::Args& words)
             const bool clean = QString(page.kind) == "clean";
             const cv::Mat seen = clean ? print : Photograph(print, seed++);
             for (const int turn : {0, 90, 180, 270}) {
-                cv::Mat turned = seen;
-                if (turn != 0)
+                // Into a new image: one sharing the page's pixels would turn
+                // the page itself in place for the half turn.
+                cv::Mat turned;
+                if (turn == 0)
+                    turned = seen;
+                else
                     cv::rotate(seen, turned, turn == 90 ? cv::ROTATE_90_CLOCKWISE
                                              : turn == 180 ? cv::ROTATE_180
                                                            : cv::ROTATE_90_COUNTERCLOCKWISE);
