@@ -119,8 +119,8 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
                 read = '1';
             else if ((c == 'o' || c == 'O') && inNumber)
                 read = '0';
-            else if (c == '0' && letter(before) && letter(after))
-                read = 'o';
+            else if (c == '0' && (letter(before) || letter(after)) && !digit(before) && !digit(after))
+                read = std::isupper(static_cast<unsigned char>(letter(after) ? after : before)) ? 'O' : 'o';
             if (read != c) {
                 out[starts[k]] = read;
                 changed = true;

@@ -29,6 +29,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 
 // A region's reading (GBK) with the letters that look like digits read as
 // digits inside numbers (l, I and | as 1, o and O as 0 next to a digit and
-// no letter), and a zero between letters read as the letter o: dates, phone
-// numbers and codes in a Chinese line.
+// no letter), and a zero next to a letter and no digit read as the letter
+// (O beside a capital, else o): dates, phone numbers, codes and words in a
+// Chinese line.
 std::string ReadDigitsInNumbers(const std::string& gbk);

@@ -86,6 +86,7 @@ TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
         {"year and time in Chinese", "2o26\xC4\xEA" "9\xA3\xBAoo", "2026\xC4\xEA" "9\xA3\xBAoo"},
         {"zeros after a digit", "1oo", "100"},
         {"zero between letters", "Pyth0n", "Python"},
+        {"zero before a capital", "0K", "OK"},
         {"words stay words", "Bash install Linux", "Bash install Linux"},
         {"a letter next to a capital stays", "lSBN978", "lSBN978"},
         {"l between Chinese characters stays", "\xC4\xEA" "l" "\xC8\xD5", "\xC4\xEA" "l" "\xC8\xD5"},
