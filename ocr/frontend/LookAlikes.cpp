@@ -21,8 +21,11 @@ constexpr double kLongBar = 0.6;
 // (underscore).
 constexpr double kUpper = 0.45;
 constexpr double kLower = 0.8;
-// A comma's tail makes it taller than wide; a full stop is round.
+// A comma's tail makes it taller than wide and than a fifth of the line's
+// characters; a period is round and lower (though the candidate's dilated
+// mask may make its box a little taller than wide).
 constexpr double kDotHeight = 1.3;
+constexpr double kDotLine = 0.21;
 // A digit zero is an upright oval, the letter O nearly round.
 constexpr double kNarrowRing = 0.8;
 // The narrowest Chinese character's ink (liao, bu) is over half an em, its
@@ -65,7 +68,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
         return width >= kLongBar ? kYi : centre > kLower ? Ascii('_') : Ascii('-');
     if (label == kComma || label == kRightQuote || label == Ascii('.'))
         return centre < kUpper                         ? kRightQuote
-               : box.height < kDotHeight * box.width   ? Ascii('.')
+               : box.height < kDotHeight * box.width || height < kDotLine ? Ascii('.')
                                                        : kComma;
     if (label == kEnumerationComma || label == Ascii('`'))
         return centre < kUpper ? Ascii('`') : kEnumerationComma;

@@ -36,6 +36,7 @@ TEST(LookAlikes, TheBoxPicksTheMember)
         {"tailed mark at the foot: comma", kComma, {1, 24, 6, 10}, kComma},
         {"round mark at the foot: period", kComma, {1, 27, 6, 6}, ". "},
         {"period with a tail", ". ", {1, 24, 6, 10}, kComma},
+        {"period a little taller than wide, yet low", kComma, {1, 27, 4, 7}, ". "},
         {"mark at the top: apostrophe", kComma, {1, 1, 6, 10}, kRightQuote},
         {"enumeration comma at the foot", kEnumerationComma, {1, 24, 8, 8}, kEnumerationComma},
         {"enumeration comma at the top: grave accent", kEnumerationComma, {1, 1, 8, 8}, "` "},
