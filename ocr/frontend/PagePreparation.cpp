@@ -40,7 +40,7 @@ constexpr size_t kMinComponents = 5;
 // below them): the component side at this rank is the characters' height.
 constexpr double kHeightRank = 0.85;
 // The heights the pipeline reads well, and the one others are scaled to.
-constexpr int kLowestHeight = 30, kHighestHeight = 48, kTargetHeight = 34;
+constexpr int kLowestHeight = 30, kHighestHeight = 48, kTargetHeight = 30;
 // Enlarging stops at this factor and at this many pixels.
 constexpr double kMaxScale = 3.0;
 constexpr double kMaxPreparedPixels = 60e6;
