@@ -118,7 +118,10 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
             const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
             const bool inNumber = (digit(before) || digit(after)) && !letter(before) && !letter(after);
             char read = c;
-            if ((c == 'l' || c == 'I' || c == '|') && inNumber)
+            // A bracket beside a digit is a one unless its partner is there.
+            const bool loneBracket = (c == ']' && gbk.rfind('[', starts[k]) == std::string::npos) ||
+                                     (c == '[' && gbk.find(']', starts[k]) == std::string::npos);
+            if ((c == 'l' || c == 'I' || c == '|' || loneBracket) && inNumber)
                 read = '1';
             else if ((c == 'o' || c == 'O') && inNumber)
                 read = '0';

@@ -28,8 +28,8 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
 // A region's reading (GBK) with the letters that look like digits read as
-// digits inside numbers (l, I and | as 1, o and O as 0 next to a digit and
-// no letter), and a zero next to a letter and no digit read as the letter
+// digits inside numbers (l, I, | and a bracket without its partner as 1, o
+// and O as 0 next to a digit and no letter), and a zero next to a letter and no digit read as the letter
 // (O beside a capital, else o): dates, phone numbers, codes and words in a
 // Chinese line.
 std::string ReadDigitsInNumbers(const std::string& gbk);

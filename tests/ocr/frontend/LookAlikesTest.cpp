@@ -84,6 +84,8 @@ TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
         {"phone number", "0l0-6275804l", "010-62758041"},
         {"a run of ones after a digit", "7-7lll", "7-7111"},
         {"a run of ones before a digit", "lll0", "1110"},
+        {"a lone bracket in a number", "0]0-804]", "010-8041"},
+        {"a bracketed digit keeps its brackets", "[1]", "[1]"},
         {"year and time in Chinese", "2o26\xC4\xEA" "9\xA3\xBAoo", "2026\xC4\xEA" "9\xA3\xBAoo"},
         {"zeros after a digit", "1oo", "100"},
         {"zero between letters", "Pyth0n", "Python"},
