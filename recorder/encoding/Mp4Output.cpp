@@ -1,7 +1,5 @@
 #include "recorder/encoding/Mp4Output.h"
 
-#include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "recorder/log/EngineLog.h"
@@ -10,32 +8,24 @@ namespace encodra {
 namespace {
 
 constexpr const char* kMuxer = "mp4";
+// Fragments that a cut-off file keeps: an index without samples, one fragment
+// per key picture (and at least every kMostFragmentSeconds), each positioned
+// from its own start so it stands alone. The index waits for the first
+// fragment, so its edit lists can place the first pictures (held back for
+// B-frames) and the sound encoder's priming at time 0.
+constexpr const char* kFragmentFlags = "frag_keyframe+empty_moov+default_base_moof+delay_moov";
 
-std::string FolderOf(const std::string& path)
+// Hands what the muxer wrote so far to the system; the muxer's error, if any.
+int FlushFile(Mp4Output& out)
 {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Bytes the file may still grow by: free space of its folder less what the
-// muxer holds unwritten, and the file-size limit less what was handed over.
-int64_t RoomLeft(const Mp4Output& out)
-{
-    int64_t room = INT64_MAX;
-    struct statvfs disk {};
-    if (statvfs(FolderOf(out.path).c_str(), &disk) == 0) {
-        const int64_t unwritten = out.bytesHanded - avio_tell(out.muxer->pb);
-        room = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize) -
-               (unwritten > 0 ? unwritten : 0);
-    }
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        const int64_t underLimit = static_cast<int64_t>(limit.rlim_cur) - out.bytesHanded;
-        room = underLimit < room ? underLimit : room;
-    }
-    return room;
+    AVIOContext* pb = out.muxer->pb;
+    if (!pb)
+        return 0;
+    avio_flush(pb);
+    if (pb->error < 0)
+        return pb->error;
+    out.wholeBytes = avio_tell(pb);
+    return 0;
 }
 
 void CloseStreams(Mp4Output& out)
@@ -91,26 +81,30 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
         }
         out.fileOpened = true;
     }
-    if (const int error = avformat_write_header(out.muxer, nullptr); error < 0) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", kFragmentFlags, 0);
+    av_dict_set_int(&options, "frag_duration", int64_t{kMostFragmentSeconds} * 1000000, 0);
+    const int error = avformat_write_header(out.muxer, &options);
+    av_dict_free(&options);
+    if (error < 0) {
         WriteLog("Error occurred when opening output file: %s\n", ErrorText(error).c_str());
         return false;
     }
-    out.bytesHanded = avio_tell(out.muxer->pb);
+    if (const int flushed = FlushFile(out); flushed < 0) {
+        WriteLog("Error occurred when opening output file: %s\n", ErrorText(flushed).c_str());
+        return false;
+    }
+    out.headerBytes = out.wholeBytes;
     return true;
 }
 
 int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* stream, AVPacket* packet)
 {
-    const int64_t reserve = kTrailerReserveBytes + kTrailerReservePerPacket * (out.packetsWritten + 1);
-    if (RoomLeft(out) < packet->size + reserve)
-        return AVERROR(ENOSPC);
-    out.bytesHanded += packet->size;
-    const int result = WritePacket(out.muxer, encoderTimeBase, stream, packet);
-    if (result < 0)
+    if (const int result = WritePacket(out.muxer, encoderTimeBase, stream, packet); result < 0)
         return result;
-    ++out.packetsWritten;
-    // The interleaver reports a failed write only with a later packet.
-    return out.muxer->pb && out.muxer->pb->error < 0 ? out.muxer->pb->error : 0;
+    // The muxer holds a fragment's samples until the fragment is complete, so
+    // after each packet the file ends at a fragment's end.
+    return FlushFile(out);
 }
 
 bool FinishMp4Output(Mp4Output& out)
@@ -124,6 +118,16 @@ bool FinishMp4Output(Mp4Output& out)
     if (!CloseFile(out)) {
         WriteLog("Could not write the end of '%s'\n", out.path.c_str());
         written = false;
+    }
+    if (!written && out.fileOpened) {
+        // What is past the last whole fragment is a fragment cut short.
+        if (out.wholeBytes <= out.headerBytes) {
+            unlink(out.path.c_str());
+            WriteLog("Not one fragment of '%s' could be written: removed\n", out.path.c_str());
+        } else if (truncate(out.path.c_str(), out.wholeBytes) == 0) {
+            WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
+                     static_cast<long long>(out.wholeBytes));
+        }
     }
     return written;
 }
