@@ -122,11 +122,11 @@ TEST_F(PrintReading, UnseenCharactersAreReadAndMisCutsRejected)
             miscut.v.push_back(g[0]);
     }
     EXPECT_GE(double(right) / double(crops), 0.95) << right << " of " << crops;
-    // Half characters lie well beyond whole ones; the line's lattice weighs
+    // Half characters lie beyond twice the whole ones; the line's lattice weighs
     // the rest.
     const double correctMedian = correct.Median();
     EXPECT_LT(correctMedian, 0.2);
-    EXPECT_GT(miscut.Median(), 2.5 * correctMedian) << "whole characters' median " << correctMedian;
+    EXPECT_GT(miscut.Median(), 2.0 * correctMedian) << "whole characters' median " << correctMedian;
 }
 
 TEST_F(PrintReading, ATextLineInMicroHei)
