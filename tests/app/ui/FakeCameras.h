@@ -102,6 +102,9 @@ public:
     HRESULT SetResolution(int width, int height) override
     {
         Note("SetResolution " + std::to_string(width) + "x" + std::to_string(height));
+        // Another size rebuilds the camera, which leaves it stopped, as a V4L2 camera does.
+        if (setUp && (width != Script().width || height != Script().height))
+            running = false;
         return S_OK;
     }
     void GetCurrentResolution(int* width, int* height) override

@@ -356,6 +356,12 @@ TEST_F(RecordDialogsTest, EveryTextSpeaksTheLanguage)
         CRecordEngine bound(FAKE_ENCODRA_FOLDER);
         CRecordSetting s(&bound, nullptr, language);
         s.OnInitDialog();
+        // LUMICOR_SCREENSHOT_DIR keeps a picture of each, to look at the layout.
+        if (const char* folder = std::getenv("LUMICOR_SCREENSHOT_DIR")) {
+            const QString name = QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(folder));
+            d->grab().save(name.arg(QStringLiteral("recording-dialog")).arg(language));
+            s.grab().save(name.arg(QStringLiteral("recording-settings")).arg(language));
+        }
         for (QWidget* dialog : {static_cast<QWidget*>(d.get()), static_cast<QWidget*>(&s)})
             for (const QString& text : texts(dialog)) {
                 if (text.isEmpty() || text == QStringLiteral("Static"))
