@@ -514,7 +514,8 @@ void CLumicorDlg::EndPrint(CaptureWork& w)
             continue;
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(QString::fromStdWString(MakeTempPageName(settings)));
-        if (!GetPrintDialog().Run(printer))
+        // Like the copier it stands for, copy-print offers printers only.
+        if (!GetPrintDialog().Run(printer, PrintTargets::PrintersOnly))
             return;
         QPainter painter;
         if (!painter.begin(&printer))
