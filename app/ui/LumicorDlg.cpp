@@ -269,7 +269,7 @@ void CLumicorDlg::EnableControl(int id, bool enabled)
 
 bool CLumicorDlg::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, settings.Language);
     DDX_Check(dx, ButtonControl(IDC_BARCODE), settings.RECOGNIZE);
     DDX_Text(dx, static_cast<QLineEdit*>(Control(IDC_EXPOSURE_EDIT)), exposureValue);
     DDX_Text(dx, static_cast<QLineEdit*>(Control(IDC_COUNTER)), counter, kCounterMax);
