@@ -63,6 +63,9 @@ public:
     // code when it cannot start. StopRecord ends it, the file complete.
     virtual HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) = 0;
     virtual HRESULT StopRecord() = 0;
+    // Empty while the recording goes on (or none runs); else why it stopped
+    // writing (the disk is full, say). StopRecord keeps what was written.
+    virtual std::string RecordFailure() const { return {}; }
 
     // Where MoveVideoWindow places the display, in the parent's client pixels.
     virtual RECT DisplayRect() const = 0;

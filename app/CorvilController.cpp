@@ -103,6 +103,11 @@ HRESULT CorvilController::StartRecord(const std::wstring& file, int width, int h
     return m_controller.StartRecord(file.c_str(), width, height, fps, bitRate);
 }
 
+std::string CorvilController::RecordFailure() const
+{
+    return m_controller.RecordFailure();
+}
+
 HRESULT CorvilController::StopRecord()
 {
     return m_controller.StopRecord();

@@ -31,6 +31,7 @@ public:
     cv::Mat GrabStillImage() override;
     HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) override;
     HRESULT StopRecord() override;
+    std::string RecordFailure() const override;
     RECT DisplayRect() const override;
     void SetDisplayRect(const RECT& rect) override;
     bool AutoCut() const override;

@@ -89,6 +89,7 @@ CRecordEngine::CRecordEngine(const std::string& folder)
     SetAudioDevice = m_library.Function<decltype(SetAudioDevice)>("SetAudioDevice");
     CheckHWSupport = m_library.Function<decltype(CheckHWSupport)>("CheckHWSupport");
     SetVideoCodec = m_library.Function<decltype(SetVideoCodec)>("SetVideoCodec");
+    GetEncodeState = m_library.Function<decltype(GetEncodeState)>("GetEncodeState");
     if (!InitEncodeParams || !StartEncode || !StopEncode || !GetAudioDeviceList || !SetAudioDevice) {
         ClearEntries();
         m_library = platform::Module();
@@ -109,6 +110,7 @@ void CRecordEngine::ClearEntries()
     SetAudioDevice = nullptr;
     CheckHWSupport = nullptr;
     SetVideoCodec = nullptr;
+    GetEncodeState = nullptr;
 }
 
 int CRecordEngine::Start(std::weak_ptr<ICameraController> controller, const std::wstring& path, int fps,

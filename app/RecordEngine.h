@@ -16,7 +16,7 @@ class CRecordEngine {
 public:
     // Loads folder + "/libEncodra.so" (empty folder: the program's own) and
     // binds its entries. The first five are required: without any of them
-    // all seven stay null and nothing stays loaded. Says nothing on failure.
+    // all entries stay null and nothing stays loaded. Says nothing on failure.
     explicit CRecordEngine(const std::string& folder = {});
     ~CRecordEngine();  // Unload
     CRecordEngine(const CRecordEngine&) = delete;
@@ -60,6 +60,9 @@ public:
     decltype(&::SetAudioDevice) SetAudioDevice = nullptr;
     decltype(&::CheckHWSupport) CheckHWSupport = nullptr;
     decltype(&::SetVideoCodec) SetVideoCodec = nullptr;
+    // Optional too: how the recording stands (1 running, 0 none, 2 or -2
+    // ended by itself); the dialog asks it to see a recording that had to end.
+    decltype(&::GetEncodeState) GetEncodeState = nullptr;
 
 private:
     void ClearEntries();

@@ -10,6 +10,7 @@
 #include "camera/ui/InstallCameraUi.h"
 #include "foundation/ui/CustomFileNameDlg.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ProcessSignals.h"
 
 class CLumicorApp {
 public:
@@ -33,6 +34,7 @@ int CLumicorApp::InitInstance()
 int main(int argc, char** argv)
 {
     platform::KeepImageBuffersInHeap();
+    platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     InstallCameraUi();
     MessageBoxNotifier notifier;

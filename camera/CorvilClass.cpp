@@ -327,6 +327,11 @@ HRESULT CCorvilClass::StartRecord(const wchar_t* file, int width, int height, in
     return result;
 }
 
+std::string CCorvilClass::RecordFailure() const
+{
+    return m_recorder ? RecordGraphFailure(m_recorder->graph) : std::string();
+}
+
 HRESULT CCorvilClass::StopRecord()
 {
     if (!m_recorder)

@@ -14,6 +14,7 @@
 // Operations log to "qv_corvil.log" (VideoLog.h).
 #include <functional>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -101,6 +102,9 @@ public:
     // Ends the recording, the file complete on return: StopRecordGraph's
     // answer; E_POINTER without a recording. Runs before a display goes.
     HRESULT StopRecord();
+    // Empty while a recording goes on or none runs; else why the running one
+    // stopped writing (RecordGraphFailure). StopRecord still ends it.
+    std::string RecordFailure() const;
 
     // For the main window: the display and the main source (null when none).
     std::shared_ptr<CShowVideoPro> Display() const;

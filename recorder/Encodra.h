@@ -96,6 +96,12 @@ ENCODRA_API int StartEncode(const char* path);
  * could not be written whole (a full disk: the file holds what was written
  * up to then), until the next start. */
 ENCODRA_API int StopEncode(void);
+/* How the recording stands, for a host that shows it: 1 while one starts or
+ * runs; 0 when none does; 2 when one ended by itself (ten hours reached) with
+ * its file finished; -2 when one ended by itself because its file could not
+ * be written whole (a full disk, the file-size limit: the file holds what was
+ * written up to then). 2 and -2 last until StopEncode or the next start. */
+ENCODRA_API int GetEncodeState(void);
 
 /* Audio inputs, through libSonalink.so. */
 

@@ -5,14 +5,15 @@
 #     time of libjpeg-turbo's cjpeg on the same file (medians of nine
 #     alternating runs);
 #   - docprobe with no arguments peaks at most 25 MB resident;
-# and last runs three fake 1920x1080 MJPG cameras live in camview for 20 s,
+# then runs three fake 1920x1080 MJPG cameras live in camview for 20 s,
 # offscreen, which reports against its own goals (CPU per camera, frames
-# dropped, peak resident memory, GUI-thread block per frame).
+# dropped, peak resident memory, GUI-thread block per frame), and last records
+# 1080p30 on a busy machine beside ffmpeg (scripts/recording-bench.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# cjpeg to compare with and GNU time for the peak resident size serve these
-# comparisons only.
-scripts/deps.sh libjpeg-turbo-progs time
+# cjpeg and ffmpeg to compare with and GNU time for the peak resident size
+# serve these comparisons only.
+scripts/deps.sh libjpeg-turbo-progs time ffmpeg
 scripts/build.sh release
 bin=build-release/bin
 if [ ! -x "$bin/lumicor_bench" ]; then
@@ -73,3 +74,6 @@ awk -v m="$rss_median" -v goal="$IDLE_RSS_GOAL_KB" 'BEGIN {
 
 echo
 QT_QPA_PLATFORM=offscreen "$bin/camview" --fake --cameras 3 --seconds 20 --report
+
+echo
+scripts/recording-bench.sh "$bin"

@@ -1,11 +1,13 @@
 #include "app/ui/CVideoToFile.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
 #include "app/ui/Label.h"
 #include "app/ui/RecordSetting.h"
+#include "app/ui/RecordingTexts.h"
 #include "imaging/ui/DialogLayout.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
@@ -64,23 +66,15 @@ int CCVideoToFile::DoModal()
 
 void CCVideoToFile::SetLanguageTexts(int language)
 {
-    if (language == 1) {
-        setWindowTitle(QStringLiteral("錄影"));
-        m_start->setText(QStringLiteral("開始錄影"));
-        m_audioDevices->setText(QStringLiteral("管理音訊裝置"));
-        m_stop->setText(QStringLiteral("取消"));
-        m_prompt = QStringLiteral("請按一下“開始錄影”按鈕");
-        m_elapsedPrefix = QStringLiteral("錄影中,錄製時長為");
-        m_stopCaption = QStringLiteral("停止");
-    } else if (language == 2) {
-        setWindowTitle(QStringLiteral("Video recording"));
-        m_start->setText(QStringLiteral("Start"));
-        m_audioDevices->setText(QStringLiteral("Manage audio devices"));
-        m_stop->setText(QStringLiteral("Cancel"));
-        m_prompt = QStringLiteral("Please click \"Start\" button to start video recording");
-        m_elapsedPrefix = QStringLiteral("Video is being recorded ");
-        m_stopCaption = QStringLiteral("Stop");
-    }
+    const RecordingTexts& t = RecordingTextsFor(language);
+    setWindowTitle(t.caption);
+    m_start->setText(t.start);
+    m_audioDevices->setText(t.audioDevices);
+    m_recordSettings->setText(t.recordSettings);
+    m_stop->setText(t.cancel);
+    m_prompt = t.prompt;
+    m_elapsedPrefix = t.elapsedPrefix;
+    m_stopCaption = t.stopCaption;
 }
 
 bool CCVideoToFile::OnInitDialog()
@@ -97,18 +91,25 @@ bool CCVideoToFile::OnInitDialog()
     return true;
 }
 
+void CCVideoToFile::Tell(const QString& text)
+{
+    platform::ShowMessage(text.arg(QString::fromStdWString(outputPath)).toStdWString(),
+                          RecordingTextsFor(m_language).errorCaption.toStdWString(), MB_OK | MB_ICONERROR);
+}
+
 void CCVideoToFile::OnBnClickedStart()
 {
     const std::shared_ptr<ICameraController> controller = camera.lock();
     if (!controller || outputPath.empty())
         return;
+    const RecordingTexts& t = RecordingTextsFor(m_language);
     if (settings.VDO_FORMAT == 3) {
         if (settings.Audio.empty()) {
-            platform::ShowMessage(L"未指定音频输入设备！", L"错误", MB_OK);
+            platform::ShowMessage(t.noAudioInput.toStdWString(), t.errorCaption.toStdWString(), MB_OK);
             return;
         }
         if (settings.Decoder.empty()) {
-            platform::ShowMessage(L"未指定编码器！", L"错误", MB_OK);
+            platform::ShowMessage(t.noEncoder.toStdWString(), t.errorCaption.toStdWString(), MB_OK);
             return;
         }
         const std::string codec = QString::fromStdWString(settings.Decoder).toStdString();
@@ -117,13 +118,14 @@ void CCVideoToFile::OnBnClickedStart()
         if (m_engine.SetVideoCodec)
             m_engine.SetVideoCodec(codec.c_str());
         const int result = m_engine.Start(camera, outputPath, settings.fps, settings.BitRate, m_width, m_height);
-        // The engine shows nothing itself: its two audio failures are told here.
-        if (result == 1)
-            platform::ShowMessage(L"打开录音设备失败，请检查！\r\n视频录制失败！", L"", MB_OK);
-        else if (result == -2)
-            platform::ShowMessage(L"录音设备采集失败，请检查！\r\n视频录制失败！", L"", MB_OK);
-        if (result != 0)
-            return;
+        // The engine shows nothing itself: every failed start is told here.
+        switch (result) {
+        case 0: break;
+        case 1: Tell(t.audioOpenFailed); return;
+        case -1: Tell(t.audioLibraryMissing); return;
+        case -3: Tell(t.engineMissing); return;
+        default: Tell(t.mp4StartFailed); return;
+        }
         m_recording = true;
         // The recording gets going; the window keeps painting but takes no input.
         m_settling = true;
@@ -135,8 +137,14 @@ void CCVideoToFile::OnBnClickedStart()
         });
         return;
     }
-    if (FAILED(controller->StartRecord(outputPath, m_width, m_height, settings.fps, settings.BitRate)))
+    // A size the settings leave open is the camera's own, as for MP4.
+    int width = m_width, height = m_height;
+    if (width < 1 || height < 1)
+        controller->GetCurrentResolution(&width, &height);
+    if (FAILED(controller->StartRecord(outputPath, width, height, settings.fps, settings.BitRate))) {
+        Tell(t.startFailed);
         return;
+    }
     m_recording = true;
     RecordingStarted();
 }
@@ -150,8 +158,23 @@ void CCVideoToFile::RecordingStarted()
     m_started = true;
 }
 
+bool CCVideoToFile::EndedByItself() const
+{
+    if (!m_recording || m_settling)
+        return false;
+    if (settings.VDO_FORMAT == 3)
+        return m_engine.GetEncodeState && m_engine.GetEncodeState() != 1;
+    const std::shared_ptr<ICameraController> controller = camera.lock();
+    return controller && !controller->RecordFailure().empty();
+}
+
 void CCVideoToFile::OnTimer()
 {
+    // A recording that could not go on (its disk full) is ended and told.
+    if (EndedByItself()) {
+        OnBnClickedStop();
+        return;
+    }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(platform::GetClock().Steady() -
                                                                                m_startTick);
     const double seconds = static_cast<double>(elapsed.count()) / 1000.0;
@@ -162,11 +185,25 @@ void CCVideoToFile::OnBnClickedStop()
 {
     if (m_settling)
         return;
-    if (settings.VDO_FORMAT == 3 && m_recording && m_engine.Stop() == 0)
+    bool failed = false;
+    if (settings.VDO_FORMAT == 3 && m_recording) {
+        const int result = m_engine.Stop();
+        failed = result == -2;
+        if (result == 0 || failed)
+            m_recording = false;
+    }
+    if (const std::shared_ptr<ICameraController> controller = camera.lock()) {
+        const bool recordFailed = m_recording && !controller->RecordFailure().empty();
+        if (controller->StopRecord() == E_FAIL && m_recording)
+            failed = true;
+        failed = failed || recordFailed;
         m_recording = false;
-    if (const std::shared_ptr<ICameraController> controller = camera.lock())
-        controller->StopRecord();
+    }
     m_timer.stop();
+    if (failed) {
+        const RecordingTexts& t = RecordingTextsFor(m_language);
+        Tell(QFileInfo::exists(QString::fromStdWString(outputPath)) ? t.stoppedNoRoom : t.stoppedNothingKept);
+    }
     done(m_started ? QDialog::Accepted : QDialog::Rejected);
 }
 
@@ -182,7 +219,7 @@ void CCVideoToFile::OnBnClickedAudioDevices()
 
 void CCVideoToFile::OnBnClickedRecordSettings()
 {
-    CRecordSetting dialog(&m_engine, this);
+    CRecordSetting dialog(&m_engine, this, m_language);
     dialog.settings = settings;
     if (dialog.DoModal() == IDOK)
         settings = dialog.settings;

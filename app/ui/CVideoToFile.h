@@ -45,15 +45,18 @@ public:
     void SetLanguageTexts(int language);
 
     // Refused without camera or output path. MP4 needs an audio input and
-    // an encoder in the settings (a box each), then starts the engine; its
-    // refusals 1 and -2 are told in a box, others silently. After an MP4
-    // start the dialog takes no input for kMp4Settle while the recording
-    // gets going; then the clock runs.
+    // an encoder in the settings (a box each), then starts the engine; the
+    // other formats start the camera's own recording, at the camera's size
+    // when the settings give none. Every failed start is told in a box in
+    // the dialog's language. After an MP4 start the dialog takes no input
+    // for kMp4Settle while the recording gets going; then the clock runs.
     void OnBnClickedStart();
     // Stops what runs and ends the dialog: IDOK after a recording, else
-    // IDCANCEL. Esc and the close box do the same.
+    // IDCANCEL. Esc and the close box do the same. A recording whose file
+    // could not be written whole is told, with what was kept.
     void OnBnClickedStop();
-    // The label: the elapsed-time prefix and the seconds ("%s%.1f").
+    // The label: the elapsed-time prefix and the seconds ("%s%.1f"). A
+    // recording that ended by itself ends the dialog as Stop does.
     void OnTimer();
     // The desktop's audio-input settings, when pavucontrol is installed.
     void OnBnClickedAudioDevices();
@@ -79,6 +82,12 @@ protected:
 
 private:
     void RecordingStarted();
+    // A box with the error caption in the dialog's language; %1 in text is
+    // the recording's file.
+    void Tell(const QString& text);
+    // The running recording stopped without being asked (its file could
+    // not be written, or it reached its longest length).
+    bool EndedByItself() const;
 
     QString m_prompt;
     QString m_elapsedPrefix;

@@ -86,17 +86,23 @@ void CLumicorDlg::RecordVideo()
 
     dialog.outputPath = name + RecordingExtension(settings.VDO_FORMAT);
     int result = IDCANCEL;
+    // The camera recorded in modes 1 and 2 is set back to its size; a size
+    // that rebuilds it leaves it stopped, so it is run again (a camera that
+    // kept running answers at once).
+    const auto setBack = [](const std::shared_ptr<ICameraController>& camera, const CameraSettings& size) {
+        if (!camera)
+            return;
+        camera->SetResolution(size.FrameWidth, size.FrameHeight);
+        camera->Run();
+    };
     if (mode == 1 && portraitCamera) {
         dialog.camera = portraitCamera;
         result = dialog.DoModal();
-        if (portraitCamera)
-            portraitCamera->SetResolution(settings.PortraitCamera.FrameWidth, settings.PortraitCamera.FrameHeight);
+        setBack(portraitCamera, settings.PortraitCamera);
     } else if (mode == 2 && additionalCamera) {
         dialog.camera = additionalCamera;
         result = dialog.DoModal();
-        if (additionalCamera)
-            additionalCamera->SetResolution(settings.AdditionalCamera.FrameWidth,
-                                            settings.AdditionalCamera.FrameHeight);
+        setBack(additionalCamera, settings.AdditionalCamera);
     } else {
         dialog.camera = docCamera;
         result = dialog.DoModal();

@@ -7,6 +7,7 @@
 
 #include "app/RecordEngine.h"
 #include "app/ui/DataExchange.h"
+#include "app/ui/RecordingTexts.h"
 #include "imaging/ui/DialogLayout.h"
 
 namespace {
@@ -31,12 +32,14 @@ void AddSorted(QComboBox* list, const QString& text)
     list->insertItem(at, text);
 }
 
-CRecordSetting::CRecordSetting(CRecordEngine* engine, QWidget* parent) : QDialog(parent), m_engine(engine)
+CRecordSetting::CRecordSetting(CRecordEngine* engine, QWidget* parent, int language)
+    : QDialog(parent), m_engine(engine), m_language(language)
 {
-    setWindowTitle(QStringLiteral("录制参数设置"));
+    const RecordingTexts& t = RecordingTextsFor(language);
+    setWindowTitle(t.settingsCaption);
     setFixedSize(DialogSize(214, 107));
-    auto label = [this](const char* text, int y) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
+    auto label = [this](const QString& text, int y) {
+        auto* l = new QLabel(text, this);
         l->setGeometry(DialogRect(10, y + 2, 48, 10));
     };
     auto combo = [this](int id, int y) {
@@ -46,23 +49,26 @@ CRecordSetting::CRecordSetting(CRecordEngine* engine, QWidget* parent) : QDialog
         c->setEditable(false);
         return c;
     };
-    label("帧率：", 8);
+    label(t.frameRate, 8);
     m_frameRate = new QLineEdit(this);
     m_frameRate->setObjectName(QStringLiteral("edit%1").arg(IDC_FRAME_RATE));
     m_frameRate->setGeometry(DialogRect(60, 8, 144, 14));
-    label("图像质量：", 27);
+    label(t.quality, 27);
     m_quality = combo(IDC_QUALITY, 27);
     m_quality->addItems({QStringLiteral("57600"), QStringLiteral("115200"), QStringLiteral("172800")});
-    label("录音设备：", 46);
+    label(t.audioInput, 46);
     m_audio = combo(IDC_AUDIO_INPUT, 46);
-    label("编码器：", 65);
+    label(t.encoder, 65);
     m_encoders = combo(IDC_ENCODER, 65);
-    QPushButton* defaults = CreateDialogButton(this, "默认值", QRect(10, 86, 50, 14));
+    QPushButton* defaults = CreateDialogButton(this, "", QRect(10, 86, 50, 14));
+    defaults->setText(t.defaults);
     defaults->setObjectName(QStringLiteral("button%1").arg(IDC_DEFAULTS));
-    QPushButton* ok = CreateDialogButton(this, "确认", QRect(96, 86, 50, 14));
+    QPushButton* ok = CreateDialogButton(this, "", QRect(96, 86, 50, 14));
+    ok->setText(t.ok);
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
-    QPushButton* cancel = CreateDialogButton(this, "取消", QRect(154, 86, 50, 14));
+    QPushButton* cancel = CreateDialogButton(this, "", QRect(154, 86, 50, 14));
+    cancel->setText(t.cancel);
     cancel->setObjectName(QStringLiteral("button2"));
     connect(defaults, &QPushButton::clicked, this, &CRecordSetting::OnBnClickedDefaults);
     connect(ok, &QPushButton::clicked, this, &CRecordSetting::OnBnClickedOk);

@@ -26,7 +26,8 @@ public:
     static const char* const kEncoderNames[7];
 
     // engine: the recording dialog's binding, not owned; null: empty lists.
-    explicit CRecordSetting(CRecordEngine* engine, QWidget* parent = nullptr);
+    // language: 0 simplified Chinese, 1 traditional, 2 English (others as 0).
+    explicit CRecordSetting(CRecordEngine* engine, QWidget* parent = nullptr, int language = 0);
 
     // OnInitDialog, then the modal loop: IDOK or IDCANCEL.
     int DoModal();
@@ -52,6 +53,7 @@ public:
 
 private:
     CRecordEngine* m_engine;
+    int m_language;
     QLineEdit* m_frameRate;
     QComboBox* m_quality;
     QComboBox* m_audio;

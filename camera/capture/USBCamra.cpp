@@ -621,6 +621,10 @@ HRESULT CUSBCamra::Rebuild()
 
 HRESULT CUSBCamra::SetResolution(int width, int height)
 {
+    // Only a new size rebuilds, which leaves the camera stopped: a running
+    // camera asked for the size it has keeps running.
+    if (width == m_width && height == m_height)
+        return S_OK;
     m_width = width;
     m_height = height;
     return Rebuild();

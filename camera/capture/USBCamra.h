@@ -100,7 +100,8 @@ public:
     cv::Mat GrabStillImage() override;
 
     // Both rebuild a set-up camera at once (left stopped) and answer the
-    // set-up's result; S_OK when there is nothing to rebuild.
+    // set-up's result; S_OK when there is nothing to rebuild, which includes
+    // the size or index the camera already has (it keeps running).
     HRESULT SetResolution(int width, int height) override;
     void GetCurrentResolution(int* width, int* height) override;  // -1 x -1 before any choice
     HRESULT SetFormatIndex(int index) override;

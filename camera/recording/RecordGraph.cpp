@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +109,11 @@ public:
     HRESULT Open(RecordFrameSource frames, const std::string& path, int width, int height, int fps, int bitRate,
                  const std::string& audioDevice);
     HRESULT End();
+    std::string Failure() const
+    {
+        std::lock_guard lock(m_muxLock);
+        return m_failure;
+    }
 
 private:
     bool OpenVideo(int width, int height, int fps, int bitRate);
@@ -118,14 +124,26 @@ private:
     bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet);
     void Fail(const std::string& why);
     bool WaitUntil(SteadyClock::time_point when);  // false when stopping
+    // With m_muxLock held: hands what the muxer wrote to the system and
+    // notes where the file is whole; false once it cannot be written.
+    bool FlushLocked();
     void Discard();
+    // After a write failed: the file cut back to its last whole packet and
+    // given its name, or removed when it holds nothing recorded.
+    void KeepWhatWasWritten();
 
     RecordFrameSource m_frames;
     platform::tempsibling::Target m_target;
-    std::string m_tempPath;
+    // Where the file is written: the target itself when no file had that
+    // name (a recording cut off by a crash keeps its name), else a temporary
+    // file beside it that replaces it at the end.
+    std::string m_writePath;
+    bool m_inPlace = false;
     FormatContext m_format;
-    std::mutex m_muxLock;  // the muxer and m_failure
+    mutable std::mutex m_muxLock;  // the muxer, m_failure and the byte counts
     std::string m_failure;
+    int64_t m_headerBytes = 0;  // the file's start, which holds no picture or sound
+    int64_t m_wholeBytes = 0;   // the file up to its last packet written whole
     bool m_headerWritten = false;
     bool m_ended = false;
 
@@ -249,7 +267,15 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
     m_fps = fps;
     if (!platform::tempsibling::Resolve(path, m_target))
         return E_FAIL;
-    const int fd = platform::tempsibling::Create(m_target, m_tempPath);
+    int fd = -1;
+    if (!m_target.exists) {
+        fd = ::open(m_target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_inPlace = fd >= 0;
+        if (m_inPlace)
+            m_writePath = m_target.path;
+    }
+    if (fd < 0)
+        fd = platform::tempsibling::Create(m_target, m_writePath);
     if (fd < 0) {
         Fail(std::string("cannot create the file: ") + std::strerror(errno));
         return E_FAIL;
@@ -257,7 +283,7 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
     ::close(fd);  // libavformat opens it by name
 
     AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "asf", m_tempPath.c_str()) < 0 || !format) {
+    if (avformat_alloc_output_context2(&format, nullptr, "asf", m_writePath.c_str()) < 0 || !format) {
         Discard();
         return E_FAIL;
     }
@@ -274,9 +300,14 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
         m_pcm.reset();
         m_audio.reset();
     }
-    int rc = avio_open(&m_format->pb, m_tempPath.c_str(), AVIO_FLAG_WRITE);
+    int rc = avio_open(&m_format->pb, m_writePath.c_str(), AVIO_FLAG_WRITE);
     if (rc >= 0)
         rc = avformat_write_header(m_format.get(), nullptr);
+    if (rc >= 0) {
+        std::lock_guard lock(m_muxLock);
+        rc = FlushLocked() ? 0 : m_format->pb->error;
+        m_headerBytes = m_wholeBytes;
+    }
     if (rc < 0) {
         Fail("cannot write the file: " + AvError(rc));
         Discard();
@@ -310,7 +341,9 @@ bool RecordGraph::Recording::Encode(AVCodecContext* codec, AVStream* stream, AVF
             av_packet_unref(packet);
             return false;
         }
-        const int written = av_interleaved_write_frame(m_format.get(), packet);
+        int written = av_interleaved_write_frame(m_format.get(), packet);
+        if (written >= 0 && !FlushLocked())
+            written = m_format->pb->error;
         lock.unlock();
         if (written < 0) {
             Fail("cannot write the file: " + AvError(written));
@@ -334,6 +367,7 @@ void RecordGraph::Recording::VideoLoop()
     cv::Mat canvas(height, width, CV_8UC3, cv::Scalar::all(0));
     const auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) / m_fps;
     const SteadyClock::time_point start = SteadyClock::now();
+    int64_t shown = -1;  // the tick of the last picture encoded
     for (int64_t tick = 0; WaitUntil(start + tick * period);) {
         const cv::Mat picture = m_frames();
         if (!picture.empty() && picture.depth() == CV_8U)
@@ -346,10 +380,18 @@ void RecordGraph::Recording::VideoLoop()
         frame->pts = tick;
         if (!Encode(m_video.get(), m_videoStream, frame.get(), packet.get()))
             return;
+        shown = tick;
         // One frame per period; when encoding fell behind, the missed periods
         // are skipped so the file's time line keeps to the clock.
         const int64_t due = (SteadyClock::now() - start) / period;
         tick = std::max(tick + 1, due);
+    }
+    // Stopped: when the last periods were skipped, the last picture is shown
+    // once more in the last one, so the file lasts until the stop.
+    const int64_t last = (SteadyClock::now() - start) / period - 1;
+    if (shown >= 0 && last > shown) {
+        frame->pts = last;
+        Encode(m_video.get(), m_videoStream, frame.get(), packet.get());
     }
 }
 
@@ -406,12 +448,39 @@ void RecordGraph::Recording::AudioLoop()
     }
 }
 
+bool RecordGraph::Recording::FlushLocked()
+{
+    AVIOContext* pb = m_format->pb;
+    avio_flush(pb);
+    if (pb->error < 0)
+        return false;
+    // The muxer writes whole packets of its own, so the file ends on one.
+    m_wholeBytes = avio_tell(pb);
+    return true;
+}
+
 void RecordGraph::Recording::Discard()
 {
     m_format.reset();
-    if (!m_tempPath.empty())
-        ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
+    if (!m_writePath.empty())
+        ::unlink(m_writePath.c_str());
+    m_writePath.clear();
+}
+
+void RecordGraph::Recording::KeepWhatWasWritten()
+{
+    m_format.reset();
+    if (m_writePath.empty())
+        return;
+    if (m_wholeBytes <= m_headerBytes || ::truncate(m_writePath.c_str(), m_wholeBytes) != 0) {
+        Discard();
+        return;
+    }
+    std::fprintf(stderr, "Recording to %s: kept the first %lld bytes, written whole\n", m_target.path.c_str(),
+                 static_cast<long long>(m_wholeBytes));
+    if (!m_inPlace && !platform::tempsibling::Commit(m_writePath, m_target))
+        ::unlink(m_writePath.c_str());
+    m_writePath.clear();
 }
 
 HRESULT RecordGraph::Recording::End()
@@ -447,12 +516,12 @@ HRESULT RecordGraph::Recording::End()
             Fail("cannot finish the file: " + AvError(rc));
     }
     if (!m_failure.empty()) {
-        Discard();
+        KeepWhatWasWritten();
         return E_FAIL;
     }
     m_format.reset();
-    const bool committed = platform::tempsibling::Commit(m_tempPath, m_target);
-    m_tempPath.clear();
+    const bool committed = m_inPlace || platform::tempsibling::Commit(m_writePath, m_target);
+    m_writePath.clear();
     return committed ? S_OK : E_FAIL;
 }
 
@@ -498,6 +567,11 @@ HRESULT BuildRecordGraph(RecordGraph& graph, RecordFrameSource frames, const std
         return hr;
     graph.recording = std::move(recording);
     return S_OK;
+}
+
+std::string RecordGraphFailure(const RecordGraph& graph)
+{
+    return graph.recording ? graph.recording->Failure() : std::string();
 }
 
 HRESULT StopRecordGraph(RecordGraph& graph)

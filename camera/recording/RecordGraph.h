@@ -9,9 +9,11 @@
 //
 // The controller's thread calls BuildRecordGraph and StopRecordGraph; the
 // frame callback runs on the pacing thread until StopRecordGraph returns, so
-// whatever it reads (the display) must outlive that call. The file is written
-// beside its target under a temporary name and renamed over it by a
-// successful stop, so a failed recording leaves an older file whole.
+// whatever it reads (the display) must outlive that call. Over an existing
+// file the recording is written beside it under a temporary name and renamed
+// over it by the stop, so a recording that fails before anything is written
+// leaves an older file whole; a file of a new name is written under that name from the start, so a recording cut
+// off by a crash plays up to where it was.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,8 +65,14 @@ HRESULT BuildRecordGraph(RecordGraph& graph, RecordFrameSource frames, const std
                          int height, int fps, int bitRate,
                          const std::optional<std::string>& audioDevice = std::nullopt);
 
+// Empty while the recording goes on (or none runs); else why it stopped
+// writing (a full disk, the file-size limit): its threads end, and
+// StopRecordGraph keeps what was written. Any thread.
+std::string RecordGraphFailure(const RecordGraph& graph);
+
 // Ends the recording: joins both threads (the frame callback is not called
-// after return), finishes the file and renames it into place. S_FALSE (1)
-// when nothing records; E_FAIL when writing failed (a full disk), leaving no
-// file; else S_OK. The graph is empty afterwards.
+// after return), finishes the file and gives it its name. S_FALSE (1) when
+// nothing records; E_FAIL when writing failed (a full disk): the file then
+// holds what was written whole up to the failure, and plays, or is removed
+// when that is nothing; else S_OK. The graph is empty afterwards.
 HRESULT StopRecordGraph(RecordGraph& graph);

@@ -151,6 +151,9 @@ int CreateOutputStream(EncoderStream& s, AVFormatContext* muxer, const AVCodec**
         c->time_base = s.stream->time_base;
         c->gop_size = kGroupOfPictures;
         c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+        // As many threads as the encoder finds useful for the machine: on one
+        // thread a large picture cannot keep its pace once other work runs.
+        c->thread_count = 0;
     } else if (codec->type == AVMEDIA_TYPE_AUDIO) {
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
         c->bit_rate = kAudioBitRate;

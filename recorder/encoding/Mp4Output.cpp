@@ -1,8 +1,10 @@
 #include "recorder/encoding/Mp4Output.h"
 
-#include <sys/resource.h>
-#include <sys/statvfs.h>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "recorder/log/EngineLog.h"
 
@@ -10,32 +12,78 @@ namespace encodra {
 namespace {
 
 constexpr const char* kMuxer = "mp4";
+// Fragments that a cut-off file keeps: an index without samples, one fragment
+// per key picture (and at least every kMostFragmentSeconds), each positioned
+// from its own start so it stands alone. The index waits for the first
+// fragment, so its edit lists can place the first pictures (held back for
+// B-frames) and the sound encoder's priming at time 0.
+constexpr const char* kFragmentFlags = "frag_keyframe+empty_moov+default_base_moof+delay_moov";
 
-std::string FolderOf(const std::string& path)
+// Hands what the muxer wrote so far to the system; the muxer's error, if any.
+int FlushFile(Mp4Output& out)
 {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    AVIOContext* pb = out.muxer->pb;
+    if (!pb)
+        return 0;
+    avio_flush(pb);
+    if (pb->error < 0)
+        return pb->error;
+    out.wholeBytes = avio_tell(pb);
+    return 0;
 }
 
-// Bytes the file may still grow by: free space of its folder less what the
-// muxer holds unwritten, and the file-size limit less what was handed over.
-int64_t RoomLeft(const Mp4Output& out)
+// The box of type at or after offset within [offset, end) of the bytes:
+// its start and size; false when there is none.
+bool FindBox(const std::vector<uint8_t>& bytes, size_t offset, size_t end, const char* type, size_t& at,
+             size_t& size)
 {
-    int64_t room = INT64_MAX;
-    struct statvfs disk {};
-    if (statvfs(FolderOf(out.path).c_str(), &disk) == 0) {
-        const int64_t unwritten = out.bytesHanded - avio_tell(out.muxer->pb);
-        room = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize) -
-               (unwritten > 0 ? unwritten : 0);
+    while (offset + 8 <= end) {
+        const uint64_t length = uint64_t{bytes[offset]} << 24 | uint64_t{bytes[offset + 1]} << 16 |
+                                uint64_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+        if (length < 8 || offset + length > end)
+            return false;
+        if (std::memcmp(&bytes[offset + 4], type, 4) == 0) {
+            at = offset;
+            size = length;
+            return true;
+        }
+        offset += length;
     }
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        const int64_t underLimit = static_cast<int64_t>(limit.rlim_cur) - out.bytesHanded;
-        room = underLimit < room ? underLimit : room;
+    return false;
+}
+
+// A fragmented file's header says nothing of its length (its movie header
+// states 0), and a player that does not walk every fragment shows an
+// estimate; the movie header's duration field is written in place. Best
+// effort: the file plays whatever happens here.
+void WriteMovieDuration(const std::string& path, int64_t micros)
+{
+    constexpr size_t kHeadBytes = 256 * 1024;  // ftyp and moov come first
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<uint8_t> head(kHeadBytes);
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    size_t moov = 0, moovSize = 0, mvhd = 0, mvhdSize = 0;
+    if (got > 0 && FindBox(head, 0, static_cast<size_t>(got), "moov", moov, moovSize) &&
+        FindBox(head, moov + 8, moov + moovSize, "mvhd", mvhd, mvhdSize)) {
+        // Version 0: 32-bit times; 1: 64-bit. The duration follows the time scale.
+        const bool wide = head[mvhd + 8] == 1;
+        const size_t scaleAt = mvhd + 12 + (wide ? 16 : 8);
+        const size_t durationAt = scaleAt + 4;
+        if (durationAt + (wide ? 8 : 4) <= mvhd + mvhdSize) {
+            const uint32_t scale = uint32_t{head[scaleAt]} << 24 | uint32_t{head[scaleAt + 1]} << 16 |
+                                   uint32_t{head[scaleAt + 2]} << 8 | head[scaleAt + 3];
+            const uint64_t duration = static_cast<uint64_t>(av_rescale(micros, scale, 1000000));
+            uint8_t field[8];
+            const int bytes = wide ? 8 : 4;
+            for (int i = 0; i < bytes; ++i)
+                field[i] = static_cast<uint8_t>(duration >> (8 * (bytes - 1 - i)));
+            if (wide || duration <= UINT32_MAX)
+                (void)!pwrite(fd, field, static_cast<size_t>(bytes), static_cast<off_t>(durationAt));
+        }
     }
-    return room;
+    close(fd);
 }
 
 void CloseStreams(Mp4Output& out)
@@ -91,26 +139,33 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
         }
         out.fileOpened = true;
     }
-    if (const int error = avformat_write_header(out.muxer, nullptr); error < 0) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", kFragmentFlags, 0);
+    av_dict_set_int(&options, "frag_duration", int64_t{kMostFragmentSeconds} * 1000000, 0);
+    const int error = avformat_write_header(out.muxer, &options);
+    av_dict_free(&options);
+    if (error < 0) {
         WriteLog("Error occurred when opening output file: %s\n", ErrorText(error).c_str());
         return false;
     }
-    out.bytesHanded = avio_tell(out.muxer->pb);
+    if (const int flushed = FlushFile(out); flushed < 0) {
+        WriteLog("Error occurred when opening output file: %s\n", ErrorText(flushed).c_str());
+        return false;
+    }
+    out.headerBytes = out.wholeBytes;
     return true;
 }
 
 int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* stream, AVPacket* packet)
 {
-    const int64_t reserve = kTrailerReserveBytes + kTrailerReservePerPacket * (out.packetsWritten + 1);
-    if (RoomLeft(out) < packet->size + reserve)
-        return AVERROR(ENOSPC);
-    out.bytesHanded += packet->size;
-    const int result = WritePacket(out.muxer, encoderTimeBase, stream, packet);
-    if (result < 0)
+    if (packet->pts != AV_NOPTS_VALUE)
+        out.endMicros = std::max(out.endMicros, av_rescale_q(packet->pts + packet->duration, encoderTimeBase,
+                                                             AVRational{1, 1000000}));
+    if (const int result = WritePacket(out.muxer, encoderTimeBase, stream, packet); result < 0)
         return result;
-    ++out.packetsWritten;
-    // The interleaver reports a failed write only with a later packet.
-    return out.muxer->pb && out.muxer->pb->error < 0 ? out.muxer->pb->error : 0;
+    // The muxer holds a fragment's samples until the fragment is complete, so
+    // after each packet the file ends at a fragment's end.
+    return FlushFile(out);
 }
 
 bool FinishMp4Output(Mp4Output& out)
@@ -124,6 +179,18 @@ bool FinishMp4Output(Mp4Output& out)
     if (!CloseFile(out)) {
         WriteLog("Could not write the end of '%s'\n", out.path.c_str());
         written = false;
+    }
+    if (written && out.fileOpened)
+        WriteMovieDuration(out.path, out.endMicros);
+    if (!written && out.fileOpened) {
+        // What is past the last whole fragment is a fragment cut short.
+        if (out.wholeBytes <= out.headerBytes) {
+            unlink(out.path.c_str());
+            WriteLog("Not one fragment of '%s' could be written: removed\n", out.path.c_str());
+        } else if (truncate(out.path.c_str(), out.wholeBytes) == 0) {
+            WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
+                     static_cast<long long>(out.wholeBytes));
+        }
     }
     return written;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The MP4 file of one recording: the "mp4" muxer (whatever the path's
 // extension) with the video stream 0 and the audio stream 1, their encoders,
-// the file and its header; packets written only while room for the trailer
-// is left; the trailer. Used by the encoding thread alone.
+// the file and its header, the packets and the trailer. Written as fragments
+// of at most kMostFragmentSeconds, each handed to the system as soon as it is
+// complete, so a recording cut off at any moment (the process killed, the
+// disk full) plays up to its last fragment. Used by the encoding thread alone.
 #include <cstdint>
 #include <string>
 
@@ -10,10 +12,8 @@
 
 namespace encodra {
 
-// Kept free for the trailer (the sample tables grow with every packet): the
-// file must be able to take this much more after any packet written.
-inline constexpr int64_t kTrailerReserveBytes = 64 * 1024;
-inline constexpr int64_t kTrailerReservePerPacket = 64;
+// A fragment ends at every key picture, and at the latest after this long.
+inline constexpr int kMostFragmentSeconds = 2;
 
 struct Mp4Output {
     AVFormatContext* muxer = nullptr;
@@ -23,8 +23,9 @@ struct Mp4Output {
     bool hasAudio = false;
     std::string path;
     bool fileOpened = false;
-    int64_t packetsWritten = 0;
-    int64_t bytesHanded = 0;  // header and packets given to the muxer
+    int64_t headerBytes = 0;  // the file's start, which holds no media
+    int64_t wholeBytes = 0;   // the file up to the end of its last whole fragment
+    int64_t endMicros = 0;    // where the latest packet handed to the muxer ends
 
     Mp4Output() = default;
     Mp4Output(const Mp4Output&) = delete;
@@ -36,14 +37,16 @@ struct Mp4Output {
 bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings& settings,
                    const EncoderChoice& choice);
 
-// Writes one packet (timestamps in encoderTimeBase) unless that would leave
-// less room than the trailer needs, on the disk (the folder's free space) or
-// under the process's file-size limit: then AVERROR(ENOSPC) and nothing is
-// written. Else the muxer's result; negative once the file cannot be written.
+// Writes one packet (timestamps in encoderTimeBase) and hands what the muxer
+// wrote to the system. 0, or negative once the file cannot be written (a full
+// disk, the file-size limit): then nothing more should be written.
 int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* stream, AVPacket* packet);
 
-// Writes the trailer, closes both streams and the file, frees the muxer.
-// False (logged) when the trailer or the file's last bytes cannot be written.
+// Writes the trailer, closes both streams and the file, frees the muxer, and
+// writes the recording's length into the file's header, where players that
+// do not walk the fragments look for it. False (logged) when the file could
+// not be written whole: it is then cut back to its last whole fragment, so it
+// plays up to there, or removed when not even one fragment was written.
 bool FinishMp4Output(Mp4Output& out);
 
 // After a failed start: frees everything and removes the file when it was

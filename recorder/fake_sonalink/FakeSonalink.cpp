@@ -28,8 +28,11 @@ constexpr double kToneDbfs = -12.0;
 
 struct Capture {
     Clock::time_point firstSound;
-    std::optional<int64_t> endFrame;  // sound ends here when set
-    int64_t delivered = 0;            // sample pairs handed out
+    std::optional<int64_t> endFrame;    // sound ends here when set
+    std::optional<int64_t> errorFrame;  // from here on every read fails
+    long speedPercent = 100;            // 0: as fast as it is read
+    std::chrono::milliseconds stallAt{-1}, stallFor{0};
+    int64_t delivered = 0;              // sample pairs handed out
 };
 
 std::mutex g_lock;
@@ -54,15 +57,42 @@ long EnvNumber(const char* name, long minimum, long fallback)
     return fallback;
 }
 
-// Sample pairs captured by now: whole ones since the first sound, up to the end.
-int64_t CapturedFrames(const Capture& capture)
+// Sample pairs captured by now: whole ones since the first sound at the
+// scripted speed, none during a stall, up to the end. Unlimited at speed 0.
+int64_t CapturedFrames(const Capture& capture, int asked)
 {
+    if (capture.speedPercent == 0) {
+        const int64_t frames = capture.delivered + asked;
+        return capture.endFrame ? std::min(frames, *capture.endFrame) : frames;
+    }
     const auto since = Clock::now() - capture.firstSound;
     if (since.count() < 0)
         return 0;
+    if (capture.stallAt.count() >= 0 && since >= capture.stallAt && since < capture.stallAt + capture.stallFor)
+        return capture.delivered;
     const int64_t frames = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() *
-                           SONALINK_SAMPLE_RATE / 1000000000;
+                           SONALINK_SAMPLE_RATE / 1000000000 * capture.speedPercent / 100;
     return capture.endFrame ? std::min(frames, *capture.endFrame) : frames;
+}
+
+// "A:B" as two whole numbers from 0; false, said on standard error, otherwise.
+bool EnvPair(const char* name, long& first, long& second)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    first = std::strtol(value, &end, 10);
+    if (end != value && *end == ':' && errno == 0 && first >= 0) {
+        const char* rest = end + 1;
+        second = std::strtol(rest, &end, 10);
+        if (end != rest && *end == '\0' && errno == 0 && second >= 0)
+            return true;
+    }
+    std::fprintf(stderr, "libSonalink (fake): %s=\"%s\" is not two whole numbers from 0 as A:B; ignored\n", name,
+                 value);
+    return false;
 }
 
 void WriteTone(unsigned char* out, int64_t firstFrame, int frames)
@@ -91,6 +121,11 @@ int OpenAudioDevice(int)
     const long result = EnvNumber("LUMICOR_FAKE_AUDIO_OPEN", INT_MIN, 0);
     const long delayMs = EnvNumber("LUMICOR_FAKE_AUDIO_DELAY_MS", 0, 0);
     const long chunks = EnvNumber("LUMICOR_FAKE_AUDIO_CHUNKS", 0, -1);
+    const long speed = EnvNumber("LUMICOR_FAKE_AUDIO_SPEED", 0, 100);
+    const long errorAfter = EnvNumber("LUMICOR_FAKE_AUDIO_ERROR_AFTER", 0, -1);
+    long stallAt = -1, stallFor = 0;
+    if (!EnvPair("LUMICOR_FAKE_AUDIO_STALL_MS", stallAt, stallFor))
+        stallAt = -1;
     std::lock_guard<std::mutex> guard(g_lock);
     g_capture.reset();
     if (result != 0)
@@ -99,6 +134,11 @@ int OpenAudioDevice(int)
     capture.firstSound = now + std::chrono::milliseconds(delayMs);
     if (chunks >= 0)
         capture.endFrame = static_cast<int64_t>(chunks) * kChunkFrames;
+    if (errorAfter >= 0)
+        capture.errorFrame = static_cast<int64_t>(errorAfter) * kChunkFrames;
+    capture.speedPercent = std::min(speed, 10000L);  // keeps the frame count in range
+    capture.stallAt = std::chrono::milliseconds(stallAt);
+    capture.stallFor = std::chrono::milliseconds(stallFor);
     g_capture = capture;
     return 0;
 }
@@ -120,7 +160,9 @@ int GetAudioBuffer(unsigned char* buffer, int size)
     if (!g_capture)
         return -1;
     const int frames = size / SONALINK_FRAME_BYTES;
-    if (CapturedFrames(*g_capture) - g_capture->delivered < frames)
+    if (g_capture->errorFrame && g_capture->delivered >= *g_capture->errorFrame)
+        return -1;
+    if (CapturedFrames(*g_capture, frames) - g_capture->delivered < frames)
         return 0;
     WriteTone(buffer, g_capture->delivered, frames);
     g_capture->delivered += frames;

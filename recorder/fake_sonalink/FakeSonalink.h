@@ -15,7 +15,15 @@
  *   LUMICOR_FAKE_AUDIO_CHUNKS=N    the sound ends after N chunks of 4096 bytes:
  *                                  GetAudioBuffer gives 0 from then on
  *                                  (default: it never ends).
- * A value that is not a whole number (N from 0 for the last two) is said on
+ *   LUMICOR_FAKE_AUDIO_SPEED=P     the sound comes at P percent of real time
+ *                                  (default 100); 0: as fast as it is read,
+ *                                  every call gives what it asks for.
+ *   LUMICOR_FAKE_AUDIO_STALL_MS=A:B  from A ms after the first sound nothing
+ *                                  comes for B ms; what was captured meanwhile
+ *                                  is there at once afterwards.
+ *   LUMICOR_FAKE_AUDIO_ERROR_AFTER=N  after N chunks GetAudioBuffer answers -1,
+ *                                  as an input that went away.
+ * A value that is not a whole number (N from 0 for the last four) is said on
  * standard error and the default applies.
  */
 #include "recorder/Sonalink.h"

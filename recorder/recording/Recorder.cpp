@@ -8,8 +8,10 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "recorder/Sonalink.h"
 #include "recorder/audio/AudioLibrary.h"
@@ -28,12 +30,24 @@ constexpr int kStartPending = 100;
 // The start's handshake: the first sound must come within 30 pauses.
 constexpr int kHandshakePolls = 31;
 constexpr auto kHandshakePause = 200ms;
-// While recording: a chunk that is not there after 10 polls ends the sound.
+// While recording the steady clock paces both streams: a picture is asked
+// for at its slot's time, and a chunk of sound is taken kSoundSlack after the
+// time it ends, so a library that delivers in lumps is not late for it.
+constexpr auto kSoundSlack = 100ms;
+// A chunk not there at its time is polled for a little longer, then the
+// chunk is silent: a stall or an error of the input never ends the sound.
 constexpr int kChunkPolls = 10;
 constexpr auto kChunkPause = 5ms;
 constexpr int kChunkBytes = SONALINK_CHUNK_BYTES;
+// Sound that came early waits in the backlog; beyond this much the oldest is
+// dropped, so an input faster than real time cannot run ahead of the pictures.
+constexpr int kMostBacklogChunks = 16;
 // More than a handshake pause captures; a library that never runs dry stops.
 constexpr int kMostDiscardedChunks = 64;
+// After a stop request the file ends at the next whole second of the video
+// clock; should the streams not get there (a host or an input that hangs),
+// they are ended this long after the request anyway.
+constexpr auto kStopBound = 2s;
 
 constexpr const char* kOpenFailedText = "打开录音设备失败，请检查！\r\n视频录制失败！";
 constexpr const char* kNoSoundText = "录音设备采集失败，请检查！\r\n视频录制失败！";
@@ -73,6 +87,10 @@ struct Session {
     std::list<PacketRecord> packetQueue;  // front first
     std::atomic<bool> packetsReady{false};
     std::atomic<bool> writeFailed{false};
+    // Set before the video thread is told to end: the pictures it has queued
+    // are dropped rather than encoded (the file cannot take them, or the
+    // recording is cut short).
+    std::atomic<bool> dropPictures{false};
 
     // The video hand-over: 0 idle, 1 a picture requested or in work, -1 the
     // video stream has ended. The encoding thread moves 0 to 1, the video
@@ -81,6 +99,16 @@ struct Session {
     std::condition_variable handover;
     std::atomic<int> videoRequestState{0};
     int64_t requestedSlot = 0;  // under handoverLock
+
+    // The video thread's: the slot of the last picture queued for the
+    // encoder, and whether the host stopped giving pictures.
+    int64_t lastPictureSlot = -1;
+    bool hostEnded = false;
+
+    // Sound read ahead of its turn, oldest first (the encoding thread's).
+    std::vector<unsigned char> backlog;
+    int64_t silentChunks = 0;   // turns that found no sound
+    int64_t droppedBytes = 0;   // sound that came too early, dropped
 };
 
 // Whole seconds where both streams end.
@@ -143,22 +171,23 @@ void Drain(Session& s, EncoderStream& stream, bool video)
         TakePackets(s, stream, video);
 }
 
-// Writes the front packet, if any. A failure (no room left for the trailer,
-// or the file refuses) ends both streams: logged, writeFailed set.
-void WriteFront(Session& s)
+// Writes every queued packet, front first. A failure (the disk is full, the
+// file refuses) ends both streams: logged, writeFailed set, the rest dropped.
+void WriteQueued(Session& s)
 {
-    PacketRecord record;
+    std::list<PacketRecord> queued;
     {
         std::lock_guard<std::mutex> guard(s.packetQueueLock);
-        if (s.packetQueue.empty())
-            return;
-        record = std::move(s.packetQueue.front());
-        s.packetQueue.pop_front();
+        queued.swap(s.packetQueue);
     }
-    const int result = WriteRecordedPacket(s.out, record->timeBase, record->stream, record->pAVPacket);
-    if (result < 0) {
-        WriteLog("Could not write packet: %s\n", ErrorText(result).c_str());
-        s.writeFailed = true;
+    for (const PacketRecord& record : queued) {
+        if (s.writeFailed)
+            return;
+        const int result = WriteRecordedPacket(s.out, record->timeBase, record->stream, record->pAVPacket);
+        if (result < 0) {
+            WriteLog("Could not write packet: %s\n", ErrorText(result).c_str());
+            s.writeFailed = true;
+        }
     }
 }
 
@@ -201,8 +230,47 @@ bool WaitAudioData(const Session& s)
     return false;
 }
 
+// When a stream's next frame is due on the steady clock: a picture at its
+// slot's start, a chunk of sound kSoundSlack after its end.
+Clock::time_point VideoDue(const Session& s, int64_t slot)
+{
+    const auto at = std::chrono::duration<double>(static_cast<double>(slot) / s.params.video.fps);
+    return s.begin + std::chrono::duration_cast<Clock::duration>(at);
+}
+
+Clock::time_point AudioDue(const Session& s)
+{
+    const EncoderStream& audio = s.out.audio;
+    const auto end = std::chrono::duration<double>(
+        static_cast<double>(audio.nextTimestamp + audio.tempFrame->nb_samples) / audio.encoder->sample_rate);
+    return s.begin + std::chrono::duration_cast<Clock::duration>(end) + kSoundSlack;
+}
+
+// Moves what the audio library has captured into the backlog, a bounded
+// number of reads a turn (an input faster than real time never runs dry),
+// and drops the oldest sound beyond kMostBacklogChunks.
+void FillBacklog(Session& s)
+{
+    unsigned char chunk[kChunkBytes];
+    for (int i = 0; i <= kMostBacklogChunks; ++i) {
+        const int got = AudioLibrary::Engine().Read(chunk, kChunkBytes);
+        if (got <= 0)
+            break;
+        s.backlog.insert(s.backlog.end(), chunk, chunk + std::min(got, kChunkBytes));
+    }
+    constexpr size_t kMost = size_t{kMostBacklogChunks} * kChunkBytes;
+    if (s.backlog.size() > kMost) {
+        // Whole sample pairs, so the channels stay in step.
+        const size_t drop = std::min(s.backlog.size(), (s.backlog.size() - kMost + SONALINK_FRAME_BYTES - 1) /
+                                                           SONALINK_FRAME_BYTES * SONALINK_FRAME_BYTES);
+        s.backlog.erase(s.backlog.begin(), s.backlog.begin() + static_cast<std::ptrdiff_t>(drop));
+        s.droppedBytes += static_cast<int64_t>(drop);
+    }
+}
+
 // Fills the audio stream's input frame with the next chunk and stamps it;
-// false at the end time, or when the sound has ended.
+// false at the end time. Sound that is not there by a little after its time
+// (a stall, an error, an input that ended) leaves the chunk silent.
 bool ReadAudioFrame(Session& s)
 {
     EncoderStream& audio = s.out.audio;
@@ -212,22 +280,29 @@ bool ReadAudioFrame(Session& s)
     AVFrame* input = audio.tempFrame;
     if (av_frame_make_writable(input) < 0)
         return false;
-    const int frameBytes = input->nb_samples * input->ch_layout.nb_channels * 2;
+    const size_t frameBytes = static_cast<size_t>(input->nb_samples) * input->ch_layout.nb_channels * 2;
     std::memset(input->data[0], 0, frameBytes);
+    size_t filled = 0;
     if (s.audioLibrary) {
-        unsigned char chunk[kChunkBytes];
-        int got = 0;
-        if (!PollAudioLibrary(chunk, kChunkPolls, kChunkPause, got))
-            return false;
-        std::memcpy(input->data[0], chunk, std::min({got, kChunkBytes, frameBytes}));
+        FillBacklog(s);
+        const Clock::time_point lastPoll = AudioDue(s) + kChunkPolls * kChunkPause;
+        while (s.backlog.size() < frameBytes && Clock::now() + kChunkPause <= lastPoll) {
+            std::this_thread::sleep_for(kChunkPause);
+            FillBacklog(s);
+        }
+        filled = std::min(s.backlog.size(), frameBytes);
+        std::memcpy(input->data[0], s.backlog.data(), filled);
+        s.backlog.erase(s.backlog.begin(), s.backlog.begin() + static_cast<std::ptrdiff_t>(filled));
     } else {
         int reserved = 0;
-        unsigned char* chunk = s.params.getAudio(&reserved);
-        if (!chunk)
-            return false;
-        std::memcpy(input->data[0], chunk, std::min(kChunkBytes, frameBytes));
-        s.params.releaseAudio(chunk);
+        if (unsigned char* chunk = s.params.getAudio(&reserved)) {
+            filled = std::min(static_cast<size_t>(kChunkBytes), frameBytes);
+            std::memcpy(input->data[0], chunk, filled);
+            s.params.releaseAudio(chunk);
+        }
     }
+    if (filled == 0)
+        ++s.silentChunks;
     input->pts = audio.nextTimestamp;
     audio.nextTimestamp += input->nb_samples;
     return true;
@@ -252,28 +327,21 @@ int EncodeAudioFrame(Session& s)
     return 0;
 }
 
-// One video turn. A request takes its slot at once; a slot is skipped only
-// when the previous picture is still in work when the next is due. Sound
-// comes in lumps, so turns can follow each other faster than the pictures'
-// pace: a turn waits for the picture in work up to one period (or to its
-// slot's end, if later) before it gives its slot up. Once the sound has
-// ended nothing else paces the loop, so each slot waits for its time.
-int EncodeVideoFrame(Session& s, bool audioOn)
+// One video turn, taken at its slot's time: 0 the stream goes on, -1 it has
+// ended. A request takes its slot at once; when the previous picture is still
+// in work, the turn waits for it up to one period before it gives its slot up.
+int EncodeVideoFrame(Session& s)
 {
     EncoderStream& video = s.out.video;
     if (s.videoRequestState == -1)
         return -1;
     const int64_t slot = video.nextTimestamp;
-    const auto slotStart = [&](int64_t n) {
-        const auto at = std::chrono::duration<double>(static_cast<double>(n) / s.params.video.fps);
-        return s.begin + std::chrono::duration_cast<Clock::duration>(at);
-    };
-    if (!audioOn)
-        std::this_thread::sleep_until(slotStart(slot));
+    if (av_compare_ts(slot, video.encoder->time_base, EndSecond(), AVRational{1, 1}) >= 0)
+        return -1;
     std::unique_lock<std::mutex> lock(s.handoverLock);
     if (s.videoRequestState == 1) {
-        const auto period = slotStart(1) - slotStart(0);
-        s.handover.wait_until(lock, std::max(slotStart(slot + 1), Clock::now() + period),
+        const auto period = VideoDue(s, 1) - VideoDue(s, 0);
+        s.handover.wait_until(lock, std::max(VideoDue(s, slot + 1), Clock::now() + period),
                               [&] { return s.videoRequestState != 1; });
     }
     if (s.videoRequestState == -1)
@@ -301,8 +369,10 @@ Picture ReadVideoFrame(Session& s, int64_t slot)
         return Picture::End;
     int size = 0;
     unsigned char* picture = p.getVideo(&size);
-    if (!picture)
+    if (!picture) {
+        s.hostEnded = true;
         return Picture::End;
+    }
     const int64_t expected = int64_t{p.video.width} * p.video.height * 3;
     if (size != 0 && size != expected) {
         WriteLog("Picture of %d bytes, not %lld: frame slot %lld left empty\n", size,
@@ -312,8 +382,10 @@ Picture ReadVideoFrame(Session& s, int64_t slot)
     }
     const bool converted = ConvertPicture(video, picture);
     p.releaseVideo(picture);
-    if (!converted)
+    if (!converted) {
+        s.hostEnded = true;
         return Picture::End;
+    }
     video.frame->pts = slot;
     return Picture::Frame;
 }
@@ -406,7 +478,7 @@ void VideoEncodeThread(Session& s)
             std::unique_lock<std::mutex> lock(s.handoverLock);
             s.handover.wait(lock, [&] { return s.videoRequestState == 1 || !video.opened; });
             if (!video.opened)
-                return finish(true);
+                return finish(s.dropPictures);
             slot = s.requestedSlot;
         }
         WriteLog("Starting encode frame %05d", ++requests);
@@ -438,8 +510,29 @@ void VideoEncodeThread(Session& s)
             return;
         }
         queue.changed.notify_all();
+        s.lastPictureSlot = slot;
         SetVideoRequestState(s, 0);
     }
+}
+
+// When the last slots before the end were given up (the machine busy), the
+// last picture is shown once more in the last slot, so the pictures last as
+// long as the recording and the sound. Not when the host stopped giving
+// pictures: then the pictures end where they ended. The video thread has
+// ended; video.frame still holds the last picture converted.
+void HoldTheLastPicture(Session& s)
+{
+    EncoderStream& video = s.out.video;
+    if (!s.out.hasVideo || s.hostEnded || s.lastPictureSlot < 0)
+        return;
+    const int64_t lastSlot = av_rescale_q(EndSecond(), AVRational{1, 1}, video.encoder->time_base) - 1;
+    if (s.lastPictureSlot >= lastSlot || video.nextTimestamp < lastSlot)
+        return;
+    WriteLog("Frame slots %lld to %lld show the last picture again\n", static_cast<long long>(s.lastPictureSlot + 1),
+             static_cast<long long>(lastSlot));
+    video.frame->pts = lastSlot;
+    if (avcodec_send_frame(video.encoder, video.frame) >= 0)
+        TakePackets(s, video, true);
 }
 
 void LogFileSize(const std::string& path)
@@ -632,6 +725,16 @@ int Recorder::Stop()
     return result;
 }
 
+int Recorder::State() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (BusyLocked())
+        return 1;
+    if (m_phase == Phase::Running && m_threadDone)
+        return m_stopResult < 0 ? -2 : 2;
+    return 0;
+}
+
 void Recorder::Report(uint64_t generation, int status)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -702,24 +805,40 @@ void Recorder::EncodingThread(const Job& job)
     }
     bool videoOn = s.out.hasVideo;
     bool audioOn = s.out.hasAudio;
+    std::optional<Clock::time_point> stopTaken;
     while ((videoOn || audioOn) && !s.writeFailed) {
         const bool videoTurn =
             videoOn && (!audioOn || av_compare_ts(video.nextTimestamp, video.encoder->time_base, sound.nextTimestamp,
                                                   sound.encoder->time_base) <= 0);
+        // Neither the sound nor the host sets the pace: each turn waits for
+        // its time on the steady clock, so the file's length is the time that
+        // passed, whatever the input does.
+        std::this_thread::sleep_until(videoTurn ? VideoDue(s, video.nextTimestamp) : AudioDue(s));
         if (videoTurn) {
             WriteLog("EncodeVideoFrame \n");
-            videoOn = EncodeVideoFrame(s, audioOn) == 0;
+            videoOn = EncodeVideoFrame(s) == 0;
         } else {
             WriteLog("EncodeAudioFrame \n");
             audioOn = EncodeAudioFrame(s) == 0;
         }
         if (s.packetsReady)
-            WriteFront(s);
+            WriteQueued(s);
         if (!g_isRecording) {
             g_streamDuration = static_cast<double>(video.nextTimestamp / job.params.video.fps + 1);
             g_isRecording = true;
+            stopTaken = Clock::now();
+        }
+        if (stopTaken && Clock::now() - *stopTaken > kStopBound && (videoOn || audioOn)) {
+            WriteLog("The streams did not reach their end in time: the recording is cut here\n");
+            s.dropPictures = true;
+            break;
         }
     }
+    if (s.writeFailed)
+        s.dropPictures = true;
+    if (s.silentChunks > 0 || s.droppedBytes > 0)
+        WriteLog("Sound: %lld chunks silent (none captured in time), %lld bytes dropped (captured too early)\n",
+                 static_cast<long long>(s.silentChunks), static_cast<long long>(s.droppedBytes));
 
     WriteLog("视频录制停止\n");
     {
@@ -729,13 +848,14 @@ void Recorder::EncodingThread(const Job& job)
     s.handover.notify_all();
     if (videoThread.joinable())
         videoThread.join();
+    if (!s.writeFailed && !s.dropPictures)
+        HoldTheLastPicture(s);
     if (!s.writeFailed) {
         Drain(s, sound, false);
         Drain(s, video, true);
     }
     // No other thread runs now.
-    while (!s.writeFailed && !s.packetQueue.empty())
-        WriteFront(s);
+    WriteQueued(s);
     s.packetQueue.clear();  // what a full disk left unwritten
     if (!FinishMp4Output(s.out))
         s.writeFailed = true;

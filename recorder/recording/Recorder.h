@@ -58,6 +58,10 @@ public:
     // the last recording could not write its file whole (a full disk), until
     // the next start.
     int Stop();
+    // GetEncodeState: 1 starting or running, 0 idle or stopped, 2 ended by
+    // itself with its file whole, -2 ended by itself as its file could not be
+    // written; 2 and -2 until the next Start or Stop.
+    int State() const;
 
 private:
     enum class Phase { Idle, Starting, Running, Stopping };

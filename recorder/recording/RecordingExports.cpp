@@ -40,4 +40,9 @@ int StopEncode(void)
     return encodra::Recorder::Engine().Stop();
 }
 
+int GetEncodeState(void)
+{
+    return encodra::Recorder::Engine().State();
+}
+
 } // extern "C"

@@ -1,7 +1,9 @@
 #include "recorder/sonalink/AlsaCapture.h"
 
 #include <alsa/asoundlib.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <mutex>
 #include <system_error>
@@ -17,6 +19,10 @@ namespace {
 constexpr snd_pcm_uframes_t kPeriodFrames = SONALINK_CHUNK_BYTES / SONALINK_FRAME_BYTES;
 constexpr unsigned kLatencyUs = 100000;
 constexpr int kWaitMs = 200;  // the longest the thread waits before it looks at its stop flag
+// A device may run ahead of the steady clock by this much (its own clock
+// drifts); beyond it the thread waits, so a device that answers as fast as it
+// is read (ALSA's "null") gives sound in real time and the thread never spins.
+constexpr auto kMostAhead = std::chrono::milliseconds(500);
 
 // After an overrun or a suspend: prepared again and running. False when the
 // error is not one ALSA recovers from.
@@ -36,10 +42,28 @@ struct AlsaCapture::Loop {
     std::atomic<bool> stop{false};
     std::thread thread;
 
+    // Waits while the sound read so far lies more than kMostAhead ahead of
+    // the time since start; false when told to stop meanwhile.
+    bool KeepPace(std::chrono::steady_clock::time_point start, int64_t frames) const
+    {
+        using namespace std::chrono;
+        const auto soundTime = duration_cast<steady_clock::duration>(duration<double>(
+            static_cast<double>(frames) / SONALINK_SAMPLE_RATE));
+        const auto due = start + soundTime - kMostAhead;
+        while (steady_clock::now() < due) {
+            if (stop.load(std::memory_order_acquire))
+                return false;
+            std::this_thread::sleep_until(std::min(due, steady_clock::now() + milliseconds(kWaitMs)));
+        }
+        return true;
+    }
+
     void Run()
     {
         std::vector<uint8_t> period(kPeriodFrames * SONALINK_FRAME_BYTES);
-        while (!stop.load(std::memory_order_acquire)) {
+        const auto start = std::chrono::steady_clock::now();
+        int64_t captured = 0;
+        while (!stop.load(std::memory_order_acquire) && KeepPace(start, captured)) {
             const int ready = snd_pcm_wait(pcm, kWaitMs);
             if (ready == 0)
                 continue;
@@ -56,6 +80,7 @@ struct AlsaCapture::Loop {
                     break;
                 continue;
             }
+            captured += frames;
             std::lock_guard<std::mutex> guard(lock);
             ring.Push(period.data(), static_cast<size_t>(frames) * SONALINK_FRAME_BYTES);
         }

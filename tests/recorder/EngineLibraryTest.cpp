@@ -20,7 +20,7 @@ namespace {
 
 const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData", "DecodeYUY2Data",
                                 "GetAudioDeviceList", "SetAudioDevice",   "InitEncodeParams", "SetVideoCodec",
-                                "CheckHWSupport",     "StartEncode",      "StopEncode"};
+                                "CheckHWSupport",     "StartEncode",      "StopEncode",     "GetEncodeState"};
 const char* const kAudioEntries[] = {"OpenAudioDevice", "CloseAudioDevice", "GetAudioBuffer",
                                      "GetAudioDeviceNameByIndex", "SetAudioDeviceName"};
 

@@ -32,6 +32,10 @@ private:
 // True while the library at path is mapped into the process.
 bool IsMapped(const std::string& path);
 
+// Processor time the whole process has used so far (all threads, user and
+// system), in seconds.
+double ProcessCpuSeconds();
+
 // The engine's log files under dataFolder/Viewstead/, by name.
 std::vector<std::string> LogFiles(const std::string& dataFolder);
 // The content of the one log file there; "" when there is none.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,31 @@ TEST(Sonalink, NullPcmOpensGivesAChunkAndCloses)
     EXPECT_EQ(audio.close(0), 0);
     EXPECT_EQ(audio.read(chunk, SONALINK_CHUNK_BYTES), -1);
     EXPECT_EQ(audio.close(0), 0) << "closing twice is harmless";
+}
+
+// ALSA's "null" device answers every read at once. The library must still
+// deliver sound in real time and leave the processor alone meanwhile.
+TEST(Sonalink, ADeviceFasterThanRealTimeIsReadAtItsPace)
+{
+    using namespace std::chrono;
+    Entries audio;
+    ASSERT_TRUE(audio.All()) << audio.library.Error();
+    audio.select(L"null");
+    const double cpuBefore = recordertest::ProcessCpuSeconds();
+    const auto opened = steady_clock::now();
+    ASSERT_EQ(audio.open(0), 0);
+    std::this_thread::sleep_for(1500ms);
+    int64_t bytes = 0;
+    unsigned char chunk[SONALINK_CHUNK_BYTES];
+    for (int n; (n = audio.read(chunk, SONALINK_CHUNK_BYTES)) > 0;)
+        bytes += n;
+    const double seconds = duration<double>(steady_clock::now() - opened).count();
+    const double cpu = recordertest::ProcessCpuSeconds() - cpuBefore;
+    EXPECT_EQ(audio.close(0), 0);
+    const double sound = static_cast<double>(bytes) / (SONALINK_SAMPLE_RATE * SONALINK_FRAME_BYTES);
+    EXPECT_GT(sound, 0.5) << "it delivers";
+    EXPECT_LT(sound, seconds + 0.6) << "no more than real time and the half second it may run ahead";
+    EXPECT_LT(cpu, 0.3 * seconds) << "the capture thread does not spin";
 }
 
 TEST(Sonalink, UnloadingStopsTheCaptureThread)

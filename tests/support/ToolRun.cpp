@@ -16,11 +16,13 @@ bool ToolBuilt(const std::string& tool)
     return std::filesystem::exists(platform::ExecutableFolder() + "/" + tool);
 }
 
-ToolRun RunTool(const std::string& tool, const std::string& args)
+namespace {
+
+ToolRun RunCommand(const std::string& limits, const std::string& tool, const std::string& args)
 {
     ToolRun run;
-    const std::string command = "cd '" + testing::TempDir() + "' && '" + platform::ExecutableFolder() + "/" +
-                                tool + "' " + args + " 2>/dev/null";
+    const std::string command = "cd '" + testing::TempDir() + "' && " + limits + "'" +
+                                platform::ExecutableFolder() + "/" + tool + "' " + args + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
@@ -31,6 +33,19 @@ ToolRun RunTool(const std::string& tool, const std::string& args)
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+} // namespace
+
+ToolRun RunTool(const std::string& tool, const std::string& args)
+{
+    return RunCommand("", tool, args);
+}
+
+ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& args, long kilobytes)
+{
+    // ulimit -f counts blocks of 1024 bytes.
+    return RunCommand("ulimit -f " + std::to_string(kilobytes) + " && ", tool, args);
 }
 
 std::vector<std::string> CommandLines(const std::string& command)

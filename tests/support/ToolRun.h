@@ -17,6 +17,9 @@ bool ToolBuilt(const std::string& tool);
 // Runs the tool with the arguments (a shell word list) in the test's
 // temporary folder.
 ToolRun RunTool(const std::string& tool, const std::string& args);
+// The same with the file-size limit (ulimit -f) at kilobytes for the tool:
+// a write past it fails, or raises SIGXFSZ where the tool does not ignore it.
+ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& args, long kilobytes);
 
 // The lines a shell command prints to standard output, without their line
 // breaks (readelf, nm, ldd on the built files).

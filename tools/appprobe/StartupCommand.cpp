@@ -9,6 +9,14 @@
 //   capture_ms        from the request to its end
 //   counter           the file counter afterwards
 //   tile              the file the first thumbnail tile opens
+// With --record S the record button is pressed after the first frame, the
+// recording dialog's Start clicked, and its Stop S seconds later (the format
+// and the rest as "Sys.ini" says; --engine-folder DIR loads the recording
+// engine from DIR instead of beside the program), and
+//   record_dialog     IDOK or IDCANCEL
+//   recording         the recording's file
+//   boxes             the message boxes shown meanwhile, one a line after it
+// --dialog-screenshot FILE saves the recording dialog a second into it.
 // Exit 1 when no live frame is painted within 20 s, 2 when start-up ends
 // the program.
 #include <algorithm>
@@ -19,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,9 +38,11 @@
 
 #include "ProbeCommands.h"
 #include "app/CorvilController.h"
+#include "app/ui/CVideoToFile.h"
 #include "app/ui/LumicorDlg.h"
 #include "camera/ui/InstallCameraUi.h"
 #include "imaging/ui/ThumbnailTile.h"
+#include "platform/Notifier.h"
 
 namespace {
 
@@ -62,6 +73,48 @@ double MsSinceProcessStart()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - startMs;
 }
 
+// Message boxes, noted instead of shown.
+struct BoxRecorder : platform::Notifier {
+    std::vector<std::wstring> shown;
+    int Show(const std::wstring& text, const std::wstring&, unsigned) override
+    {
+        shown.push_back(text);
+        return IDOK;
+    }
+};
+
+struct RecordRun {
+    int result = IDCANCEL;
+    std::string path;
+};
+
+// Inside the record command's modal dialog: Start, then Stop after seconds.
+void DriveRecording(CLumicorDlg& window, double seconds, const std::string& shot, RecordRun& run)
+{
+    auto* dialog = window.findChild<CCVideoToFile*>();
+    if (!dialog) {
+        std::fprintf(stderr, "appprobe: no recording dialog\n");
+        return;
+    }
+    run.path = QString::fromStdWString(dialog->outputPath).toStdString();
+    QObject::connect(dialog, &QDialog::finished, [&run](int code) {
+        run.result = code == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    dialog->OnBnClickedStart();
+    if (!dialog->Recording())
+        return dialog->OnBnClickedStop();
+    // An MP4 start takes the dialog's settling time before Stop is heard.
+    const auto settle = dialog->settings.VDO_FORMAT == 3 ? CCVideoToFile::kMp4Settle : std::chrono::milliseconds(0);
+    if (!shot.empty())
+        QTimer::singleShot(settle + std::chrono::milliseconds(1000), dialog, [dialog, shot] {
+            if (!dialog->grab().toImage().save(QString::fromStdString(shot)))
+                std::fprintf(stderr, "appprobe: cannot write %s\n", shot.c_str());
+        });
+    const auto stopAfter = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    QTimer::singleShot(std::max(stopAfter, settle + std::chrono::milliseconds(100)), Qt::PreciseTimer, dialog,
+                       [dialog] { dialog->OnBnClickedStop(); });
+}
+
 int Startup(const Args& input)
 {
     Args args = input;
@@ -73,7 +126,16 @@ int Startup(const Args& input)
     if (probe::TakeOption(args, "--screenshot", 1, values))
         screenshot = values[0];
     const bool capture = probe::TakeOption(args, "--capture", 0, values);
-    if (!args.empty() || seconds < 1)
+    double recordSeconds = -1;
+    if (probe::TakeOption(args, "--record", 1, values))
+        recordSeconds = std::stod(values[0]);
+    std::string engineFolder;
+    if (probe::TakeOption(args, "--engine-folder", 1, values))
+        engineFolder = values[0];
+    std::string dialogShot;
+    if (probe::TakeOption(args, "--dialog-screenshot", 1, values))
+        dialogShot = values[0];
+    if (!args.empty() || seconds < 1 || (recordSeconds >= 0 && recordSeconds < 0.5))
         throw std::invalid_argument("unexpected arguments");
 
     static int argc = 1;
@@ -82,7 +144,13 @@ int Startup(const Args& input)
     QApplication app(argc, argv);
     InstallCameraUi();
 
-    CLumicorDlg dlg(SystemServices());
+    LumicorServices services = SystemServices();
+    if (!engineFolder.empty())
+        services.recordEngineFolder = engineFolder;
+    BoxRecorder boxes;
+    if (recordSeconds > 0)
+        platform::SetNotifier(&boxes);
+    CLumicorDlg dlg(std::move(services));
 
     if (!dlg.OnInitDialog() || dlg.QuitRequested()) {
         std::fprintf(stderr, "appprobe: start-up ended the program\n");
@@ -108,6 +176,7 @@ int Startup(const Args& input)
 
     QElapsedTimer captureClock;
     double captureMs = -1;
+    RecordRun record;
 
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
@@ -131,6 +200,12 @@ int Startup(const Args& input)
                             captureMs = static_cast<double>(captureClock.nsecsElapsed()) / 1e6;
                         });
                         dlg.OnBnClickedCapture();
+                    }
+                    if (recordSeconds > 0) {
+                        QTimer::singleShot(0, &dlg, [&] { DriveRecording(dlg, recordSeconds, dialogShot, record); });
+                        dlg.OnBnClickedRecord();
+                        app.quit();
+                        return;
                     }
                     QTimer::singleShot(seconds * 1000, [&] {
                         stall.stop();
@@ -160,6 +235,14 @@ int Startup(const Args& input)
         std::printf("tile %s\n", tile.c_str());
     }
 
+    if (recordSeconds > 0) {
+        platform::SetNotifier(nullptr);
+        std::printf("record_dialog %s\n", record.result == IDOK ? "IDOK" : "IDCANCEL");
+        std::printf("recording %s\n", record.path.c_str());
+        std::printf("boxes\n");
+        for (const std::wstring& box : boxes.shown)
+            std::printf("%s\n", QString::fromStdWString(box).toStdString().c_str());
+    }
     if (firstFrameMs >= 0) {
         std::printf("first_frame_ms %.0f\n", firstFrameMs);
         std::printf("max_gui_stall_ms %.1f\n", maxStallMs);
@@ -167,6 +250,9 @@ int Startup(const Args& input)
     return result;
 }
 
-const Register reg("startup", "[--seconds N] [--screenshot FILE]", Startup);
+const Register reg("startup",
+                   "[--seconds N] [--screenshot FILE] [--capture] [--record S [--engine-folder DIR] "
+                   "[--dialog-screenshot FILE]]",
+                   Startup);
 
 } // namespace

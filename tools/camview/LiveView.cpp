@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -351,8 +352,13 @@ int RunLive(const Options& options)
         });
         poll.start();
         QApplication::exec();
-        if (!options.record.empty() && FAILED(cameras.front().controller->StopRecord()))
-            exitCode = Fail("the recording into " + options.record + " failed");
+        if (!options.record.empty()) {
+            CCorvilClass& recorder = *cameras.front().controller;
+            const std::string why = recorder.RecordFailure();
+            if (FAILED(recorder.StopRecord()))
+                exitCode = Fail("the recording into " + options.record + " failed" + (why.empty() ? "" : ": " + why) +
+                                (std::filesystem::exists(options.record) ? "; what was written whole is kept" : ""));
+        }
     } else {
         exitCode = Fail(error);
     }

@@ -27,10 +27,12 @@
 #include "Camview.h"
 #include "camera/ui/InstallCameraUi.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ProcessSignals.h"
 
 int main(int argc, char** argv)
 {
     platform::KeepImageBuffersInHeap();
+    platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     InstallCameraUi();
     camview::Options options;

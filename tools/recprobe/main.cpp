@@ -2,9 +2,11 @@
 #include <stdexcept>
 
 #include "Recprobe.h"
+#include "platform/ProcessSignals.h"
 
 int main(int argc, char** argv)
 {
+    platform::IgnoreFileSizeSignal();
     probe::Args args(argv + 1, argv + argc);
     try {
         recprobe::ChooseEngine(args);

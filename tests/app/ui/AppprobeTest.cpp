@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include "MediaReadback.h"
+#include "platform/Folders.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -62,6 +64,72 @@ TEST(Appprobe, CapturesOnTheSimulatedCamera)
     EXPECT_NE(run.out.find("tile " + file + "\n"), std::string::npos) << run.out;
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(run.out.find("capture_ms -1"), std::string::npos) << run.out;
+}
+
+// The record button on the simulated network camera, from a fresh start as a
+// user presses it: ASF through the camera's own recording (no sound card
+// here, so video alone), MP4 through the engine beside the fake audio. Both
+// files read back with libavformat and last as long as the dialog recorded.
+TEST(Appprobe, RecordsAsfAndMp4FromTheRecordingDialog)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("appprobe"));
+    struct Case {
+        const char* name;
+        const char* format;  // VDO_FORMAT
+        const char* extension;
+        const char* codec;
+        // Seconds. MP4 ends at the next whole second; on a busy machine the
+        // pictures skipped while 1080p is encoded can lengthen what the file
+        // states by a few periods.
+        double shortest, longest;
+        bool sound;  // ASF takes the first sound card, if the machine has one
+    };
+    const Case cases[] = {
+        {"ASF", "0", ".asf", "wmv2", 2.5, 3.6, false},
+        {"MP4", "3", ".mp4", "h264", 2.5, 4.6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeFolders folders;
+        const testsupport::TempDir& root = folders.root;
+        std::filesystem::create_directories(root.str() + "/config/Lumicor");
+        testsupport::WriteFileBytes(root.str() + "/config/Lumicor/Sys.ini",
+                                    std::string("[FILE]\nTypeofImageName=0\nPREFIX=REC\nFOLDPATH=") + root.str() +
+                                        "/clips\n[IMAGE]\nINDEX=3\nDATEFOLDER=0\nVDO_FORMAT=" + c.format +
+                                        "\n[VIDEO]\nfps=15\nAudio=Fake Microphone\nDecoder=libx264\n"
+                                        "[SOUND]\nPlay=false\n");
+        const std::string engines = platform::ExecutableFolder() + "/fake-audio";
+        const testsupport::ToolRun run =
+            testsupport::RunTool("appprobe", "startup --seconds 1 --record 3 --engine-folder '" + engines + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("record_dialog IDOK\n"), std::string::npos) << run.out;
+        const std::string file = root.str() + "/clips/REC00003" + c.extension;
+        EXPECT_NE(run.out.find("recording " + file + "\nboxes\nfirst_frame_ms"), std::string::npos)
+            << "no message box: " << run.out;
+        const probe::MediaReport media = probe::ReadMedia(file);
+        ASSERT_TRUE(media.opened) << media.error;
+        bool video = false, sound = false;
+        for (const probe::StreamReport& s : media.streams) {
+            EXPECT_EQ(s.decodeErrors, 0);
+            if (s.type == AVMEDIA_TYPE_AUDIO)
+                sound = true;
+            if (s.type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            video = true;
+            EXPECT_EQ(s.codec, c.codec);
+            EXPECT_EQ(s.width, 1920) << "the camera's own size: the settings name none";
+            EXPECT_GE(s.duration, c.shortest);
+            EXPECT_LE(s.duration, c.longest);
+            EXPECT_GT(s.frames, 2) << "pictures of the camera (how many depends on the machine's load)";
+        }
+        EXPECT_TRUE(video);
+        if (c.sound) {
+            EXPECT_TRUE(sound) << "the fake microphone's tone";
+        }
+        // No temporary file beside it.
+        for (const auto& entry : std::filesystem::directory_iterator(root.str() + "/clips"))
+            EXPECT_EQ(entry.path().filename().string().rfind('.', 0), std::string::npos) << entry.path();
+    }
 }
 
 } // namespace

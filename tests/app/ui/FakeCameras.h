@@ -39,6 +39,8 @@ struct CameraScript {
     bool selection = false;  // the display shows a crop rectangle
     cv::Mat frame;           // what GetFrame and GrabStillImage answer
     HRESULT startRecord = S_OK;  // StartRecord's answer
+    HRESULT stopRecord = S_OK;   // StopRecord's answer
+    std::string recordFailure;   // what RecordFailure says once a recording started
     bool turnsFrame = false; // GetFrame turns frame clockwise by the rotation, as a display does
     cv::Mat shown;           // what GetFrameImage answers; the frame when empty
     std::vector<cv::Mat> cuts;  // what GetCutImages answers
@@ -101,6 +103,9 @@ public:
     HRESULT SetResolution(int width, int height) override
     {
         Note("SetResolution " + std::to_string(width) + "x" + std::to_string(height));
+        // Another size rebuilds the camera, which leaves it stopped, as a V4L2 camera does.
+        if (setUp && (width != Script().width || height != Script().height))
+            running = false;
         return S_OK;
     }
     void GetCurrentResolution(int* width, int* height) override
@@ -156,12 +161,19 @@ public:
     {
         Note("StartRecord " + Narrow(file) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
              std::to_string(fps) + " " + std::to_string(bitRate));
+        recording = SUCCEEDED(Script().startRecord);
         return Script().startRecord;
     }
     HRESULT StopRecord() override
     {
         Note("StopRecord");
-        return S_OK;
+        recording = false;
+        return Script().stopRecord;
+    }
+    std::string RecordFailure() const override
+    {
+        const auto it = m_specs->find(ids.first);
+        return recording && it != m_specs->end() ? it->second.recordFailure : std::string();
     }
     RECT DisplayRect() const override { return rect; }
     void SetDisplayRect(const RECT& r) override { rect = r; }
@@ -263,6 +275,7 @@ public:
     bool second = false;
     bool autoCut = false;
     bool trackShown = false;
+    bool recording = false;  // between a StartRecord that succeeded and StopRecord
     int rotation = 0;
     std::atomic<int> shownRotation{0};  // the rotation as a worker thread sees it
     RECT rect;

@@ -138,7 +138,10 @@ TEST_F(RecordCommandTest, Mode2SetsTheAdditionalCameraBackToItsSize)
     dlg->OnBnClickedRecord();
     ASSERT_EQ(dialogs, 1);
     const std::vector<std::string>& calls = Fake(dlg->additionalCamera)->calls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetResolution 32x24"), calls.end());
+    const auto set = std::find(calls.begin(), calls.end(), "SetResolution 32x24");
+    ASSERT_NE(set, calls.end());
+    EXPECT_NE(std::find(set, calls.end(), "Run"), calls.end()) << "a rebuilt camera runs again";
+    EXPECT_TRUE(Fake(dlg->additionalCamera)->running);
 }
 
 } // namespace

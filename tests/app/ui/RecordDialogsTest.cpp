@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -31,12 +32,14 @@ struct FakeEngineControls {
         handle = dlopen(FAKE_ENCODRA_FOLDER "/libEncodra.so", RTLD_NOW);
         log = reinterpret_cast<const char* (*)()>(dlsym(handle, "FakeEncodra_Log"));
         reset = reinterpret_cast<void (*)(int, const char*, const wchar_t*)>(dlsym(handle, "FakeEncodra_Reset"));
+        setEnd = reinterpret_cast<void (*)(int, int)>(dlsym(handle, "FakeEncodra_SetEnd"));
         reset(0, "libx264|h264_nvenc", L"mic B|Line in|alpha");
     }
     ~FakeEngineControls() { dlclose(handle); }
     void* handle;
     const char* (*log)();
     void (*reset)(int, const char*, const wchar_t*);
+    void (*setEnd)(int state, int stopResult);
 };
 
 QPushButton* Button(QWidget* dialog, int id)
@@ -107,31 +110,118 @@ TEST_F(RecordDialogsTest, Mp4NeedsAnAudioInputFirstThenAnEncoder)
     }
 }
 
-TEST_F(RecordDialogsTest, EngineRefusalsAreToldAndTheDialogStaysReady)
+TEST_F(RecordDialogsTest, EveryFailedStartIsToldInTheLanguageAndTheDialogStaysReady)
 {
     struct Case {
-        int result;
-        std::wstring box;  // empty: none
+        const char* name;
+        int format;
+        int result;          // the engine's start, or the camera's
+        bool engine;         // the engine library is there
+        int language;
+        std::wstring box;    // %1: the file
     };
     const Case cases[] = {
-        {1, L"打开录音设备失败，请检查！\r\n视频录制失败！"},
-        {-2, L"录音设备采集失败，请检查！\r\n视频录制失败！"},
-        {-1, L""},
+        {"no audio input opens", 3, 1, true, 0, L"打开录音设备失败，请检查！\r\n视频录制失败！"},
+        {"no sound, or no file", 3, -2, true, 0,
+         L"录音设备采集失败，或无法创建录像文件，请检查！\r\n视频录制失败！\r\n%1"},
+        {"no audio library", 3, -1, true, 2,
+         L"The audio library libSonalink.so is missing, so MP4 cannot be recorded.\r\nThe recording failed!"},
+        {"no engine", 3, 0, false, 1, L"找不到錄影元件 libEncodra.so，無法錄製 MP4。\r\n視訊錄製失敗！"},
+        {"the camera refuses", 0, E_FAIL, true, 2,
+         L"The recording could not be started, please check the camera and the folder!\r\n%1"},
     };
+    const std::wstring captions[] = {L"错误", L"錯誤", L"Error"};
     for (const Case& c : cases) {
-        auto d = Dialog(3);
+        SCOPED_TRACE(c.name);
+        scripts[L""].startRecord = c.format == 3 ? S_OK : c.result;
+        std::unique_ptr<CCVideoToFile> d;
+        if (c.engine) {
+            d = Dialog(c.format, c.language);
+        } else {
+            d = std::make_unique<CCVideoToFile>(nullptr, 640, 480, c.language, folder.str());
+            d->settings.VDO_FORMAT = c.format;
+            d->settings.Audio = L"Line in";
+            d->settings.Decoder = L"libx264";
+            d->outputPath = folder.path().wstring() + L"/rec.mp4";
+            d->camera = controller;
+        }
         d->OnInitDialog();
-        engine.reset(c.result, "", L"");
+        engine.reset(c.format == 3 ? c.result : 0, "", L"");
         notifier.shown.clear();
         d->OnBnClickedStart();
-        ASSERT_EQ(notifier.shown.size(), c.box.empty() ? 0u : 1u) << c.result;
-        if (!c.box.empty()) {
-            EXPECT_EQ(notifier.shown[0].text, c.box);
-            EXPECT_EQ(notifier.shown[0].caption, L"");
-        }
+        ASSERT_EQ(notifier.shown.size(), 1u);
+        std::wstring box = c.box;
+        if (const size_t at = box.find(L"%1"); at != std::wstring::npos)
+            box.replace(at, 2, d->outputPath);
+        EXPECT_EQ(notifier.shown[0].text, box);
+        EXPECT_EQ(notifier.shown[0].caption, captions[c.language]);
         EXPECT_FALSE(d->Recording());
         EXPECT_TRUE(Button(d.get(), 1)->isEnabled());
         EXPECT_FALSE(d->Settling());
+    }
+}
+
+// The settings may name no size for a camera (none known yet): the camera's
+// own size is recorded, as MP4 does.
+TEST_F(RecordDialogsTest, WithoutASizeTheCamerasOwnIsRecorded)
+{
+    scripts[L""].width = 1280;
+    scripts[L""].height = 720;
+    auto d = std::make_unique<CCVideoToFile>(nullptr, 0, -1, 0, FAKE_ENCODRA_FOLDER);
+    d->settings.VDO_FORMAT = 0;
+    d->settings.fps = 15;
+    d->settings.BitRate = 115200;
+    d->outputPath = folder.path().wstring() + L"/rec.asf";
+    d->camera = controller;
+    d->OnBnClickedStart();
+    EXPECT_TRUE(d->Recording());
+    EXPECT_EQ(controller->calls.back(), "StartRecord " + folder.str() + "/rec.asf 1280x720 15 115200");
+    d->OnBnClickedStop();
+}
+
+// A recording that cannot go on (its disk full) ends the dialog at the next
+// tick of its clock and says what was kept.
+TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
+{
+    struct Case {
+        const char* name;
+        int format;
+        bool fileKept;
+        std::wstring box;  // %1: the file
+    };
+    const Case cases[] = {
+        {"MP4, part kept", 3, true,
+         L"The recording stopped: its file could not be written any further (the disk is full or the file too "
+         L"large).\r\nWhat was recorded is saved:\r\n%1"},
+        {"ASF, nothing kept", 0, false,
+         L"The recording stopped: its file could not be written (the disk is full or the file too large); "
+         L"nothing was saved.\r\n%1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Dialog(c.format, 2);
+        const std::string file = folder.str() + "/rec.mp4";
+        std::filesystem::remove(file);
+        if (c.fileKept)
+            std::ofstream(file) << "part";
+        scripts[L""].recordFailure = c.format == 3 ? "" : "cannot write the file: File too large";
+        scripts[L""].stopRecord = c.format == 3 ? E_POINTER : E_FAIL;
+        engine.reset(0, "", L"");
+        CCVideoToFile* dialog = d.get();
+        notifier.shown.clear();
+        QTimer::singleShot(0, dialog, [&] {
+            dialog->OnBnClickedStart();
+            if (c.format == 3)
+                engine.setEnd(-2, -2);  // it ends by itself once started
+        });
+        EXPECT_EQ(d->DoModal(), IDOK) << "ended by the dialog's clock, without a click";
+        ASSERT_EQ(notifier.shown.size(), 1u);
+        std::wstring box = c.box;
+        box.replace(box.find(L"%1"), 2, d->outputPath);
+        EXPECT_EQ(notifier.shown[0].text, box);
+        EXPECT_FALSE(d->Recording());
+        scripts[L""].recordFailure.clear();
+        scripts[L""].stopRecord = S_OK;
     }
 }
 
@@ -217,13 +307,15 @@ TEST_F(RecordDialogsTest, TheLabelCountsSecondsInTheLanguage)
     platform::SetClock(&clock);
     struct Case {
         int language;
-        QString prompt, label;
+        QString prompt, label, settingsButton;
     };
     const Case cases[] = {
-        {0, QStringLiteral("请单击开始录像按钮"), QStringLiteral("视频录制中，录制时长：3.0")},
-        {1, QStringLiteral("請按一下“開始錄影”按鈕"), QStringLiteral("錄影中,錄製時長為3.0")},
+        {0, QStringLiteral("请单击开始录像按钮"), QStringLiteral("视频录制中，录制时长：3.0"),
+         QStringLiteral("设置录制参数")},
+        {1, QStringLiteral("請按一下“開始錄影”按鈕"), QStringLiteral("錄影中,錄製時長為3.0"),
+         QStringLiteral("設定錄製參數")},
         {2, QStringLiteral("Please click \"Start\" button to start video recording"),
-         QStringLiteral("Video is being recorded 3.0")},
+         QStringLiteral("Video is being recorded 3.0"), QStringLiteral("Recording settings")},
     };
     for (const Case& c : cases) {
         auto d = Dialog(0, c.language);
@@ -234,9 +326,49 @@ TEST_F(RecordDialogsTest, TheLabelCountsSecondsInTheLanguage)
         clock.Advance(std::chrono::milliseconds(3049));
         d->OnTimer();
         EXPECT_EQ(label->text(), c.label);
-        EXPECT_EQ(Button(d.get(), 1155)->text(), QStringLiteral("设置录制参数"));
+        EXPECT_EQ(Button(d.get(), 1155)->text(), c.settingsButton);
     }
     platform::SetClock(nullptr);
+}
+
+// In English nothing of either recording dialog stays Chinese, and in the
+// Chinese languages nothing is English but the encoder names and numbers.
+TEST_F(RecordDialogsTest, EveryTextSpeaksTheLanguage)
+{
+    const auto texts = [](QWidget* dialog) {
+        QStringList all{dialog->windowTitle()};
+        for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            all << b->text();
+        for (const QLabel* l : dialog->findChildren<QLabel*>())
+            all << l->text();
+        return all;
+    };
+    const auto hasHan = [](const QString& text) {
+        for (const QChar ch : text)
+            if (ch.script() == QChar::Script_Han)
+                return true;
+        return false;
+    };
+    for (int language : {0, 1, 2}) {
+        SCOPED_TRACE(language);
+        auto d = Dialog(3, language);
+        d->OnInitDialog();
+        CRecordEngine bound(FAKE_ENCODRA_FOLDER);
+        CRecordSetting s(&bound, nullptr, language);
+        s.OnInitDialog();
+        // LUMICOR_SCREENSHOT_DIR keeps a picture of each, to look at the layout.
+        if (const char* folder = std::getenv("LUMICOR_SCREENSHOT_DIR")) {
+            const QString name = QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(folder));
+            d->grab().save(name.arg(QStringLiteral("recording-dialog")).arg(language));
+            s.grab().save(name.arg(QStringLiteral("recording-settings")).arg(language));
+        }
+        for (QWidget* dialog : {static_cast<QWidget*>(d.get()), static_cast<QWidget*>(&s)})
+            for (const QString& text : texts(dialog)) {
+                if (text.isEmpty() || text == QStringLiteral("Static"))
+                    continue;
+                EXPECT_EQ(hasHan(text), language != 2) << text.toStdString();
+            }
+    }
 }
 
 TEST_F(RecordDialogsTest, ItSitsAtTheBottomOfThePreview)

@@ -397,9 +397,10 @@ TEST(USBCamra, AStillThatNeverComesTimesOutWhileEventsAreServed)
     camera.SetStillTimeout(std::chrono::milliseconds(300));
     ASSERT_EQ(camera.SetupVideo(L"0AC8", L"3421", nullptr, &owner, true, 0), S_OK);
     ASSERT_TRUE(camera.Run());
-    // An event served during the wait; it may not rebuild the camera under the still.
+    // An event served during the wait; it may not rebuild the camera under the
+    // still (a size other than the one it has would).
     HRESULT duringWait = S_OK;
-    QTimer::singleShot(0, [&] { duringWait = camera.SetResolution(160, 120); });
+    QTimer::singleShot(0, [&] { duringWait = camera.SetResolution(320, 240); });
     EXPECT_TRUE(camera.GrabStillImage().empty());
     EXPECT_EQ(duringWait, E_UNEXPECTED);
     ASSERT_EQ(notifier.shown.size(), 1u);
@@ -483,6 +484,35 @@ TEST(USBCamra, ARebuildAnswersTheSetupsResult)
             const camdev::PixelFormat set = devices->CurrentFormat(0);
             EXPECT_EQ(cv::Size(set.width, set.height), cv::Size(320, 180)) << c.name;
         }
+    }
+}
+
+// The recording command sets a camera back to its size after a recording;
+// the size it already has must leave it streaming, not stopped.
+TEST(USBCamra, TheSizeItHasLeavesARunningCameraRunning)
+{
+    struct Case {
+        const char* name;
+        bool byIndex;
+    };
+    const Case cases[] = {{"same size", false}, {"same index", true}};
+    for (const Case& c : cases) {
+        auto devices = Devices({Camera({{160, 120}, {320, 180}})});
+        CUSBCamra camera(devices);
+        ASSERT_EQ(camera.SetResolution(320, 180), S_OK) << c.name;
+        ASSERT_EQ(camera.SetupVideo(L"0AC8", L"3421", nullptr, nullptr, false, 0), S_OK) << c.name;
+        CFrameBuffer sink;
+        camera.SetFrameSink(&sink);
+        ASSERT_TRUE(camera.Run()) << c.name;
+        ASSERT_TRUE(devices->WaitForFrames(0, 2, kPatience)) << c.name;
+        EXPECT_EQ(c.byIndex ? camera.SetFormatIndex(1) : camera.SetResolution(320, 180), S_OK) << c.name;
+        EXPECT_EQ(camera.GetState(), SOURCE_RUNNING) << c.name;
+        EXPECT_TRUE(devices->Streaming(0)) << c.name;
+        // Frames keep coming: the sink fills again once taken.
+        ASSERT_TRUE(WaitUntil([&] { return sink.IsFilled(); }, kPatience)) << c.name;
+        sink.MarkTaken();
+        EXPECT_TRUE(WaitUntil([&] { return sink.IsFilled(); }, kPatience)) << c.name;
+        camera.SetFrameSink(nullptr);
     }
 }
 

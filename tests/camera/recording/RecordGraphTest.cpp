@@ -16,6 +16,7 @@
 #include "camera/capture/CaptureTestSupport.h"
 #include "platform/TextCodec.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
 using capturetest::kPatience;
@@ -129,27 +130,93 @@ TEST(RecordGraph, FailuresLeaveNoFileAndNothingRunning)
                                std::string()),
               E_FAIL);
     EXPECT_FALSE(graph.Running());
+}
 
-    // An old file survives a recording that the disk cannot hold.
-    testsupport::WriteFileBytes(dir.file("old.asf"), "old recording");
-    {
-        testsupport::FileSizeLimit limit(20000);
-        ASSERT_TRUE(limit.ok());
-        const auto noise = [] {
-            cv::Mat picture(240, 320, CV_8UC3);
-            cv::randu(picture, 0, 255);
-            return picture;
-        };
-        ASSERT_EQ(BuildRecordGraph(graph, noise, Wide(dir.file("old.asf")), 320, 240, 30, 2000000, std::string()),
-                  S_OK);
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-                if (entry.path().filename() != "old.asf" && entry.file_size() >= 20000)
-                    return true;
-            return false;
-        }, kPatience));
-        EXPECT_EQ(StopRecordGraph(graph), E_FAIL);
+// A recording that runs out of room (the file-size limit, a full disk) stops
+// writing and says why; its file is cut back to the last packet written whole,
+// so it plays, under its own name (replacing an older file of that name), and
+// no temporary file stays. When not even the header fits, nothing replaces the
+// older file.
+TEST(RecordGraph, ARecordingOutOfRoomKeepsWhatWasWrittenWhole)
+{
+    const auto noise = [] {
+        cv::Mat picture(240, 320, CV_8UC3);
+        cv::randu(picture, 0, 255);
+        return picture;
+    };
+    struct Case {
+        const char* name;
+        bool older;     // a file of that name was there
+        rlim_t limit;   // bytes
+        HRESULT started;
+        bool kept;      // the new recording is left under the name
+    };
+    const Case cases[] = {
+        // A picture of noise takes some 70 KB.
+        {"a new name", false, 300000, S_OK, true},
+        {"over an older file", true, 300000, S_OK, true},
+        {"no picture fits", true, 2000, S_OK, false},
+        {"not even the header fits", true, 300, E_FAIL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string file = dir.file("take.asf");
+        if (c.older)
+            testsupport::WriteFileBytes(file, "old recording");
+        RecordGraph graph;
+        HRESULT started = E_FAIL, stopped = E_FAIL;
+        std::string why;
+        {
+            testsupport::FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            started = BuildRecordGraph(graph, noise, Wide(file), 320, 240, 30, 2000000, std::string());
+            if (SUCCEEDED(started)) {
+                EXPECT_TRUE(WaitUntil([&] { return !RecordGraphFailure(graph).empty(); }, kPatience));
+                why = RecordGraphFailure(graph);
+                stopped = StopRecordGraph(graph);
+            }
+        }
+        EXPECT_EQ(started, c.started);
+        EXPECT_FALSE(graph.Running());
+        EXPECT_EQ(testsupport::ListFolder(dir.str()), c.older || c.kept ? "take.asf\n" : "") << "no temporary file";
+        if (SUCCEEDED(started)) {
+            EXPECT_EQ(stopped, E_FAIL);
+            EXPECT_NE(why.find("File too large"), std::string::npos) << why;
+        }
+        if (!c.kept) {
+            EXPECT_EQ(testsupport::ReadFileBytes(file), "old recording");
+            continue;
+        }
+        EXPECT_LE(std::filesystem::file_size(file), c.limit);
+        const Readback r = Read(file);
+        ASSERT_TRUE(r.opened);
+        ASSERT_GE(r.streams.size(), 1u);
+        EXPECT_FALSE(r.streams[0].times.empty());
+        EXPECT_FALSE(r.firstLuma.empty()) << "the first picture decodes";
     }
-    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("old.asf")), "old recording");
-    EXPECT_EQ(testsupport::ListFolder(dir.str()), "old.asf\n");
+}
+
+// A full disk (a small tmpfs) ends the recording the same way.
+TEST(RecordGraph, AFullDiskEndsTheRecordingWithAPlayableFile)
+{
+    testsupport::SmallTmpfs disk(1024 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string file = disk.file("take.asf");
+    RecordGraph graph;
+    const auto noise = [] {
+        cv::Mat picture(240, 320, CV_8UC3);
+        cv::randu(picture, 0, 255);
+        return picture;
+    };
+    ASSERT_EQ(BuildRecordGraph(graph, noise, Wide(file), 320, 240, 30, 4000000, std::string()), S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return !RecordGraphFailure(graph).empty(); }, kPatience));
+    EXPECT_NE(RecordGraphFailure(graph).find("No space left"), std::string::npos) << RecordGraphFailure(graph);
+    EXPECT_EQ(StopRecordGraph(graph), E_FAIL);
+    EXPECT_EQ(testsupport::ListFolder(disk.str()), "take.asf\n");
+    const Readback r = Read(file);
+    ASSERT_TRUE(r.opened);
+    ASSERT_GE(r.streams.size(), 1u);
+    EXPECT_GT(r.streams[0].times.size(), 3u);
 }

@@ -81,6 +81,7 @@ struct Exports {
     decltype(&StartEncode) start = nullptr;
     decltype(&StopEncode) stop = nullptr;
     decltype(&SetAudioDevice) setDevice = nullptr;
+    decltype(&GetEncodeState) state = nullptr;
 };
 
 class EngineHost : public testing::Test {
@@ -95,7 +96,8 @@ protected:
         e.start = m_engine.Get<decltype(e.start)>("StartEncode");
         e.stop = m_engine.Get<decltype(e.stop)>("StopEncode");
         e.setDevice = m_engine.Get<decltype(e.setDevice)>("SetAudioDevice");
-        ASSERT_TRUE(e.init && e.setCodec && e.check && e.start && e.stop && e.setDevice);
+        e.state = m_engine.Get<decltype(e.state)>("GetEncodeState");
+        ASSERT_TRUE(e.init && e.setCodec && e.check && e.start && e.stop && e.setDevice && e.state);
         Reset();
     }
     void TearDown() override

@@ -1,6 +1,10 @@
 // Recordings in real time through the engine copy over the fake audio (a
 // 1 kHz tone at -12 dBFS), read back and decoded with libavformat.
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <future>
 #include <numbers>
@@ -10,7 +14,10 @@
 
 #include "EngineHost.h"
 #include "MediaReadback.h"
+#include "platform/Folders.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallTmpfs.h"
+#include "support/ToolRun.h"
 
 using namespace std::chrono_literals;
 using hosttest::EngineHost;
@@ -294,38 +301,201 @@ TEST_F(EngineHost, PictureFaultsKeepTheRestOfTheFile)
     Reset();
 }
 
+// Whatever the audio input does, the file's length is the time that passed
+// (the stop rule: the next whole second of the video clock), Stop returns
+// within its bound, no thread spins and the file reads back.
+TEST_F(EngineHost, AnyAudioInputKeepsTheClock)
+{
+    struct Case {
+        const char* name;
+        const char* variable;  // of the fake audio library
+        const char* value;
+        int lastSecond;        // 1: still the tone, 0: silence, -1: not looked at (chopped)
+    };
+    const Case cases[] = {
+        {"real time", nullptr, nullptr, 1},
+        {"as fast as it is read", "LUMICOR_FAKE_AUDIO_SPEED", "0", 1},
+        {"twice real time", "LUMICOR_FAKE_AUDIO_SPEED", "200", 1},
+        {"half real time", "LUMICOR_FAKE_AUDIO_SPEED", "50", -1},
+        {"stalls for a second", "LUMICOR_FAKE_AUDIO_STALL_MS", "500:1000", 1},
+        {"fails after 40 chunks", "LUMICOR_FAKE_AUDIO_ERROR_AFTER", "40", 0},
+        {"stops delivering after 40 chunks", "LUMICOR_FAKE_AUDIO_CHUNKS", "40", 0},
+    };
+    constexpr int kFps = 15;
+    constexpr double kPeriod = 1.0 / kFps;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::EnvGuard script(c.variable ? c.variable : "LUMICOR_FAKE_AUDIO_UNUSED", c.value);
+        Reset();
+        Init(kFps);
+        const std::string path = m_folder.file(std::string("audio-") + std::to_string(&c - cases) + ".mp4");
+        const double cpuBefore = recordertest::ProcessCpuSeconds();
+        ASSERT_EQ(e.start(path.c_str()), 0);
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(begin + 2500ms);
+        const auto stopAsked = std::chrono::steady_clock::now();
+        EXPECT_EQ(e.stop(), 0);
+        const auto stopped = std::chrono::steady_clock::now();
+        const double stopSeconds = std::chrono::duration<double>(stopped - stopAsked).count();
+        const double wall = std::chrono::duration<double>(stopped - begin).count();
+        const double cpu = recordertest::ProcessCpuSeconds() - cpuBefore;
+
+        // Stopped at 2.5 s: the file ends at 3 s.
+        EXPECT_LT(stopSeconds, 2.0) << "a second of clock and the drain";
+        EXPECT_LT(cpu, 0.8 * wall) << "no thread spins";
+        const Content content = ReadContent(path, 1.5);
+        ASSERT_TRUE(content.media.opened) << content.media.error;
+        const probe::StreamReport* video = Stream(content.media, AVMEDIA_TYPE_VIDEO);
+        const probe::StreamReport* audio = Stream(content.media, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(video && audio);
+        EXPECT_NEAR(video->duration, 3.0, kPeriod + 0.01);
+        EXPECT_NEAR(audio->duration, 3.0, kPeriod + 0.03);
+        EXPECT_NEAR(static_cast<double>(video->frames), 3.0 * kFps, 2.0);
+        EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0);
+        EXPECT_NEAR(content.middleIndex, 1.5 * kFps, 2) << "pictures keep to the clock";
+        const size_t lastSecond = static_cast<size_t>(content.sampleRate) * 2;
+        ASSERT_GT(content.left.size(), lastSecond);
+        const Tone end = Measure(std::vector<float>(content.left.begin() + static_cast<std::ptrdiff_t>(lastSecond),
+                                                    content.left.end()),
+                                 content.sampleRate);
+        // Early sound is dropped by whole chunks, which breaks the tone's phase:
+        // its level, not its purity, shows it is there.
+        if (c.lastSecond == 1) {
+            EXPECT_NEAR(end.rms, 0.251 / std::sqrt(2.0), 0.03) << "the sound is there to the end";
+        } else if (c.lastSecond == 0) {
+            EXPECT_LT(end.rms, 0.01) << "silence after the input ended";
+        }
+        EXPECT_EQ(m_fake.Calls().close, static_cast<int>(&c - cases) + 1) << "closed once per recording";
+    }
+}
+
+// A file that cannot grow (a full disk, the file-size limit) ends the
+// recording; what was written plays, up to its last whole fragment, and a
+// file that could not hold even one fragment is not left behind.
 TEST_F(EngineHost, AFullFileEndsTheRecordingWithAPlayableFile)
 {
-    Init(15);
-    const std::string path = m_folder.file("full.mp4");
-    constexpr rlim_t kLimit = 200 * 1024;
-    int started = -9;
-    int stopped = 0;
-    {
-        e.stop();  // opens the log before the limit
-        testsupport::FileSizeLimit limit(kLimit);
-        ASSERT_TRUE(limit.ok());
-        stopped = Record(path, 8000ms, &started);
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"200 KB", 200 * 1024, true},
+        {"64 KB", 64 * 1024, true},
+        {"no room past the header", 2 * 1024, false},
+    };
+    e.stop();  // opens the log before any limit
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Init(15);
+        const std::string path = m_folder.file(std::string("full-") + std::to_string(c.limit) + ".mp4");
+        int started = -9;
+        int stopped = 0;
+        int stateAtEnd = 0;
+        {
+            testsupport::FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            started = e.start(path.c_str());
+            const auto begin = std::chrono::steady_clock::now();
+            // It ends by itself, and says so, long before anyone stops it.
+            while (e.state() == 1 && std::chrono::steady_clock::now() - begin < 20s)
+                std::this_thread::sleep_for(20ms);
+            stateAtEnd = e.state();
+            stopped = e.stop();
+        }
+        ASSERT_EQ(started, 0);
+        EXPECT_EQ(stateAtEnd, -2);
+        EXPECT_EQ(stopped, -2);
+        EXPECT_EQ(e.state(), 0) << "Stop collected it";
+        EXPECT_NE(Log().find("Could not write packet: "), std::string::npos);
+        ASSERT_EQ(Exists(path), c.kept);
+        if (!c.kept)
+            continue;
+        EXPECT_LE(std::filesystem::file_size(path), c.limit);
+        const probe::MediaReport media = probe::ReadMedia(path);
+        ASSERT_TRUE(media.opened) << media.error;
+        const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(video, nullptr);
+        EXPECT_GT(video->frames, 0);
+        for (const probe::StreamReport& s : media.streams)
+            EXPECT_EQ(s.decodeErrors, 0) << "cut back to whole fragments";
     }
-    ASSERT_EQ(started, 0);
-    EXPECT_EQ(stopped, -2);
-    EXPECT_EQ(e.stop(), -2) << "until the next start";
-    EXPECT_LE(std::filesystem::file_size(path), kLimit);
-    EXPECT_NE(Log().find("Could not write packet: "), std::string::npos);
-    const probe::MediaReport media = probe::ReadMedia(path);
-    ASSERT_TRUE(media.opened) << media.error;
-    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
-    ASSERT_NE(video, nullptr);
-    EXPECT_GT(video->frames, 0);
-    EXPECT_LT(video->duration, 7.0);
-    for (const probe::StreamReport& s : media.streams)
-        EXPECT_EQ(s.decodeErrors, 0);
-    EXPECT_EQ(m_fake.Calls().close, 1);
+    EXPECT_EQ(m_fake.Calls().close, 3);
 
     // The next start clears the failure.
     int again = -9;
     EXPECT_EQ(Record(m_folder.file("next.mp4"), 400ms, &again), 0);
     EXPECT_EQ(again, 0);
+}
+
+// A full disk (a small tmpfs) ends the recording the same way.
+TEST_F(EngineHost, AFullDiskEndsTheRecordingWithAPlayableFile)
+{
+    testsupport::SmallTmpfs disk(512 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    hosttest::PictureScript script;
+    script.width = 640;
+    script.height = 480;
+    Reset(script);
+    e.init(15, 640, 480, 4000000, hosttest::GetPicture, hosttest::ReleasePicture, 1, nullptr, nullptr);
+    const std::string path = disk.file("full.mp4");
+    ASSERT_EQ(e.start(path.c_str()), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    while (e.state() == 1 && std::chrono::steady_clock::now() - begin < 30s)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(e.state(), -2);
+    EXPECT_EQ(e.stop(), -2);
+    EXPECT_EQ(testsupport::ListFolder(disk.str()), "full.mp4\n");
+    const probe::MediaReport media = probe::ReadMedia(path);
+    ASSERT_TRUE(media.opened) << media.error;
+    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_GT(video->frames, 0);
+    for (const probe::StreamReport& s : media.streams)
+        EXPECT_EQ(s.decodeErrors, 0);
+    Reset();
+}
+
+// A recording whose process is killed still plays, up to a fragment or two
+// before the end.
+TEST(RecordingKilled, PlaysUpToItsLastFragment)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("recprobe"));
+    testsupport::TempDir folder;
+    testsupport::EnvGuard data("XDG_DATA_HOME", folder.str().c_str());
+    const std::string file = folder.file("killed.mp4");
+    const std::string tool = platform::ExecutableFolder() + "/recprobe";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(tool.c_str(), tool.c_str(), "--audio", "fake", "record", "--size", "320x240", "--fps", "15",
+              "--seconds", "60", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Killed about four seconds into its recording.
+    const auto begin = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - begin < 20s &&
+           (!Exists(file) || std::filesystem::file_size(file) < 20000))
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(3s);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const probe::MediaReport media = probe::ReadMedia(file);
+    ASSERT_TRUE(media.opened) << media.error;
+    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+    const probe::StreamReport* audio = Stream(media, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(video && audio);
+    EXPECT_GT(video->duration, 1.5) << "no more than two seconds of it lost";
+    EXPECT_GT(video->frames, 20);
+    EXPECT_GT(audio->duration, 1.5);
 }
 
 TEST_F(EngineHost, OneRecordingAtATime)

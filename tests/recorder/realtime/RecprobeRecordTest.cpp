@@ -1,6 +1,7 @@
 // recprobe's recording commands as a user runs them, over the fake audio.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "SyntheticFrames.h"
@@ -38,4 +39,24 @@ TEST(RecprobeRecord, RecordsReadsBackAndHandsOutTheSamePictures)
     for (const char* bad : {"record --size 0x240 x.mp4", "record --fps ten x.mp4", "record", "--audio pulse record x.mp4",
                             "frames extra"})
         EXPECT_EQ(RunTool("recprobe", bad).exitCode, 2) << bad;
+}
+
+// At a 64 KB file-size limit the recording ends where the file is full: the
+// probe is not killed by the limit's signal, the engine says so (-2) and the
+// file plays up to its last whole fragment.
+TEST(RecprobeRecord, AFileSizeLimitEndsTheRecordingWithAPlayableFile)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("recprobe"));
+    testsupport::TempDir folder;
+    testsupport::EnvGuard data("XDG_DATA_HOME", folder.str().c_str());
+    const std::string file = folder.file("limited.mp4");
+    const auto record = testsupport::RunToolUnderFileSizeLimit(
+        "recprobe", "--audio fake record --size 640x480 --fps 15 --seconds 6 '" + file + "'", 64);
+    EXPECT_EQ(record.exitCode, 2) << record.out;
+    EXPECT_NE(record.out.find("StopEncode: -2\n"), std::string::npos) << record.out;
+    EXPECT_NE(record.out.find("stream 0: video h264 640x480"), std::string::npos) << record.out;
+    EXPECT_NE(record.out.find(", 0 decode errors"), std::string::npos) << record.out;
+    EXPECT_EQ(record.out.find("decode errors\nstream 1: audio aac 44100 Hz 2 channels fltp, 6"), std::string::npos)
+        << "cut short";
+    EXPECT_LE(std::filesystem::file_size(file), 64u * 1024);
 }
