@@ -232,17 +232,15 @@ TEST_F(LanguageWalk, EveryWindowSpeaksOneLanguage)
          }},
         {"recognition", true,
          [](int language) { return std::make_unique<COCRProgressDlg>(nullptr, language, 0); }},
-        // The recording dialogs' texts are being put into three languages
-        // with their recording faults.
-        {"recording", false,
+        {"recording", true,
          [](int language) {
              auto dialog = std::make_unique<CCVideoToFile>(nullptr, 640, 480, language);
              dialog->OnInitDialog();
              return dialog;
          }},
-        {"recording settings", false,
-         [](int) {
-             auto dialog = std::make_unique<CRecordSetting>(nullptr);
+        {"recording settings", true,
+         [](int language) {
+             auto dialog = std::make_unique<CRecordSetting>(nullptr, nullptr, language);
              dialog->OnInitDialog();
              return dialog;
          }},
