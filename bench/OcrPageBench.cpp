@@ -5,8 +5,10 @@
 //     1 s per page;
 //   - camera-like page (22 px characters, blur 0.8, uneven light, noise,
 //     JPEG quality 70): CER at most 5 %;
-//   - the camera-like page turned 0, 90, 180, 270: all four right, printed
-//     at the size a document camera gives (31 px), and read at that size too.
+//   - the camera-like page turned 0, 90, 180, 270, at 22 and at 31 px (the
+//     size a document camera gives): all four right, read as the
+//     orientation thread reads a frame (prepared first).
+// scripts/ocrbench.sh puts pages of its own beside Tesseract.
 // CER: edit distance without whitespace, full-width forms folded to ASCII,
 // over the truth's length. The counters carry the figures.
 #include <benchmark/benchmark.h>
@@ -26,7 +28,7 @@ namespace {
 
 // 22 px: a 5 MP camera viewing a whole A3 desk; its characters' boxes
 // (about 19 x 20) stay under the orientation detector's smallest box, 484
-// pixels.
+// pixels, until the page is prepared.
 constexpr int kCameraPixels = 22;
 // 10 pt print (3.53 mm) on an A4 page that fills a 2592 x 1944 frame (297 mm
 // over 2592 px, 8.7 px/mm) is 31 px; a 4160 x 3120 frame gives 49 px.
@@ -119,6 +121,7 @@ BENCHMARK(BM_OcrCameraFramePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OcrCameraPageOrientation(benchmark::State& state)
 {
+    const int pixels = int(state.range(0));
     cv::setNumThreads(1);
     CTextOrientationDetector detector;
     detector.thresholdC = kOrientationThresholdC;
@@ -128,7 +131,7 @@ void BM_OcrCameraPageOrientation(benchmark::State& state)
         state.SkipWithError("no template beside the benchmark (build the release tree)");
         return;
     }
-    static const cv::Mat page = CameraPage(kCameraFramePixels);
+    const cv::Mat page = CameraPage(pixels);
     // The page turned clockwise by quarters wants the same counterclockwise turn back.
     const int codes[] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
     cv::Mat turned[4];
@@ -145,12 +148,16 @@ void BM_OcrCameraPageOrientation(benchmark::State& state)
         right = 0;
         for (int k = 0; k < 4; ++k) {
             int angle = -1;
-            right += detector.Detect(turned[k], angle, false) && angle == 90 * k;
+            right += DetectCameraOrientation(detector, turned[k], angle) && angle == 90 * k;
         }
     }
     state.counters["right_of_4"] = right;
     detector.Release();
 }
-BENCHMARK(BM_OcrCameraPageOrientation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OcrCameraPageOrientation)
+    ->Arg(kCameraPixels)
+    ->Arg(kCameraFramePixels)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

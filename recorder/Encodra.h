@@ -88,11 +88,16 @@ ENCODRA_API bool CheckHWSupport(const char* name);
  * came. The host's picture callback may say a picture's size in its int: a
  * picture of another size than width * height * 3 bytes is released unread
  * and its frame slot stays empty; 0 is trusted. A null picture ends the
- * video, the sound goes on to the end time. */
+ * video, the sound goes on to the end time. The steady clock paces the
+ * recording: sound the input does not deliver in time is silence, sound it
+ * delivers early beyond a small backlog is dropped, so the file lasts as long
+ * as the recording ran whatever the input does. The file is written in
+ * fragments of at most 2 s, so it plays up to its last fragment when the
+ * process dies. */
 ENCODRA_API int StartEncode(const char* path);
-/* Ends the recording, if any, at the next whole second of its video and
- * returns once its file is finished (during a start: once the start has
- * reported). 0; -2 when the last recording had to end early because its file
+/* Ends the recording, if any, at the next whole second of its video (at the
+ * latest 2 s after the call, whatever the input does) and returns once its
+ * file is finished (during a start: once the start has reported). 0; -2 when the last recording had to end early because its file
  * could not be written whole (a full disk: the file holds what was written
  * up to then), until the next start. */
 ENCODRA_API int StopEncode(void);

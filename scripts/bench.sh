@@ -5,6 +5,8 @@
 #     time of libjpeg-turbo's cjpeg on the same file (medians of nine
 #     alternating runs);
 #   - docprobe with no arguments peaks at most 25 MB resident;
+# then reads pages beside Tesseract 5 (scripts/ocrbench.sh: CER, CPU,
+# orientation and template load against their goals),
 # then runs three fake 1920x1080 MJPG cameras live in camview for 20 s,
 # offscreen, which reports against its own goals (CPU per camera, frames
 # dropped, peak resident memory, GUI-thread block per frame), and last records
@@ -71,6 +73,9 @@ echo "docprobe with no arguments, peak resident KB: ${rss[*]}"
 awk -v m="$rss_median" -v goal="$IDLE_RSS_GOAL_KB" 'BEGIN {
   printf "  median %.1f MB (goal at most %.0f MB): %s\n", m / 1024, goal / 1024, m <= goal ? "met" : "MISSED"
 }'
+
+# Text recognition beside Tesseract on pages of its own (see the script).
+scripts/ocrbench.sh "$bin"
 
 echo
 QT_QPA_PLATFORM=offscreen "$bin/camview" --fake --cameras 3 --seconds 20 --report

@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: "test" (sanitizers, build/) or "release" (build-release/).
+# Configures and builds one tree: "test" (sanitizers, build/), "release"
+# (build-release/) or "tsan" (build-tsan/). The sanitizer trees compile each
+# target's sources in batches (unity builds): every file compiled alone
+# generates the same Qt, OpenCV and GoogleTest inline code again under the
+# sanitizers, most of a cold build's time. The release tree compiles files
+# one by one, so a file that lacks an include of its own still fails there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-test}"
@@ -9,7 +14,8 @@ export CCACHE_BASEDIR="$PWD"
 case "$kind" in
   test)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMICOR_SANITIZE=ON \
-          -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLUMICOR_BENCH=OFF >/dev/null
+          -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLUMICOR_BENCH=OFF \
+          -DCMAKE_UNITY_BUILD=ON >/dev/null
     cmake --build build -j "$jobs"
     ;;
   release)
@@ -18,7 +24,8 @@ case "$kind" in
     ;;
   tsan)
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMICOR_TSAN=ON \
-          -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLUMICOR_BENCH=OFF >/dev/null
+          -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLUMICOR_BENCH=OFF \
+          -DCMAKE_UNITY_BUILD=ON >/dev/null
     cmake --build build-tsan -j "$jobs"
     ;;
   *) echo "usage: $0 [test|release|tsan]" >&2; exit 2 ;;

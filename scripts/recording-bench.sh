@@ -59,7 +59,7 @@ echo "1920x1080 at $FPS fps for $SECONDS_ s, $BITRATE b/s, GOP 12:"
 echo "  engine (recprobe record): wall ${engine_wall:-?} s, CPU ${engine_cpu:-?} s; ffprobe: $(count "$work/engine.mp4")"
 echo "  ffmpeg -c:v libx264 with the picture generator: wall $ffmpeg_wall s, CPU $ffmpeg_cpu s; ffprobe: $(count "$work/ffmpeg.mp4")"
 awk -v f="$engine_frames" -v goal="$frames_goal" 'BEGIN {
-  printf "  frames kept %d of %d: %s\n", f, goal, f >= goal ? "met" : "MISSED" }'
+  printf "  frames kept %d of %d: %s\n", f, goal, (f >= goal) ? "met" : "MISSED" }'
 awk -v e="${engine_cpu:-0}" -v f="$ffmpeg_cpu" -v goal="$CPU_RATIO_GOAL" 'BEGIN {
   r = f > 0 ? e / f : 0
   printf "  CPU %.2f / %.2f s = %.2fx ffmpeg (goal at most %.1fx): %s\n", e, f, r, goal, (r > 0 && r <= goal) ? "met" : "MISSED" }'

@@ -56,7 +56,7 @@ void CLumicorDlg::OrientationThreadProc(std::stop_token stop, QObject* window,
             document.empty())
             document = frame;
         int angle = 0;
-        if (detector.Detect(document, angle, false))
+        if (DetectCameraOrientation(detector, document, angle))
             platform::PostMessage(window, WM_ORIENTATION_RESULT, 1, angle);
     }
     detector.Release();

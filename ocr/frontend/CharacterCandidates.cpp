@@ -7,6 +7,7 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/LookAlikes.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ namespace {
 constexpr double kMaxWidthPerHeight = 1.2;
 // The contour height taken as the character height: index count / this.
 constexpr size_t kHeightRankDivisor = 8;
+// Answers asked of the classifier per candidate, whatever the caller's count,
+// so that answers the box cannot hold can give way.
+constexpr int kAnswersForTheBox = 5;
 
 struct Segments {
     std::vector<int> starts, ends;
@@ -117,6 +121,17 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     if (!EstimateCharHeight(regionMask, height))
         return;
     const int maxW = int(height * kMaxWidthPerHeight);
+    // The line's rows, before candidates change the mask: look-alikes are
+    // told apart by their boxes against them.
+    LineMetrics line;
+    line.charHeight = height;
+    {
+        std::vector<cv::Point> ink;
+        cv::findNonZero(regionMask, ink);
+        const cv::Rect extent = cv::boundingRect(ink);
+        line.top = extent.y;
+        line.bottom = extent.y + extent.height - 1;
+    }
     std::vector<int> profile = ColumnProfile(regionMask);
     SplitWideSegments(profile, maxW);
     const Segments s = ListSegments(profile);
@@ -139,17 +154,26 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
                 continue;
             const cv::Rect rect(s.starts[i], top, w, bottom - top + 1);
             const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
+            // A few more answers than asked, so that one the box cannot be
+            // (a Chinese character for a digit's narrow box) gives way to
+            // the next.
             std::string labels;
             std::vector<double> distances;
-            if (!RecognizeCharacter(image, candidateCount, labels, distances) || distances.empty())
+            const int asked = std::max(candidateCount, kAnswersForTheBox);
+            if (!RecognizeCharacter(image, asked, labels, distances) || distances.empty())
                 continue;
+            std::vector<std::pair<std::string, double>> answers, unfit;
+            for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
+                const std::string label = labels.substr(2 * k, 2);
+                (BoxCanHold(label, rect, line) ? answers : unfit).emplace_back(label, distances[k]);
+            }
+            answers.insert(answers.end(), unfit.begin(), unfit.end());
             OcrCandidateBox box;
-            if (distances[0] < acceptThreshold) {
-                for (int k = 0; k < candidateCount && size_t(k) < distances.size(); ++k) {
-                    const std::string label = labels.size() >= size_t(2 * k + 2) ? labels.substr(size_t(2 * k), 2)
-                                                                                 : std::string();
+            if (!answers.empty() && answers[0].second < acceptThreshold) {
+                for (int k = 0; k < candidateCount && size_t(k) < answers.size(); ++k) {
+                    const std::string picked = PickLookAlike(answers[size_t(k)].first, rect, line);
                     box.alternatives.Insert(box.alternatives.count,
-                                            {OcrString(label.c_str()), std::max(0.0, 1.0 - distances[size_t(k)])});
+                                            {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[size_t(k)].second)});
                 }
             } else {
                 box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});

@@ -8,6 +8,8 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/LatticeDecoder.h"
+#include "ocr/frontend/LookAlikes.h"
+#include "ocr/frontend/PagePreparation.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ bool RecognizeWithEngine(COCREngine* engine, const cv::Mat& image, int candidate
     if (!engine || image.empty() || image.type() != CV_8UC1)
         return false;
     const int n = std::max(candidates, 1);
-    const cv::Mat packed = image.isContinuous() ? image : image.clone();
+    const cv::Mat packed = NormalizeCropContrast(image);
     std::vector<char> text(size_t(2 * n + 1), 0);
     std::vector<double> found(size_t(n), 0.0);
     if (!engine->Recognize(packed.ptr<uint8_t>(), packed.cols, packed.rows, text.data(), candidates,
@@ -132,10 +134,17 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
         return false;
     if (Report(callback, 0.0, "图像预处理"))
         return false;
+    // A picture already black on white is read as it is; any other is
+    // evened out and scaled first, and its regions mapped back.
+    PreparedPage page;
+    if (binary)
+        page.grey = image;
+    else
+        page = PreparePage(image);
     cv::Mat grey;
     std::vector<cv::Mat> regions;
     std::vector<cv::Rect> rects;
-    FindPageRegions(image, binary, grey, regions, rects);
+    FindPageRegions(page.grey, binary, grey, regions, rects);
     if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
         return false;
     blocks.clear();
@@ -144,7 +153,8 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
         const cv::Mat inkCrop = 255 - grey(rects[i]);
         std::string text;
         RecognizeRegion(regions[i], text, inkCrop);
-        blocks.push_back({text, rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+        const cv::Rect r = ToPageRect(rects[i], page.scale, image.size());
+        blocks.push_back({text, r.x, r.y, r.width, r.height});
         if (callback) {
             const double p = kPreparedFraction + (1.0 - kPreparedFraction) * double(i + 1) / double(n);
             char message[256];
@@ -244,6 +254,6 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     BuildCandidates(regionMask, boxes, regionInk);
     if (boxes.empty())
         return false;
-    text = DecodeCandidates(boxes);
+    text = ReadDigitsInNumbers(DecodeCandidates(boxes));
     return true;
 }

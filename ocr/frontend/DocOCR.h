@@ -71,13 +71,17 @@ public:
 
     // The page's text in GBK. False without engine, for an empty image, a
     // stop asked by the callback, or no text region. binary: the image is
-    // already black text (0) on white (255).
+    // already black text (0) on white (255); any other image is prepared
+    // first (PreparePage: light evened out, characters scaled to the size
+    // the pipeline reads).
     bool Recognize(cv::Mat image, OcrProgressCallback callback, bool binary, std::string& text);
-    // One block per text region, in the order the regions were found.
+    // One block per text region, in the order the regions were found, its
+    // rectangle on the given image.
     bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                          bool binary);
     // The page's grey (one channel) and its line regions as RecognizeBlocks
-    // reads them (see FindTextRegions), for a non-empty image.
+    // reads them (see FindTextRegions) once the page is prepared, for a
+    // non-empty image.
     void FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
                          std::vector<cv::Rect>& rects) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction
@@ -119,8 +123,9 @@ public:
 // The line printed when a template cannot be loaded, UTF-8.
 inline constexpr const char* kTemplateFailureLine = "[CDocOCR::Initialize] 初始化字符模板失败";
 
-// One character image (8-bit, one channel) through an engine, packed row
-// after row: what the pipeline and the orientation detector share.
+// One character image (8-bit, one channel) through an engine, its contrast
+// normalised (NormalizeCropContrast) and packed row after row: what the
+// pipeline and the orientation detector share.
 bool RecognizeWithEngine(COCREngine* engine, const cv::Mat& image, int candidates, std::string& labels,
                          std::vector<double>& distances);
 // A new engine loaded from templatePath, or null after printing the failure

@@ -6,6 +6,7 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/PagePreparation.h"
 
 namespace {
 
@@ -148,4 +149,12 @@ bool CTextOrientationDetector::Detect(cv::Mat image, int& angle, bool binary)
         return false;
     angle = 90 * SmallestIndex(sums);
     return true;
+}
+
+bool DetectCameraOrientation(CTextOrientationDetector& detector, const cv::Mat& picture, int& angle)
+{
+    angle = 0;
+    if (picture.empty())
+        return false;
+    return detector.Detect(PreparePage(picture).grey, angle, false);
 }

@@ -40,6 +40,11 @@ inline constexpr int32_t kOrientationThresholdC = 18;
 inline constexpr int32_t kOrientationMinBoxArea = 484;
 inline constexpr float kOrientationMinSideRatio = 0.85f;
 
+// A camera's picture as the orientation thread reads it: prepared first
+// (PreparePage: light evened out, characters scaled to the size whose boxes
+// the detector's limits accept), then Detect, not binary.
+bool DetectCameraOrientation(CTextOrientationDetector& detector, const cv::Mat& picture, int& angle);
+
 // New images turned a quarter counterclockwise, a half, a quarter clockwise;
 // any channel count; empty for empty.
 cv::Mat Rotate90CounterClockwise(cv::Mat src);

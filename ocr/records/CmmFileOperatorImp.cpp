@@ -10,6 +10,8 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
+constexpr size_t kReadBuffer = size_t(1) << 20;
+
 int32_t LittleInt32(const unsigned char* bytes)
 {
     return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
@@ -51,6 +53,9 @@ int CCmmFileOperatorImp::Open(std::string path, bool write)
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return 1;
+    // A template is tens of thousands of records of a few kilobytes: read
+    // through a large buffer, not one system call each.
+    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
     if (fseeko(file, 0, SEEK_END) != 0) {
         std::fclose(file);
         return 1;
@@ -106,7 +111,7 @@ OcrRecord* CCmmFileOperatorImp::ReadRecord()
     const unsigned __int128 payload = static_cast<unsigned __int128>(count) * elementSize;
     if (payload > left - 12)
         return Refuse(Decimal(payload) + " payload bytes, " + std::to_string(left - 12) + " left");
-    OcrRecord* record = CreateRecord(type, rows, cols);
+    OcrRecord* record = CreateRecordToFill(type, rows, cols);
     if (!record)
         return Refuse("cannot allocate " + Decimal(payload) + " bytes");
     const size_t bytes = static_cast<size_t>(payload);

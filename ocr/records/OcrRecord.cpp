@@ -32,7 +32,9 @@ size_t RecordElementSize(int type)
     }
 }
 
-OcrRecord* CreateRecord(int type, int rows, int cols)
+namespace {
+
+OcrRecord* NewRecord(int type, int rows, int cols, bool zeroed)
 {
     if (rows < 0 || cols < 0)
         return nullptr;
@@ -45,11 +47,25 @@ OcrRecord* CreateRecord(int type, int rows, int cols)
     if (const size_t size = RecordElementSize(type)) {
         if (record->Count() > SIZE_MAX / size)
             return nullptr;
-        record->data.reset(new (std::nothrow) unsigned char[record->Count() * size]());
+        const size_t bytes = record->Count() * size;
+        record->data.reset(zeroed ? new (std::nothrow) unsigned char[bytes]()
+                                  : new (std::nothrow) unsigned char[bytes]);
         if (!record->data)
             return nullptr;
     }
     return record.release();
+}
+
+} // namespace
+
+OcrRecord* CreateRecord(int type, int rows, int cols)
+{
+    return NewRecord(type, rows, cols, true);
+}
+
+OcrRecord* CreateRecordToFill(int type, int rows, int cols)
+{
+    return NewRecord(type, rows, cols, false);
 }
 
 void FreeRecord(OcrRecord** record)

@@ -39,6 +39,10 @@ size_t RecordElementSize(int type);
 // A record with these fields and, for types 1-5, rows x cols zero elements.
 // Null when rows or cols is negative or the elements cannot be allocated.
 OcrRecord* CreateRecord(int type, int rows, int cols);
+// The same with its elements left unset, for a caller that fills every one
+// at once (the template reader): a large template is then written to memory
+// once, not zeroed first.
+OcrRecord* CreateRecordToFill(int type, int rows, int cols);
 // Frees the record and sets *record null; nothing for a null *record.
 void FreeRecord(OcrRecord** record);
 // Null for null, else a deep copy (null when it cannot be allocated).

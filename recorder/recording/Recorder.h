@@ -5,6 +5,9 @@
 // the video-encoding thread (the host's pictures); the caller's thread only
 // starts and stops it.
 //
+// The steady clock paces both streams (not the sound, whose input may run
+// fast, slow or not at all), and a stop is bounded.
+//
 // One guarded state: idle, starting, running, stopping. Start while starting
 // or running answers 1 at once, also for two threads at once; Stop during a
 // start waits for the start's report. A recording that ended by itself (its

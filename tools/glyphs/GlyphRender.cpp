@@ -28,6 +28,8 @@ constexpr double kCameraMaxBlur = 1.1;
 // Paper in the shade of uneven light, and the faint print it leaves: the
 // page threshold then loses thin strokes, and the samples must show that.
 constexpr int kCameraMinPaper = 130, kCameraMinContrast = 80;
+// Light across one glyph and the page's tilt towards the camera.
+constexpr double kCameraMaxShade = 0.15, kCameraMaxKeystone = 0.06;
 
 std::string Convert(const char* to, const char* from, const std::string& bytes)
 {
@@ -321,7 +323,11 @@ SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize)
 
 SampleStyle CameraStyle(cv::RNG& rng, int minSize, int maxSize)
 {
-    return DrawStyle(rng, minSize, maxSize, {kCameraMaxBlur, 0.0, kCameraMinPaper, kCameraMinContrast});
+    SampleStyle s = DrawStyle(rng, minSize, maxSize, {kCameraMaxBlur, 0.0, kCameraMinPaper, kCameraMinContrast});
+    s.shade = rng.uniform(0.0, kCameraMaxShade);
+    s.shadeAngle = rng.uniform(0.0, 360.0);
+    s.keystone = rng.uniform(0.0, kCameraMaxKeystone);
+    return s;
 }
 
 cv::Mat RenderScene(const Font& font, const std::u32string& characters, const SampleStyle& style, cv::RNG& rng)
@@ -352,9 +358,31 @@ cv::Mat RenderScene(const Font& font, const std::u32string& characters, const Sa
             lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(255.0 * std::pow(i / 255.0, style.gamma));
         cv::LUT(coverage, lut, coverage);
     }
+    if (style.keystone > 0.0) {
+        const float w = float(coverage.cols), h = float(coverage.rows), reach = float(style.keystone * style.size);
+        const cv::Point2f from[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        cv::Point2f to[4];
+        for (int i = 0; i < 4; ++i)
+            to[i] = from[i] + cv::Point2f(float(rng.uniform(-1.0, 1.0)) * reach, float(rng.uniform(-1.0, 1.0)) * reach);
+        cv::warpPerspective(coverage, coverage, cv::getPerspectiveTransform(from, to), coverage.size(),
+                            cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    }
     cv::Mat grey;
     coverage.convertTo(grey, CV_8UC1, -(style.paper - style.ink) / 255.0, style.paper);
     Blur(grey, style.blur);
+    if (style.shade > 0.0) {
+        // Gain 1 on the lit side down to 1 - shade on the far one.
+        const double a = style.shadeAngle * kPi / 180.0, dx = std::cos(a), dy = std::sin(a);
+        const double lo = std::min(0.0, dx * grey.cols) + std::min(0.0, dy * grey.rows);
+        const double hi = std::max(0.0, dx * grey.cols) + std::max(0.0, dy * grey.rows);
+        for (int r = 0; r < grey.rows; ++r) {
+            uint8_t* row = grey.ptr<uint8_t>(r);
+            for (int c = 0; c < grey.cols; ++c) {
+                const double t = (dx * c + dy * r - lo) / std::max(1.0, hi - lo);
+                row[c] = cv::saturate_cast<uint8_t>(row[c] * (1.0 - style.shade * t));
+            }
+        }
+    }
     AddNoise(grey, style.noise, rng);
     JpegRoundTrip(grey, style.jpegQuality);
     return grey;

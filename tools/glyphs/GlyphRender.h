@@ -88,16 +88,24 @@ struct SampleStyle {
     double scaleX = 1.0, scaleY = 1.0;
     int jitter[4] = {0, 0, 0, 0};  // box edges moved: left, top, right, bottom
     int jpegQuality = 90;
+    // Light falling across the scene: the far side darker by shade (0..1),
+    // towards shadeAngle degrees.
+    double shade = 0.0, shadeAngle = 0.0;
+    // Perspective: each corner of the scene moved by up to this share of
+    // the em (a page not quite square to the camera).
+    double keystone = 0.0;
 };
 // A random style: size in [minSize, maxSize]; blur (sigma up to 0.3 + size
 // / 100), noise, contrast (at least 120 grey levels) and paper level (190 to
 // 250), stroke weight, rotation within 3 degrees, scale and aspect within
 // 10 %, box jitter, JPEG quality 50-95.
 SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize);
-// The same with a camera's blur (sigma up to 1.1 at any size) and paper in
-// shade with faint print (paper down to 130, contrast down to 80): the
-// trainer's samples, so that small blurred print loses its thin strokes to
-// the page threshold in training as it does on a camera page.
+// The same with a camera's blur (sigma up to 1.1 at any size), paper in
+// shade with faint print (paper down to 130, contrast down to 80), light
+// falling across the glyph (up to 15 % darker on one side) and a slight
+// perspective: the trainer's samples, so that small blurred print loses its
+// thin strokes to the page threshold in training as it does on a camera
+// page.
 SampleStyle CameraStyle(cv::RNG& rng, int minSize, int maxSize);
 // The characters (one, or a pair side by side) printed on paper with room
 // round them, every distortion of the style applied.

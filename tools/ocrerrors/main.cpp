@@ -33,6 +33,7 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/LatticeDecoder.h"
+#include "ocr/frontend/PagePreparation.h"
 
 namespace {
 
@@ -187,8 +188,15 @@ int Run(int argc, char** argv)
         return 2;
     }
     std::vector<cv::Rect> glyphBoxes;
-    const cv::Mat page = clean ? glyphs::CleanA4Page(font, truth, &glyphBoxes)
-                               : glyphs::CameraLikePage(font, truth, pixels, &glyphBoxes);
+    const cv::Mat printed = clean ? glyphs::CleanA4Page(font, truth, &glyphBoxes)
+                                  : glyphs::CameraLikePage(font, truth, pixels, &glyphBoxes);
+    // Read as the pipeline reads it: prepared, the characters' boxes with it.
+    const PreparedPage prepared = PreparePage(printed);
+    const cv::Mat& page = prepared.grey;
+    for (cv::Rect& g : glyphBoxes)
+        if (!g.empty())
+            g = cv::Rect(cv::Point(int(g.x * prepared.scale), int(g.y * prepared.scale)),
+                         cv::Point(int(std::ceil(g.br().x * prepared.scale)), int(std::ceil(g.br().y * prepared.scale))));
     cv::setNumThreads(1);
     CDocOCR ocr;
     if (!ocr.Initialize(templatePath.c_str()))

@@ -1,12 +1,14 @@
 // ocrprobe IMAGE [--template FILE] [--binary]
 //   The page's text as UTF-8 on standard output.
 // ocrprobe --orientation IMAGE [--template FILE] [--binary]
-//   The counterclockwise turn (0, 90, 180, 270) that makes the text upright;
-//   exit 1, nothing printed, when no character answers.
+//   The counterclockwise turn (0, 90, 180, 270) that makes the text upright,
+//   read as the orientation thread reads a frame; exit 1, nothing printed,
+//   when no character answers.
 // Both read the template beside the probe unless one is named, and print the
-// load and recognition times in ms on standard error; an unreadable image or
+// load (wall and CPU) and recognition times in ms on standard error; an unreadable image or
 // template is exit 2 with the reason.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -25,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// The process's CPU time in ms: on a busy machine wall time says little.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Inputs {
@@ -58,9 +68,10 @@ int Text(const probe::Args& args)
         return 2;
     CDocOCR ocr;  // the recognition worker's values
     auto start = Clock::now();
+    const double cpu = CpuMs();
     if (!ocr.Initialize(in.templatePath.c_str()))
         return 2;
-    std::fprintf(stderr, "load %.1f ms\n", Ms(start));
+    std::fprintf(stderr, "load %.1f ms (CPU %.1f ms)\n", Ms(start), CpuMs() - cpu);
     start = Clock::now();
     std::string gbk;
     const bool found = ocr.Recognize(in.image, nullptr, in.binary, gbk);
@@ -82,12 +93,14 @@ int Orientation(const probe::Args& args)
     detector.minBoxArea = kOrientationMinBoxArea;
     detector.minSideRatio = kOrientationMinSideRatio;
     auto start = Clock::now();
+    const double cpu = CpuMs();
     if (!detector.Initialize(in.templatePath.c_str()))
         return 2;
-    std::fprintf(stderr, "load %.1f ms\n", Ms(start));
+    std::fprintf(stderr, "load %.1f ms (CPU %.1f ms)\n", Ms(start), CpuMs() - cpu);
     start = Clock::now();
     int angle = 0;
-    const bool found = detector.Detect(in.image, angle, in.binary);
+    const bool found = in.binary ? detector.Detect(in.image, angle, true)
+                                 : DetectCameraOrientation(detector, in.image, angle);
     std::fprintf(stderr, "recognition %.1f ms\n", Ms(start));
     detector.Release();
     if (!found)

@@ -33,6 +33,8 @@
 #include "ocr/OCREngine.h"
 #include "ocr/classifiers/FeaturePipeline.h"
 #include "ocr/features/FeatureExtractor.h"
+#include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/PagePreparation.h"
 #include "ocr/normalizers/ImageNormalizer.h"
 #include "ocr/records/FileOperator.h"
 
@@ -71,14 +73,16 @@ constexpr uint64_t kTrainingSeed = 0x5EED0001, kValidationSeed = 0x5EED0002;
 // fix the Chinese scale; in a line, though, the lattice weighs a whole
 // character against its fragments, and a simple shape ('l', ']', '1', a
 // dot) lies near many fragments of a Chinese character, so fragments must
-// score worse there than validation asks. The factors below were tuned on
-// whole pages in a font the trainer never sees (clean, and camera-like at
-// 22 and 31 px): Chinese classes more lenient than validation alone says,
-// punctuation a little stricter, ASCII much stricter; punctuation any
-// stricter loses the commas of a clean page.
+// score worse there than validation asks. The factors were tuned on whole
+// pages in fonts the trainer never sees (clean, and camera-like at 22 to
+// 40 px): Chinese classes more lenient than validation alone says,
+// punctuation a little stricter, ASCII a little stricter. The recogniser's
+// callers keep a Chinese reading out of a box too narrow for it, which lets
+// ASCII be this lenient: stricter, the digits and Latin words of a Chinese
+// line are lost.
 enum Kind : size_t { kChinese = 0, kPunctuation = 1, kAscii = 2, kKinds = 3 };
 const char* const kKindNames[kKinds] = {"Chinese", "punctuation", "ASCII"};
-constexpr double kLineFactor[kKinds] = {0.6, 0.87, 3.7};
+constexpr double kLineFactor[kKinds] = {0.6, 0.87, 1.2};
 
 // GB2312 level 1 starts at lead byte 0xB0, the punctuation rows lie below;
 // an ASCII label is the character and a space.
@@ -208,7 +212,7 @@ struct Tools {
     {
         if (crop.empty())
             return false;
-        const cv::Mat packed = crop.clone();
+        const cv::Mat packed = NormalizeCropContrast(crop);
         RecordPtr f(ComputeFeatureVector(packed.data, packed.cols, packed.rows, normalizer.get(), extractor.get(),
                                          nullptr, false));
         if (!f)
@@ -219,18 +223,30 @@ struct Tools {
     }
 };
 
+// The height the page preparation measures for print of a given em (the
+// larger side of whole characters' ink).
+constexpr double kTextHeightPerEm = 0.9;
+
+// A sample at the size the recogniser reads it: print of this em is scaled
+// as the page preparation scales a page of it. The light is left as drawn:
+// the samples' paper and ink levels already span what an evened-out page
+// gives, and evening out a small scene would cut its faint strokes.
+cv::Mat Prepared(const cv::Mat& scene, int em)
+{
+    return ScalePage(scene, ScaleForTextHeight(int(std::lround(kTextHeightPerEm * em))));
+}
+
 uint64_t Seed(uint64_t base, size_t cls, size_t font, int variant)
 {
     return base ^ (uint64_t(cls) * 0x9E3779B97F4A7C15ULL) ^ (uint64_t(font) << 48) ^ (uint64_t(variant) << 32);
 }
 
-// Each class is modelled once per form: the masked ink and the raw crop
-// differ too much (paper level, crop edges) to share one covariance. Model
-// 2c is class c's masked form, 2c + 1 its raw form; both carry its label.
-constexpr size_t kForms = 2;
-
+// Each class is one model of both forms the recogniser is given (the
+// masked ink and the raw crop): with the crops' contrast normalised they
+// share one covariance as well as a model per form did, in half the
+// template (half the load time and half the search).
 struct TrainingSet {
-    std::vector<std::vector<float>> features;  // per model, samples x dims
+    std::vector<std::vector<float>> features;  // per class, samples x dims
     int dims = 0;
     size_t samples = 0;
 };
@@ -238,7 +254,7 @@ struct TrainingSet {
 TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& classes)
 {
     TrainingSet set;
-    set.features.resize(classes.size() * kForms);
+    set.features.resize(classes.size());
     std::vector<std::unique_ptr<Tools>> tools(size_t(o.threads));
     ForEach(classes.size(), o.threads, [&](size_t c, size_t id) {
         auto& mine = tools[id];
@@ -252,9 +268,10 @@ TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& 
                     continue;
                 cv::RNG rng(Seed(kTrainingSeed, c, f, v));
                 const glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
-                const cv::Mat scene = glyphs::RenderScene(*mine->fonts[f], std::u32string(1, member), style, rng);
-                mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[kForms * c]);
-                mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[kForms * c + 1]);
+                const cv::Mat scene =
+                    Prepared(glyphs::RenderScene(*mine->fonts[f], std::u32string(1, member), style, rng), style.size);
+                mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[c]);
+                mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[c]);
             }
         }
     });
@@ -265,7 +282,7 @@ TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& 
     for (size_t c = 0; c < set.features.size(); ++c) {
         if (set.features[c].empty())
             throw std::runtime_error("class \"" +
-                                     glyphs::Utf32ToUtf8(std::u32string(1, classes[c / kForms].members[0])) +
+                                     glyphs::Utf32ToUtf8(std::u32string(1, classes[c].members[0])) +
                                      "\": no font renders it");
         set.samples += set.features[c].size() / size_t(set.dims);
     }
@@ -418,7 +435,7 @@ bool WriteTemplate(const std::string& path, const std::vector<CharacterClass>& c
         const ClassModel& model = models[c];
         // Dividing every eigenvalue and delta by the scale multiplies the
         // discriminant by it; the weights delta / lambda - 1 stay.
-        const std::string& label = classes[c / kForms].label;
+        const std::string& label = classes[c].label;
         const double scale = scales[KindOf(label)];
         cv::Mat weights(1, model.lambdas.rows, CV_64F);
         for (int j = 0; j < model.lambdas.rows; ++j)
@@ -459,15 +476,11 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
         // The best answer, and the best answer of another label (a class's
         // other form may stand between them).
         const auto read = [&](const cv::Mat& crop, std::string& labels, double g[2]) {
-            if (crop.empty())
-                return false;
-            const cv::Mat packed = crop.clone();
             constexpr int kAsked = 4;
-            char text[2 * kAsked + 1] = {};
-            double found[kAsked] = {};
-            if (!engine.Recognize(packed.data, packed.cols, packed.rows, text, kAsked, found))
+            std::string all;
+            std::vector<double> found;
+            if (!RecognizeWithEngine(&engine, crop, kAsked, all, found))
                 return false;
-            const std::string all(text);
             labels = all.substr(0, 2);
             g[0] = found[0];
             for (size_t k = 1; 2 * k + 2 <= all.size(); ++k) {
@@ -486,7 +499,8 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
             cv::RNG rng(Seed(kValidationSeed, c, f, 0));
             glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
             style.size = kValidationSizes[(c + f) % std::size(kValidationSizes)];
-            const cv::Mat scene = glyphs::RenderScene(*t.fonts[f], std::u32string(1, member), style, rng);
+            const cv::Mat scene =
+                Prepared(glyphs::RenderScene(*t.fonts[f], std::u32string(1, member), style, rng), style.size);
             for (const cv::Mat& crop : {glyphs::MaskedInkCrop(scene, style), glyphs::RawInvertedCrop(scene, style)}) {
                 std::string labels;
                 double g[2] = {0, 0};
@@ -513,7 +527,9 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
                 const char32_t next = classes[(c + 1) % classes.size()].members[0];
                 if (t.fonts[f]->Has(next))
                     miscut = glyphs::MaskedInkCrop(
-                        glyphs::RenderScene(*t.fonts[f], std::u32string{member, next}, style, rng), style);
+                        Prepared(glyphs::RenderScene(*t.fonts[f], std::u32string{member, next}, style, rng),
+                                 style.size),
+                        style);
             }
             std::string labels;
             double g[2] = {0, 0};
@@ -596,7 +612,8 @@ int Run(const Options& o)
     for (const std::u32string& g : MergedShapes())
         std::printf("  one class: %s\n", glyphs::Utf32ToUtf8(g).c_str());
     const TrainingSet set = RenderTraining(o, classes);
-    std::printf("samples     %zu (%zu fonts, %d variants, 2 forms)\n", set.samples, o.fonts.size(), o.variants);
+    std::printf("samples     %zu (%zu fonts, %d variants, 2 forms in one model)\n", set.samples, o.fonts.size(),
+                o.variants);
     std::vector<cv::Mat> means;
     const cv::Mat projection = FitProjection(set, o.threads, means);
     const std::vector<ClassModel> models = FitModels(set, projection, o.threads);

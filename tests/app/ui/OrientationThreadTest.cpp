@@ -52,6 +52,27 @@ bool Until(F done, int boundMs = 20000)
 class OrientationTest : public MainWindowTest {
 protected:
     std::string MissingTemplate() const { return root.str() + "/none.tpl"; }
+    void SettlesUpright(const cv::Mat& page);
+    const glyphs::Font& Song()
+    {
+        if (!m_songOpen) {
+            std::string error;
+            m_songOpen = m_song.Open(LUMICOR_FONT_SONG, 0, error);
+            EXPECT_TRUE(m_songOpen) << error;
+        }
+        return m_song;
+    }
+    static std::u32string TestTexts()
+    {
+        std::ifstream in(std::string(LUMICOR_OCR_FIXTURES) + "/ocr-texts.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return glyphs::Utf8ToUtf32(text.str());
+    }
+
+private:
+    glyphs::Font m_song;
+    bool m_songOpen = false;
 };
 
 TEST_F(OrientationTest, ResultsTurnTheDocumentCameraBack)
@@ -170,22 +191,11 @@ TEST_F(OrientationTest, SwitchedOffInTheSettingsTheThreadEndsBeforeTheFileIsWrit
     EXPECT_FALSE(sawFileWritten.load());
 }
 
-TEST_F(OrientationTest, APageTurnedAQuarterSettlesUpright)
+// The document camera shows the page turned a quarter clockwise: the
+// thread reads it and the window turns the camera back to 270, where it
+// stays while the thread keeps reading.
+void OrientationTest::SettlesUpright(const cv::Mat& page)
 {
-    if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
-        GTEST_SKIP() << "the tests' template was not built";
-    glyphs::Font song;
-    std::string error;
-    ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
-    std::ifstream in(std::string(LUMICOR_OCR_FIXTURES) + "/ocr-texts.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    glyphs::Layout layout;
-    layout.pixelSize = 40;
-    layout.width = 1000;
-    layout.paper = 230;
-    layout.ink = 30;
-    const cv::Mat page = glyphs::RenderText(song, glyphs::Utf8ToUtf32(text.str()), layout);
     cv::Mat turned, frame;
     cv::rotate(page, turned, cv::ROTATE_90_CLOCKWISE);
     cv::cvtColor(turned, frame, cv::COLOR_GRAY2BGR);
@@ -209,6 +219,27 @@ TEST_F(OrientationTest, APageTurnedAQuarterSettlesUpright)
     EXPECT_EQ(dlg->docRotation, 270);
     EXPECT_EQ(Fake(dlg->docCamera)->rotation, 270);
     dlg->StopOrientationThread();
+}
+
+TEST_F(OrientationTest, APageTurnedAQuarterSettlesUpright)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
+        GTEST_SKIP() << "the tests' template was not built";
+    glyphs::Layout layout;
+    layout.pixelSize = 40;
+    layout.width = 1000;
+    layout.paper = 230;
+    layout.ink = 30;
+    SettlesUpright(glyphs::RenderText(Song(), TestTexts(), layout));
+}
+
+// Print of 22 px, whose character boxes stay under the detector's smallest
+// box until the page is scaled, in a camera's blur, light and noise.
+TEST_F(OrientationTest, ACameraPageOfSmallPrintSettlesUpright)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
+        GTEST_SKIP() << "the tests' template was not built";
+    SettlesUpright(glyphs::CameraLikePage(Song(), TestTexts(), 22));
 }
 
 } // namespace

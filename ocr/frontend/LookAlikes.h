@@ -1,0 +1,35 @@
+#pragma once
+// Characters whose shapes are one or nearly one after size normalisation:
+// the full stop and the letters o and O and the digit 0, the character yi
+// and the hyphen and underscore, lower- and upper-case c, s, v, w, x, z, the
+// comma, the period and the apostrophe, the enumeration comma and the grave
+// accent. Which of them a candidate is follows from its box against its
+// line, as a reader tells them apart.
+#include <string>
+
+#include <opencv2/core.hpp>
+
+// The line a candidate stands in: the height of its characters and the
+// rows its ink spans (in the candidate's coordinates).
+struct LineMetrics {
+    int charHeight = 0;
+    int top = 0;
+    int bottom = 0;  // last row
+};
+
+// The member of the label's look-alike group that a box of this size and
+// place in the line is; any other label (GBK, two bytes) as it is.
+std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
+
+// False when no character of the label could fill the box: a Chinese
+// character in a box much narrower or lower than the line's characters (a
+// digit, Latin letters of x-height, half of a character), a small mark in
+// a box of a whole character's size. True without line metrics.
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
+
+// A region's reading (GBK) with the letters that look like digits read as
+// digits inside numbers (l, I, | and a bracket without its partner as 1, o
+// and O as 0 next to a digit and no letter), and a zero next to a letter and no digit read as the letter
+// (O beside a capital, else o): dates, phone numbers, codes and words in a
+// Chinese line.
+std::string ReadDigitsInNumbers(const std::string& gbk);

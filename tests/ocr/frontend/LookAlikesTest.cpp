@@ -1,0 +1,99 @@
+// Look-alikes told apart by their boxes against the line, and answers a box
+// cannot hold, on a line whose characters are 34 pixels tall.
+#include <gtest/gtest.h>
+
+#include "ocr/frontend/LookAlikes.h"
+
+namespace {
+
+const LineMetrics kLine{34, 0, 33};
+
+// GBK labels as the template holds them.
+const std::string kFullStop = "\xA1\xA3", kYi = "\xD2\xBB", kComma = "\xA3\xAC", kRightQuote = "\xA1\xAF",
+                  kEnumerationComma = "\xA1\xA2", kTian = "\xCC\xEC";
+
+} // namespace
+
+TEST(LookAlikes, TheBoxPicksTheMember)
+{
+    struct Case {
+        const char* name;
+        std::string label;
+        cv::Rect box;
+        std::string picked;
+    };
+    const Case cases[] = {
+        {"small ring at the foot: full stop", kFullStop, {2, 22, 10, 10}, kFullStop},
+        {"x-height ring: o", kFullStop, {2, 15, 17, 18}, "o "},
+        {"capital ring: O", kFullStop, {2, 8, 24, 25}, "O "},
+        {"narrow tall ring: zero", kFullStop, {2, 8, 15, 25}, "0 "},
+        {"zero at x-height and round: o", "0 ", {2, 15, 17, 17}, "o "},
+        {"o as small as a full stop", "o ", {2, 22, 10, 10}, kFullStop},
+        {"long bar: yi", kYi, {1, 15, 30, 3}, kYi},
+        {"short bar in the middle: hyphen", kYi, {1, 15, 10, 3}, "- "},
+        {"short bar at the foot: underscore", kYi, {1, 31, 15, 3}, "_ "},
+        {"hyphen as long as yi", "- ", {1, 15, 30, 3}, kYi},
+        {"tailed mark at the foot: comma", kComma, {1, 24, 6, 10}, kComma},
+        {"round mark at the foot: period", kComma, {1, 27, 6, 6}, ". "},
+        {"period with a tail", ". ", {1, 24, 6, 10}, kComma},
+        {"period a little taller than wide, yet low", kComma, {1, 27, 4, 7}, ". "},
+        {"mark at the top: apostrophe", kComma, {1, 1, 6, 10}, kRightQuote},
+        {"enumeration comma at the foot", kEnumerationComma, {1, 24, 8, 8}, kEnumerationComma},
+        {"enumeration comma at the top: grave accent", kEnumerationComma, {1, 1, 8, 8}, "` "},
+        {"lower-case c", "c ", {1, 15, 16, 18}, "c "},
+        {"upper-case C", "c ", {1, 8, 22, 25}, "C "},
+        {"upper-case answer, lower-case box", "S ", {1, 15, 16, 18}, "s "},
+        {"a Chinese character stays", kTian, {1, 1, 32, 32}, kTian},
+        {"a letter without look-alike stays", "a ", {1, 15, 16, 18}, "a "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PickLookAlike(c.label, c.box, kLine), c.picked) << c.name;
+    EXPECT_EQ(PickLookAlike(kFullStop, {2, 8, 24, 25}, LineMetrics{}), kFullStop) << "no line: as answered";
+}
+
+TEST(LookAlikes, AnswersABoxCannotHold)
+{
+    struct Case {
+        const char* name;
+        std::string label;
+        cv::Rect box;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"Chinese in a whole character's box", kTian, {0, 0, 32, 32}, true},
+        {"Chinese in a digit's narrow box", kTian, {0, 5, 12, 25}, false},
+        {"Chinese in two lower-case letters' low box", kTian, {0, 15, 30, 17}, false},
+        {"yi is long and flat", kYi, {0, 15, 30, 3}, true},
+        {"full stop in a small box", kFullStop, {0, 22, 10, 10}, true},
+        {"full stop in a character's box", kFullStop, {0, 0, 30, 30}, false},
+        {"comma in a character's box", kComma, {0, 0, 25, 30}, false},
+        {"a letter in any box", "A ", {0, 0, 30, 30}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine), c.fits) << c.name;
+    EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
+}
+
+TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
+{
+    struct Case {
+        const char* name;
+        std::string read, wanted;  // GBK
+    };
+    const Case cases[] = {
+        {"phone number", "0l0-6275804l", "010-62758041"},
+        {"a run of ones after a digit", "7-7lll", "7-7111"},
+        {"a run of ones before a digit", "lll0", "1110"},
+        {"a lone bracket in a number", "0]0-804]", "010-8041"},
+        {"a bracketed digit keeps its brackets", "[1]", "[1]"},
+        {"year and time in Chinese", "2o26\xC4\xEA" "9\xA3\xBAoo", "2026\xC4\xEA" "9\xA3\xBAoo"},
+        {"zeros after a digit", "1oo", "100"},
+        {"zero between letters", "Pyth0n", "Python"},
+        {"zero before a capital", "0K", "OK"},
+        {"words stay words", "Bash install Linux", "Bash install Linux"},
+        {"a letter next to a capital stays", "lSBN978", "lSBN978"},
+        {"l between Chinese characters stays", "\xC4\xEA" "l" "\xC8\xD5", "\xC4\xEA" "l" "\xC8\xD5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadDigitsInNumbers(c.read), c.wanted) << c.name;
+}
