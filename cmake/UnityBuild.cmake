@@ -17,6 +17,8 @@ lumicor_compile_alone(imaging formats/SunRaster.cpp formats/TgaWriter.cpp)
 lumicor_compile_alone(ocr classifiers/OCRMultiTpl.cpp)
 lumicor_compile_alone(app ui/DeviceParaDlg.cpp)
 lumicor_compile_alone(tools ocrtrain/main.cpp)
-lumicor_compile_alone(tests app/WorkFolderTest.cpp camera/capture/TcpRemoteDataTest.cpp camera/frames/FrameRotationTest.cpp
-                      imaging/detection/ConcurrentStraighteningTest.cpp imaging/detection/DocumentDetectionTest.cpp
-                      imaging/detection/EdgeLinesTest.cpp imaging/ui/ShowImageDlgTest.cpp)
+if(LUMICOR_TESTS)
+  lumicor_compile_alone(tests app/WorkFolderTest.cpp camera/capture/TcpRemoteDataTest.cpp camera/frames/FrameRotationTest.cpp
+                        imaging/detection/ConcurrentStraighteningTest.cpp imaging/detection/DocumentDetectionTest.cpp
+                        imaging/detection/EdgeLinesTest.cpp imaging/ui/ShowImageDlgTest.cpp)
+endif()

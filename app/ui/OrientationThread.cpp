@@ -55,8 +55,12 @@ void CLumicorDlg::OrientationThreadProc(std::stop_token stop, QObject* window,
                                   a.minAreaRatio, frame, a.thresholdFactor) ||
             document.empty())
             document = frame;
+        // A page that fills the frame has no edge to find: the detection then
+        // cuts out a cluster of lines too small to read, so the whole frame
+        // gets its turn.
         int angle = 0;
-        if (DetectCameraOrientation(detector, document, angle))
+        if (DetectCameraOrientation(detector, document, angle) ||
+            (document.data != frame.data && DetectCameraOrientation(detector, frame, angle)))
             platform::PostMessage(window, WM_ORIENTATION_RESULT, 1, angle);
     }
     detector.Release();

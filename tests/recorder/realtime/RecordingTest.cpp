@@ -110,6 +110,29 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
+// The engine's state once a recording that ends by itself has ended (or
+// after 30 s).
+int StateOnceEnded(decltype(&GetEncodeState) state)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    while (state() == 1 && std::chrono::steady_clock::now() - begin < 30s)
+        std::this_thread::sleep_for(20ms);
+    return state();
+}
+
+// A recording cut off where its file was full: it opens, holds pictures, and
+// every packet decodes, as it was cut back to whole fragments.
+void ExpectPlaysWhole(const std::string& path)
+{
+    const probe::MediaReport media = probe::ReadMedia(path);
+    ASSERT_TRUE(media.opened) << media.error;
+    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_GT(video->frames, 0);
+    for (const probe::StreamReport& s : media.streams)
+        EXPECT_EQ(s.decodeErrors, 0) << "cut back to whole fragments";
+}
+
 } // namespace
 
 TEST_F(EngineHost, RecordsH264AndAacThatReadBackAndLogsEveryStep)
@@ -397,11 +420,8 @@ TEST_F(EngineHost, AFullFileEndsTheRecordingWithAPlayableFile)
             testsupport::FileSizeLimit limit(c.limit);
             ASSERT_TRUE(limit.ok());
             started = e.start(path.c_str());
-            const auto begin = std::chrono::steady_clock::now();
             // It ends by itself, and says so, long before anyone stops it.
-            while (e.state() == 1 && std::chrono::steady_clock::now() - begin < 20s)
-                std::this_thread::sleep_for(20ms);
-            stateAtEnd = e.state();
+            stateAtEnd = StateOnceEnded(e.state);
             stopped = e.stop();
         }
         ASSERT_EQ(started, 0);
@@ -413,13 +433,7 @@ TEST_F(EngineHost, AFullFileEndsTheRecordingWithAPlayableFile)
         if (!c.kept)
             continue;
         EXPECT_LE(std::filesystem::file_size(path), c.limit);
-        const probe::MediaReport media = probe::ReadMedia(path);
-        ASSERT_TRUE(media.opened) << media.error;
-        const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
-        ASSERT_NE(video, nullptr);
-        EXPECT_GT(video->frames, 0);
-        for (const probe::StreamReport& s : media.streams)
-            EXPECT_EQ(s.decodeErrors, 0) << "cut back to whole fragments";
+        ExpectPlaysWhole(path);
     }
     EXPECT_EQ(m_fake.Calls().close, 3);
 
@@ -442,19 +456,10 @@ TEST_F(EngineHost, AFullDiskEndsTheRecordingWithAPlayableFile)
     e.init(15, 640, 480, 4000000, hosttest::GetPicture, hosttest::ReleasePicture, 1, nullptr, nullptr);
     const std::string path = disk.file("full.mp4");
     ASSERT_EQ(e.start(path.c_str()), 0);
-    const auto begin = std::chrono::steady_clock::now();
-    while (e.state() == 1 && std::chrono::steady_clock::now() - begin < 30s)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(e.state(), -2);
+    EXPECT_EQ(StateOnceEnded(e.state), -2);
     EXPECT_EQ(e.stop(), -2);
     EXPECT_EQ(testsupport::ListFolder(disk.str()), "full.mp4\n");
-    const probe::MediaReport media = probe::ReadMedia(path);
-    ASSERT_TRUE(media.opened) << media.error;
-    const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
-    ASSERT_NE(video, nullptr);
-    EXPECT_GT(video->frames, 0);
-    for (const probe::StreamReport& s : media.streams)
-        EXPECT_EQ(s.decodeErrors, 0);
+    ExpectPlaysWhole(path);
     Reset();
 }
 
