@@ -19,7 +19,7 @@ constexpr std::wstring_view kForbidden = L"\\/:*?<>";
 constexpr int kHintWidth = 50;
 
 // Caption and hint by language.
-const char* const kTexts[3][2] = {
+const char* const kEditTexts[3][2] = {
     {"编辑", "    文件名前缀之间用 '|' 字符分割。"},
     {"編輯", "    檔案名首碼之間用 '|' 字元分隔。"},
     {"Edit", "Separate the file name prefixes with '|'."},
@@ -40,11 +40,11 @@ CDialogFileName::CDialogFileName(SettingsRecord& settings, int language, QWidget
     : QDialog(parent), m_settings(settings), m_language(language)
 {
     const int shown = m_language == 1 || m_language == 2 ? m_language : 0;
-    setWindowTitle(QString::fromUtf8(kTexts[shown][0]));
+    setWindowTitle(QString::fromUtf8(kEditTexts[shown][0]));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edit1159"));
     m_edit->setMinimumWidth(DialogUnitsX(106));
-    auto* hint = new QLabel(QString::fromUtf8(kTexts[shown][1]), this);
+    auto* hint = new QLabel(QString::fromUtf8(kEditTexts[shown][1]), this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint->setFixedWidth(DialogUnitsX(kHintWidth));
