@@ -179,7 +179,6 @@ protected:
 // A window made for a language; more: texts of what it opens, when any.
 struct Window {
     const char* name;
-    bool enabled;  // false: expected to fail until its texts are translated
     std::function<std::unique_ptr<QWidget>(int language)> make;
     std::function<std::vector<QString>(QWidget* window)> more = nullptr;
 };
@@ -187,7 +186,7 @@ struct Window {
 TEST_F(LanguageWalk, EveryWindowSpeaksOneLanguage)
 {
     const Window windows[] = {
-        {"settings sheet", true,
+        {"settings sheet",
          [](int language) {
              SettingsPageServices services;
              services.makeVideoDevice = PageDiscovery;
@@ -205,59 +204,59 @@ TEST_F(LanguageWalk, EveryWindowSpeaksOneLanguage)
              page->findChild<QAbstractButton*>(QStringLiteral("button1164"))->setChecked(true);
              return TextsOfModal([page] { page->OnBnClickedExtraInfo(); });
          }},
-        {"prefix list", true,
+        {"prefix list",
          [](int language) {
              static SettingsRecord settings;
              return std::make_unique<CDialogFileName>(settings, language);
          }},
-        {"free name", true, [](int language) { return std::make_unique<CCustomFileNameDlg>(language); }},
-        {"continuous shooting", true,
+        {"free name", [](int language) { return std::make_unique<CCustomFileNameDlg>(language); }},
+        {"continuous shooting",
          [](int language) {
              auto dialog = std::make_unique<CContinuousShootDlg>(nullptr, 5.0f, language);
              dialog->OnInitDialog();
              return dialog;
          }},
-        {"merge", true,
+        {"merge",
          [](int language) {
              static std::wstring merged;
              auto dialog = std::make_unique<CShowImageDlg>(nullptr, &merged, language);
              dialog->CreateTileMenu().release()->setParent(dialog.get(), Qt::Popup);
              return dialog;
          }},
-        {"multi-page", true,
+        {"multi-page",
          [](int language) {
              auto dialog = std::make_unique<CMultiPageDlg>(nullptr, 0, language);
              dialog->CreatePageMenu().release()->setParent(dialog.get(), Qt::Popup);
              return dialog;
          }},
-        {"recognition", true,
+        {"recognition",
          [](int language) { return std::make_unique<COCRProgressDlg>(nullptr, language, 0); }},
-        {"recording", true,
+        {"recording",
          [](int language) {
              auto dialog = std::make_unique<CCVideoToFile>(nullptr, 640, 480, language);
              dialog->OnInitDialog();
              return dialog;
          }},
-        {"recording settings", true,
+        {"recording settings",
          [](int language) {
              auto dialog = std::make_unique<CRecordSetting>(nullptr, nullptr, language);
              dialog->OnInitDialog();
              return dialog;
          }},
-        {"message box", true,
+        {"message box",
          [](int) {
              auto box = std::make_unique<QMessageBox>();
              box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
              return box;
          }},
-        {"folder chooser", true,
+        {"folder chooser",
          [](int) {
              auto chooser = std::make_unique<QFileDialog>(nullptr, QString(), QDir::tempPath());
              chooser->setFileMode(QFileDialog::Directory);
              chooser->setOption(QFileDialog::ShowDirsOnly);
              return chooser;
          }},
-        {"print dialog", true,
+        {"print dialog",
          [](int) {
              static QPrinter printer;
              auto dialog = std::make_unique<QPrintDialog>(&printer);
@@ -268,8 +267,6 @@ TEST_F(LanguageWalk, EveryWindowSpeaksOneLanguage)
     for (int language : {0, 1, 2}) {
         InstallQtTranslations(language);
         for (const Window& w : windows) {
-            if (!w.enabled)
-                continue;
             SCOPED_TRACE(std::string(w.name) + ", language " + std::to_string(language));
             std::unique_ptr<QWidget> window = w.make(language);
             window->show();
