@@ -93,6 +93,8 @@ public:
     virtual HRESULT SetVideoProcAmp(long property, long* value) = 0;
     // Modal pages of the source's controls and of its stream format.
     virtual void ShowFilterPropertyPage(QWidget* owner) = 0;
+    // True when the source has a page of its controls to show.
+    virtual bool HasFilterPropertyPage() const = 0;
     virtual void ShowPinPropertyPage(QWidget* owner) = 0;
 };
 

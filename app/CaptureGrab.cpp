@@ -228,12 +228,6 @@ GrabOutput FinishGrab(GrabInput& in)
     GrabOutput out;
     if (!in.ready)
         return out;
-    if (in.still) {
-        const std::shared_ptr<ICameraController> camera = in.stillCamera.lock();
-        if (!camera)
-            return out;
-        in.document.picture = camera->GrabStillImage();
-    }
     CCaptureJob job(0);
     job.Settings = in.settings;
     const SettingsRecord& s = in.settings;

@@ -6,9 +6,11 @@
 //
 // A grab has two halves. FetchGrab runs on the GUI thread and only copies
 // what the displays hold (frames, shown pictures, cut images, the crop
-// rectangle, preview sizes). FinishGrab may run on any thread: it takes the
-// still when still capture is on (the wait blocks only its caller), fits,
-// processes and joins. Nothing is saved and no message is shown.
+// rectangle, preview sizes). With still capture on, the caller takes the
+// still of stillCamera on the GUI thread too, as every call that drives a
+// camera is, and puts it into document.picture. FinishGrab may run on any
+// thread: it fits, processes and joins. Nothing is saved and no message is
+// shown.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,7 +44,8 @@ struct GrabInput {
     // picture the mode needs is empty: the grab gives nothing.
     bool ready = false;
     CameraPicture document, portrait, additional;
-    // The camera that takes the still; locked once, when the still is taken.
+    // With still: the camera that takes it; its still goes into
+    // document.picture before FinishGrab.
     std::weak_ptr<ICameraController> stillCamera;
 };
 
@@ -58,7 +61,8 @@ GrabInput FetchGrab(const SettingsRecord& settings, const std::shared_ptr<ICamer
                     const std::shared_ptr<ICameraController>& portrait,
                     const std::shared_ptr<ICameraController>& additional);
 
-// Any thread: the still (when asked for), fitting, pipelines and joining.
+// Any thread: fitting, pipelines and joining; with still, of the still the
+// caller put in (none: an empty result).
 GrabOutput FinishGrab(GrabInput& input);
 
 // Left and right times the horizontal factor, top and bottom times the

@@ -209,6 +209,12 @@ void CorvilController::ShowFilterPropertyPage(QWidget* owner)
         source->ShowFilterPropertyPage(owner);
 }
 
+bool CorvilController::HasFilterPropertyPage() const
+{
+    const auto source = m_controller.MainSource();
+    return source && source->HasFilterPropertyPage();
+}
+
 void CorvilController::ShowPinPropertyPage(QWidget* owner)
 {
     if (auto source = m_controller.MainSource())

@@ -51,6 +51,7 @@ public:
                                  long* flags) override;
     HRESULT SetVideoProcAmp(long property, long* value) override;
     void ShowFilterPropertyPage(QWidget* owner) override;
+    bool HasFilterPropertyPage() const override;
     void ShowPinPropertyPage(QWidget* owner) override;
 
     CCorvilClass& Controller() { return m_controller; }

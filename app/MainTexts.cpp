@@ -46,9 +46,20 @@ const RoleTexts kMessageRoles[] = {
      {L"不能使用单页pdf格式进行图像合并！", L"不能使用單頁PDF檔進行圖像合併！",
       L"Cannot use single page PDF file for image merging!"}},
     {&MessageTexts::saveFailed, {L"保存图像失败！", L"保存圖像失敗！", L"Save image failed!"}},
+    {&MessageTexts::errorCaption, {L"错误", L"錯誤", L"Error"}},
+    {&MessageTexts::calibrationFailed,
+     {L"DPI校准失败，请重试", L"DPI正規化失敗，請重試", L"DPI calibration failed, please try again"}},
+    {&MessageTexts::noPropertyPages,
+     {L"当前设备没有可调节的视频参数", L"目前裝置沒有可調整的視訊參數", L"This device has no video parameters to adjust"}},
+    {&MessageTexts::openFailed,
+     {L"没有可以打开“%1”的程序。\n文件所在位置：%2", L"沒有可以開啟「%1」的程式。\n檔案所在位置：%2",
+      L"No program can open \"%1\".\nIt is in: %2"}},
 };
 
 } // namespace
+
+const std::array<const wchar_t*, 3> kOkTexts = {L"确定", L"確定", L"OK"};
+const std::array<const wchar_t*, 3> kCancelTexts = {L"取消", L"取消", L"Cancel"};
 
 void LoadMessageTexts(int language, MessageTexts& texts)
 {
@@ -83,9 +94,9 @@ const std::array<ControlText, 21> kCaptionTexts = {{
 }};
 
 const std::array<ControlText, 5> kTooltipTexts = {{
-    {1011, {L"左转90°", L"Rotate 90° left", L"Rotate 90° CCW"}},
-    {1008, {L"上下翻转", L"Upside down", L"Rotate 180°"}},
-    {1010, {L"右转90°", L"Rotate 90° right", L"Rotate 90° CW"}},
-    {1032, {L"切换镜头", L"Change device", L"Camera Switch"}},
-    {1081, {L"自动对焦控制", L"Auto-focus control", L"Auto-focus"}},
+    {1011, {L"左转90°", L"左轉90°", L"Rotate 90° CCW"}},
+    {1008, {L"上下翻转", L"上下翻轉", L"Rotate 180°"}},
+    {1010, {L"右转90°", L"右轉90°", L"Rotate 90° CW"}},
+    {1032, {L"切换镜头", L"切換鏡頭", L"Camera Switch"}},
+    {1081, {L"自动对焦控制", L"自動對焦控制", L"Auto-focus"}},
 }};

@@ -25,6 +25,10 @@ struct MessageTexts {
     std::wstring pulledOut;
     std::wstring singlePdf;           // merging refused with single-page PDF
     std::wstring saveFailed;
+    std::wstring errorCaption;        // the caption of a start-up error box
+    std::wstring calibrationFailed;   // the DPI calibration found no card
+    std::wstring noPropertyPages;     // the shown camera has no page of its controls
+    std::wstring openFailed;          // no program opens a file: %1 its name, %2 its folder
 };
 
 // Fills every role in the language; any other value leaves texts as they are.
@@ -40,6 +44,11 @@ struct ControlText {
 extern const std::array<ControlText, 21> kCaptionTexts;
 // Tooltips of the five symbol buttons.
 extern const std::array<ControlText, 5> kTooltipTexts;
+
+// The OK and Cancel buttons of the window's small dialogs (prefix list,
+// extra information), by language.
+extern const std::array<const wchar_t*, 3> kOkTexts;
+extern const std::array<const wchar_t*, 3> kCancelTexts;
 
 // The copyright line's label, which takes the branding's line in language 0.
 constexpr int IDC_COPYRIGHT = 1166;

@@ -4,6 +4,7 @@ int CVideoBaseClass::GetDeviceIdList(wchar_t*, int) { return -1; }
 int CVideoBaseClass::FillDeviceComboBox(QWidget*) { return 0; }
 void CVideoBaseClass::ShowPinPropertyPage(QWidget*) {}
 void CVideoBaseClass::ShowFilterPropertyPage(QWidget*) {}
+bool CVideoBaseClass::HasFilterPropertyPage() { return false; }
 HRESULT CVideoBaseClass::SetVideoProcAmp(long, long*) { return E_FAIL; }
 HRESULT CVideoBaseClass::GetVideoProcAmp(long, long*, long*) { return E_FAIL; }
 HRESULT CVideoBaseClass::GetVideoProcAmpRange(long, long*, long*, long*, long*, long*) { return E_FAIL; }

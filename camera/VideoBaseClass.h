@@ -88,6 +88,8 @@ public:
     // Modal dialogs of the stream format and of the camera's controls.
     virtual void ShowPinPropertyPage(QWidget* owner);
     virtual void ShowFilterPropertyPage(QWidget* owner);
+    // True when ShowFilterPropertyPage would show a dialog (default false).
+    virtual bool HasFilterPropertyPage();
 
     // Video-processing properties (VideoProcAmpProperty). Set snaps a value
     // inside the range to a step, sets it manual and writes it back; outside

@@ -14,7 +14,7 @@ PACKAGES=(
   libzbar-dev
   rapidjson-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   libasound2-dev
   libudev-dev
   fonts-liberation2 fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp

@@ -5,13 +5,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "app/MainTexts.h"
 #include "app/ui/DataExchange.h"
 #include "app/ui/DynDialogEx.h"
 #include "foundation/CaptureNames.h"
-#include "imaging/ui/DialogLayout.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
 
@@ -31,12 +35,22 @@ const PageText kTexts[] = {
     {1105, {"文档方向检测", "檔案方向檢驗", "Auto rotate screen"}},
     {1143, {"英文OCR", "英文文字辨識", "OCR for english file"}},
     {1164, {"添加额外信息", "儲存額外資訊", "Save Extra Info"}},
-    {1144, {"二次切边", "二次切边", "二次切边"}},
+    {1144, {"二次切边", "二次切邊", "Second trim"}},
     {1119, {"要去除的噪点大小：", "噪聲點尺寸判定線：", "Max noise point:"}},
     {1120, {"选择语言：", "語言設定：", "Language:"}},
 };
 
+// Each language by its own name, the same in every interface language.
 const char* const kLanguages[3] = {"中文(简体)", "中文(繁體)", "English"};
+
+const char* const kFolderTitles[3] = {"选择图像存储文件夹", "選擇圖像儲存資料夾", "Choose the folder for images"};
+
+// The extra-information editor's caption and request.
+const wchar_t* const kExtraInfoTexts[3][2] = {
+    {L"请配置附加信息", L"请填写需要的附加信息字段名，用\";\"(英文分号)分隔"},
+    {L"請設定附加資訊", L"請填寫需要的附加資訊欄位名稱，用\";\"(英文分號)分隔"},
+    {L"Extra information", L"Names of the extra information fields, separated by \";\""},
+};
 
 const char* const kNoiseTexts[3] = {
     "请输入 1 至 20 之间的整数作为噪点大小",
@@ -49,35 +63,51 @@ const char* const kNoiseTexts[3] = {
 CAdvancedSettingDialog::CAdvancedSettingDialog(SettingsPageServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_controls(this)
 {
-    setFixedSize(DialogSize(258, 185));
     PageControls& c = m_controls;
-    c.Group(1121, "存储路径", QRect(7, 4, 244, 58));
-    QLineEdit* folder = c.Edit(IDC_FOLDER, QRect(14, 16, 170, 13), false);
+    QGroupBox* storage = c.Group(1121, "存储路径");
+    QGridLayout* top = PageGrid(storage);
+    QLineEdit* folder = c.Edit(IDC_FOLDER, false);
     folder->setReadOnly(true);
-    c.Button(IDC_BROWSE, "更改", QRect(188, 15, 56, 15));
-    c.Check(IDC_BARCODE_FOLDER, "根据读码信息生成子文件夹", QRect(14, 34, 120, 12));
-    c.Check(IDC_DATE_FOLDER, "生成时间戳子文件夹", QRect(126, 34, 110, 12));
-    c.Group(1123, "其他设置", QRect(7, 66, 244, 114));
+    top->addWidget(folder, 0, 0, 1, 2);
+    top->addWidget(c.Button(IDC_BROWSE, "更改"), 0, 2);
+    top->addWidget(c.Check(IDC_BARCODE_FOLDER, "根据读码信息生成子文件夹"), 1, 0);
+    top->addWidget(c.Check(IDC_DATE_FOLDER, "生成时间戳子文件夹"), 1, 1, 1, 2);
+    top->setColumnStretch(0, 1);
+    top->setColumnStretch(1, 1);
+
+    QGroupBox* other = c.Group(1123, "其他设置");
+    QGridLayout* grid = PageGrid(other);
     const struct {
         int id;
         const char* text;
-        int x, y;
     } checks[] = {
-        {IDC_SHADOW, "去阴影", 14, 78},           {IDC_SEVERAL, "多目标自动切边", 126, 78},
-        {IDC_BARCODE_FILE, "将读码信息保存到.txt中", 14, 92}, {IDC_KEEP_SINGLE, "保留生成多页文件的每张图片", 126, 92},
-        {IDC_DEFORMATION, "文档形变处理", 14, 106}, {IDC_ORIENTATION, "文档方向检测", 126, 106},
-        {IDC_ENGLISH_OCR, "英文OCR", 14, 120},     {IDC_EXTRA_INFO, "添加额外信息", 126, 120},
-        {IDC_SECOND_CUT, "二次切边", 14, 134},
+        {IDC_SHADOW, "去阴影"},           {IDC_SEVERAL, "多目标自动切边"},
+        {IDC_BARCODE_FILE, "将读码信息保存到.txt中"}, {IDC_KEEP_SINGLE, "保留生成多页文件的每张图片"},
+        {IDC_DEFORMATION, "文档形变处理"}, {IDC_ORIENTATION, "文档方向检测"},
+        {IDC_ENGLISH_OCR, "英文OCR"},     {IDC_EXTRA_INFO, "添加额外信息"},
+        {IDC_SECOND_CUT, "二次切边"},
     };
-    for (const auto& check : checks)
-        c.Check(check.id, check.text, QRect(check.x, check.y, check.x < 100 ? 110 : 124, 12));
-    c.Edit(IDC_SECOND_CUT_PARA, QRect(126, 133, 110, 13), false);
-    c.Label(1119, "要去除的噪点大小：", QRect(14, 151, 80, 10));
-    c.Edit(IDC_NOISE, QRect(96, 149, 30, 13), false);
-    c.Label(1120, "选择语言：", QRect(126, 151, 44, 10));
-    QComboBox* languages = c.Combo(IDC_LANGUAGE, QRect(172, 149, 64, 14), true);
+    int i = 0;
+    for (const auto& check : checks) {
+        grid->addWidget(c.Check(check.id, check.text), i / 2, (i % 2) * 2, 1, 2);
+        ++i;
+    }
+    grid->addWidget(c.Edit(IDC_SECOND_CUT_PARA, false), 4, 2, 1, 2);
+    grid->addWidget(c.Label(1119, "要去除的噪点大小："), 5, 0);
+    grid->addWidget(c.Edit(IDC_NOISE, false, 2), 5, 1, Qt::AlignLeft);
+    grid->addWidget(c.Label(1120, "选择语言："), 5, 2);
+    QComboBox* languages = c.Combo(IDC_LANGUAGE, true);
     for (const char* language : kLanguages)
         languages->addItem(QString::fromUtf8(language));
+    grid->addWidget(languages, 5, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* page = new QVBoxLayout(this);
+    page->setSpacing(kPageSpacing);
+    page->addWidget(storage);
+    page->addWidget(other);
+    page->addStretch(1);
     m_noiseText = QString::fromUtf8(kNoiseTexts[0]);
 
     connect(static_cast<QPushButton*>(c.Get(IDC_BROWSE)), &QPushButton::clicked, this,
@@ -88,7 +118,7 @@ CAdvancedSettingDialog::CAdvancedSettingDialog(SettingsPageServices services, QW
 
 bool CAdvancedSettingDialog::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, m_language);
     auto b = [this](int id) { return m_controls.ButtonAt(id); };
     DDX_Check(dx, b(IDC_DATE_FOLDER), m_dateFolder);
     DDX_Check(dx, b(IDC_SHADOW), m_shadow);
@@ -184,7 +214,7 @@ bool CAdvancedSettingDialog::SetDefaults()
 
 void CAdvancedSettingDialog::OnBnClickedBrowse()
 {
-    const QString title = QStringLiteral("选择图像存储文件夹");
+    const QString title = QString::fromUtf8(kFolderTitles[PageLanguage(m_language)]);
     const QString start = QString::fromStdWString(m_folder);
     const QString chosen = m_services.chooseFolder ? m_services.chooseFolder(nullptr, title, start)
                                                    : QFileDialog::getExistingDirectory(nullptr, title, start);
@@ -199,9 +229,11 @@ void CAdvancedSettingDialog::OnBnClickedExtraInfo()
         return;
     std::wstring names;
     CDynDialogEx dialog(this);
-    dialog.caption = L"请配置附加信息";
-    dialog.AddDlgControl(L"STATIC", L"请填写需要的附加信息字段名，用\";\"(英文分号)分隔", WS_CHILD | WS_VISIBLE, 0,
-                         nullptr, nullptr, 0);
+    const int language = PageLanguage(m_language);
+    dialog.caption = kExtraInfoTexts[language][0];
+    dialog.okText = kOkTexts[language];
+    dialog.cancelText = kCancelTexts[language];
+    dialog.AddDlgControl(L"STATIC", kExtraInfoTexts[language][1], WS_CHILD | WS_VISIBLE, 0, nullptr, nullptr, 0);
     dialog.AddDlgControl(L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_EX_CLIENTEDGE, nullptr, &names, 0);
     if (dialog.DoModal() == IDOK)
         m_extraInfo = names;

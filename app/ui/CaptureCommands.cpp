@@ -2,10 +2,14 @@
 // messages that ask for them, and the queue and worker they run through.
 #include "app/ui/CaptureCommands.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,6 +50,12 @@ constexpr int ID_ACCEL_CAPTURE_PDF = 32778;
 
 constexpr const wchar_t* kShutterSound = L"paizhao.wav";
 
+// How long the capture worker waits for the still it asked the GUI thread
+// for: the camera's own 8 s and room for a busy GUI thread. It looks in
+// slices whether the window is closing, which ends the wait at once.
+constexpr std::chrono::seconds kStillWait{12};
+constexpr std::chrono::milliseconds kStillWaitSlice{50};
+
 bool FileExists(const std::wstring& path)
 {
     std::error_code ec;
@@ -78,9 +88,24 @@ struct CaptureWork {
 struct CaptureQueue {
     std::deque<CaptureKind> pending;
     bool busy = false;
+    // Set when the window closes: a worker waiting for a still gives up.
+    std::atomic<bool> closing{false};
     QThread thread;
     std::unique_ptr<QObject> worker = std::make_unique<QObject>();
 };
+
+namespace {
+
+// A still the capture worker asks of the GUI thread.
+struct StillRequest {
+    std::mutex lock;
+    std::condition_variable arrived;
+    bool done = false;
+    bool abandoned = false;  // the worker stopped waiting: nothing to take
+    cv::Mat still;
+};
+
+} // namespace
 
 bool MatToImage(const cv::Mat& image, QImage& picture)
 {
@@ -286,10 +311,75 @@ LRESULT CLumicorDlg::OnDeviceCaptureKey(WPARAM, LPARAM)
 std::vector<cv::Mat> CLumicorDlg::GrabImages()
 {
     GrabInput input = FetchGrab(settings, docCamera, portraitCamera, additionalCamera);
+    if (input.ready && input.still)
+        input.document.picture = TakeStill(input.stillCamera);
     GrabOutput output = FinishGrab(input);
     if (output.mainCutRect)
         settings.CutRect = *output.mainCutRect;
     return std::move(output.images);
+}
+
+cv::Mat CLumicorDlg::TakeStill(const std::weak_ptr<ICameraController>& camera)
+{
+    const std::shared_ptr<ICameraController> taker = camera.lock();
+    if (!taker || m_destroyed)
+        return {};
+    // The camera serves this thread's events while it waits for its still:
+    // commands that would drive it meanwhile wait for the still.
+    ++m_stillsTaking;
+    cv::Mat still = taker->GrabStillImage();
+    // They run after this still has reached whoever waits for it: one may
+    // open a dialog of its own.
+    if (--m_stillsTaking == 0 && !m_afterStill.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::vector<std::function<void()>> waiting;
+                waiting.swap(m_afterStill);
+                for (const std::function<void()>& command : waiting)
+                    if (!m_destroyed && !WhenNoStill(command))
+                        command();
+            },
+            Qt::QueuedConnection);
+    return still;
+}
+
+bool CLumicorDlg::WhenNoStill(std::function<void()> command)
+{
+    if (m_stillsTaking == 0)
+        return false;
+    m_afterStill.push_back(std::move(command));
+    return true;
+}
+
+cv::Mat CLumicorDlg::AwaitStill(std::weak_ptr<ICameraController> camera)
+{
+    auto request = std::make_shared<StillRequest>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, camera] {
+            {
+                const std::lock_guard<std::mutex> guard(request->lock);
+                if (request->abandoned)
+                    return;
+            }
+            cv::Mat still = TakeStill(camera);
+            const std::lock_guard<std::mutex> guard(request->lock);
+            request->still = std::move(still);
+            request->done = true;
+            request->arrived.notify_all();
+        },
+        Qt::QueuedConnection);
+    const std::shared_ptr<CaptureQueue> queue = m_capture;
+    std::unique_lock<std::mutex> guard(request->lock);
+    const auto deadline = std::chrono::steady_clock::now() + kStillWait;
+    while (!request->done && !queue->closing.load() && std::chrono::steady_clock::now() < deadline)
+        request->arrived.wait_for(guard, kStillWaitSlice);
+    if (!request->done) {
+        request->abandoned = true;
+        return {};
+    }
+    return std::move(request->still);
 }
 
 bool CLumicorDlg::CaptureIdle() const
@@ -321,6 +411,8 @@ void CLumicorDlg::StartNextCapture()
         QMetaObject::invokeMethod(
             m_capture->worker.get(),
             [this, work] {
+                if (work->grab.ready && work->grab.still)
+                    work->grab.document.picture = AwaitStill(work->grab.stillCamera);
                 RunCaptureWork(*work);
                 QMetaObject::invokeMethod(
                     this,
@@ -404,7 +496,9 @@ void CLumicorDlg::EndCapture(CaptureWork& w)
 {
     if (w.grabbed.mainCutRect)
         settings.CutRect = *w.grabbed.mainCutRect;
-    if (m_destroyed && w.kind == CaptureKind::Print)
+    // A closing window prints nothing more, and says nothing of a grab it
+    // stopped waiting for.
+    if (m_destroyed && (w.kind == CaptureKind::Print || w.grabbed.images.empty()))
         return;
     switch (w.kind) {
     case CaptureKind::Capture:
@@ -514,7 +608,8 @@ void CLumicorDlg::EndPrint(CaptureWork& w)
             continue;
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(QString::fromStdWString(MakeTempPageName(settings)));
-        if (!GetPrintDialog().Run(printer))
+        // Like the copier it stands for, copy-print offers printers only.
+        if (!GetPrintDialog().Run(printer, PrintTargets::PrintersOnly))
             return;
         QPainter painter;
         if (!painter.begin(&printer))
@@ -537,6 +632,9 @@ void CLumicorDlg::WaitForCaptures()
     if (!m_capture)
         return;
     m_capture->pending.clear();
+    // A worker waiting for a still stops waiting: the window may be closing
+    // from inside that still's wait, which cannot end before this returns.
+    m_capture->closing = true;
     // A capture in flight finishes; its end needs this thread's events.
     while (m_capture->busy)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

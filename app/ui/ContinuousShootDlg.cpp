@@ -25,6 +25,33 @@ namespace {
 // The status lines' font.
 constexpr int kStatusPoints = 8;
 
+// The dialog's texts in simplified Chinese, traditional Chinese and English;
+// %1 stands for the count and the seconds.
+struct DialogTexts {
+    const char* caption;
+    const char* group;
+    const char* timed;
+    const char* seconds;
+    const char* smart;
+    const char* start;
+    const char* pause;
+    const char* stop;
+    const char* status[8];  // in the order of CContinuousShootDlg's Texts
+};
+
+const DialogTexts kDialogTexts[3] = {
+    {"连续拍摄", "连拍方式", "定时", "秒", "智能连拍", "开始连拍", "暂停连拍", "停止连拍",
+     {"检测到新文档，采集图像", "没有检测到新文档", "当前文档已扫描，请更换文档", "检测文档图像", "获取视频数据失败",
+      "请单击开始连拍", "当前已经拍摄%1张图像", "%1秒后拍摄下一张图像"}},
+    {"連續拍攝", "連拍方式", "定時", "秒", "智慧連拍", "開始連拍", "暫停連拍", "停止連拍",
+     {"偵測到新文件，擷取圖像", "沒有偵測到新文件", "目前文件已掃描，請更換文件", "偵測文件圖像", "取得視訊資料失敗",
+      "請按一下開始連拍", "目前已經拍攝%1張圖像", "%1秒後拍攝下一張圖像"}},
+    {"Continuous capturing", "Continuous mode", "Timing", "Sec", "Intelligent", "Start", "Pause", "Stop",
+     {"New doc. has been detected", "No doc.", "Current doc. has been scanned, please change doc.", "Detecting image",
+      "Failed to get video data", "Please click \"Start\" to continuous Capturing", "Already shot %1 image now",
+      "Capture next pic in %1 seconds"}},
+};
+
 } // namespace
 
 CContinuousShootDlg::CContinuousShootDlg(QWidget* owner, float intervalSeconds, int language)
@@ -37,10 +64,7 @@ CContinuousShootDlg::CContinuousShootDlg(QWidget* owner, float intervalSeconds, 
     const int tenths = static_cast<int>(clamped * 10);
     m_interval = tenths / 10.0f;
     m_countdown = tenths * 100;
-    m_texts = {QStringLiteral("检测到新文档，采集图像"), QStringLiteral("没有检测到新文档"),
-               QStringLiteral("当前文档已扫描，请更换文档"), QStringLiteral("检测文档图像"),
-               QStringLiteral("获取视频数据失败"), QStringLiteral("请单击开始连拍"),
-               QStringLiteral("当前已经拍摄%1张图像"), QStringLiteral("%1秒后拍摄下一张图像")};
+    m_texts = StatusTexts(0);
     setObjectName(QStringLiteral("CContinuousShootDlg"));
     BuildControls();
     m_timer.setInterval(kTickMs);
@@ -54,17 +78,18 @@ CContinuousShootDlg::~CContinuousShootDlg()
 
 void CContinuousShootDlg::BuildControls()
 {
-    setWindowTitle(QStringLiteral("连续拍摄"));
-    m_group = new QGroupBox(QStringLiteral("连拍方式"));
+    const DialogTexts& t = kDialogTexts[0];
+    setWindowTitle(QString::fromUtf8(t.caption));
+    m_group = new QGroupBox(QString::fromUtf8(t.group));
     m_group->setObjectName(QStringLiteral("group1139"));
-    m_timed = new QRadioButton(QStringLiteral("定时"));
+    m_timed = new QRadioButton(QString::fromUtf8(t.timed));
     m_timed->setObjectName(QStringLiteral("button1156"));
     m_edit = new QLineEdit();
     m_edit->setObjectName(QStringLiteral("edit1026"));
     m_edit->setFixedWidth(56);
-    m_seconds = new QLabel(QStringLiteral("秒"));
+    m_seconds = new QLabel(QString::fromUtf8(t.seconds));
     m_seconds->setObjectName(QStringLiteral("static1140"));
-    m_smart = new QRadioButton(QStringLiteral("智能连拍"));
+    m_smart = new QRadioButton(QString::fromUtf8(t.smart));
     m_smart->setObjectName(QStringLiteral("button1084"));
     auto* modes = new QHBoxLayout(m_group);
     modes->addWidget(m_timed);
@@ -79,17 +104,17 @@ void CContinuousShootDlg::BuildControls()
     m_statusLabel = new CLabel(SS_LEFT);
     m_statusLabel->setObjectName(QStringLiteral("static1068"));
     m_statusLabel->setText(QStringLiteral("Static"));
-    m_countLabel->setText(QStringLiteral("当前已经拍摄0张图像"));
+    m_countLabel->setText(QString::fromUtf8(t.status[6]).arg(0));
     for (CLabel* l : {m_countLabel, m_statusLabel})
         l->setMinimumHeight(18);
 
-    m_start = new QPushButton(QStringLiteral("开始连拍"));
+    m_start = new QPushButton(QString::fromUtf8(t.start));
     m_start->setObjectName(QStringLiteral("button1"));
     m_start->setDefault(true);  // Enter
-    m_pause = new QPushButton(QStringLiteral("暂停连拍"));
+    m_pause = new QPushButton(QString::fromUtf8(t.pause));
     m_pause->setObjectName(QStringLiteral("button1151"));
     m_pause->setAutoDefault(false);
-    m_stop = new QPushButton(QStringLiteral("停止连拍"));
+    m_stop = new QPushButton(QString::fromUtf8(t.stop));
     m_stop->setObjectName(QStringLiteral("button2"));
     m_stop->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
@@ -128,32 +153,33 @@ QWidget* CContinuousShootDlg::Control(int id) const
     }
 }
 
+CContinuousShootDlg::Texts CContinuousShootDlg::StatusTexts(int language)
+{
+    const char* const* s = kDialogTexts[language].status;
+    return {QString::fromUtf8(s[0]), QString::fromUtf8(s[1]), QString::fromUtf8(s[2]), QString::fromUtf8(s[3]),
+            QString::fromUtf8(s[4]), QString::fromUtf8(s[5]), QString::fromUtf8(s[6]), QString::fromUtf8(s[7])};
+}
+
 void CContinuousShootDlg::SetLanguageTexts(int language)
 {
-    if (language != 2)
-        return;  // the template's simplified Chinese
-    setWindowTitle(QStringLiteral("Continuous capturing"));
-    m_group->setTitle(QStringLiteral("Continuous mode"));
-    m_timed->setText(QStringLiteral("Timing"));
-    m_seconds->setText(QStringLiteral("Sec"));
-    m_smart->setText(QStringLiteral("Intelligent"));
-    m_countLabel->SetText(QStringLiteral("Already shot 0 image now"));
-    m_start->setText(QStringLiteral("Start"));
-    m_pause->setText(QStringLiteral("Pause"));
-    m_stop->setText(QStringLiteral("Stop"));
-    m_texts = {QStringLiteral("New doc. has been detected"),
-               QStringLiteral("No doc."),
-               QStringLiteral("Current doc. has been scanned, please change doc."),
-               QStringLiteral("Detecting image"),
-               QStringLiteral("Failed to get video data"),
-               QStringLiteral("Please click \"Start\" to continuous Capturing"),
-               QStringLiteral("Already shot %1 image now"),
-               QStringLiteral("Capture next pic in %1 seconds")};
+    if (language != 1 && language != 2)
+        return;  // the simplified Chinese it was built with
+    const DialogTexts& t = kDialogTexts[language];
+    setWindowTitle(QString::fromUtf8(t.caption));
+    m_group->setTitle(QString::fromUtf8(t.group));
+    m_timed->setText(QString::fromUtf8(t.timed));
+    m_seconds->setText(QString::fromUtf8(t.seconds));
+    m_smart->setText(QString::fromUtf8(t.smart));
+    m_start->setText(QString::fromUtf8(t.start));
+    m_pause->setText(QString::fromUtf8(t.pause));
+    m_stop->setText(QString::fromUtf8(t.stop));
+    m_texts = StatusTexts(language);
+    m_countLabel->SetText(m_texts.shotCount.arg(0));
 }
 
 bool CContinuousShootDlg::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, m_language);
     DDX_Radio(dx, {m_timed, m_smart}, m_mode);
     double interval = m_interval;
     DDX_Text(dx, m_edit, interval);

@@ -58,7 +58,8 @@ public:
 
     // owner: where captures are asked for (also the Qt parent: the dialog
     // is a window of its own above it). The interval is cut to tenths of a
-    // second and kept in the accepted range. Texts in simplified Chinese.
+    // second and kept in the accepted range. Texts in simplified Chinese
+    // until OnInitDialog sets the language's.
     CContinuousShootDlg(QWidget* owner, float intervalSeconds, int language);
     ~CContinuousShootDlg() override;  // stops and joins the thread
 
@@ -109,6 +110,7 @@ private:
         QString newDocument, noNewDocument, alreadyScanned, inspecting, videoFailure, pressStart, shotCount,
             countdown;
     };
+    static Texts StatusTexts(int language);  // 0, 1 or 2
     Texts m_texts;
     int m_language;
     float m_interval;

@@ -6,19 +6,23 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QSlider>
 #include <QString>
 
 #include "platform/Notifier.h"
 
-const wchar_t* const kEnterInteger = L"Enter an integer.";
-const wchar_t* const kEnterIntegerBetween = L"Enter an integer between %1 and %2.";
-const wchar_t* const kEnterNumber = L"Enter a number.";
-const wchar_t* const kEnterNumberBetween = L"Enter a number between %1 and %2.";
-const wchar_t* const kEnterPositiveInteger = L"Enter a positive integer.";
-
 namespace {
+
+// By ExchangeMessage, then language.
+const wchar_t* const kExchangeTexts[5][3] = {
+    {L"请输入一个整数。", L"請輸入一個整數。", L"Enter an integer."},
+    {L"请输入一个 %1 到 %2 之间的整数。", L"請輸入一個 %1 到 %2 之間的整數。", L"Enter an integer between %1 and %2."},
+    {L"请输入一个数字。", L"請輸入一個數字。", L"Enter a number."},
+    {L"请输入一个 %1 到 %2 之间的数字。", L"請輸入一個 %1 到 %2 之間的數字。", L"Enter a number between %1 and %2."},
+    {L"请输入一个正整数。", L"請輸入一個正整數。", L"Enter a positive integer."},
+};
 
 // The text without blanks around it.
 std::string Trimmed(const QLineEdit* control)
@@ -47,12 +51,18 @@ bool ParseInteger(const std::string& text, bool allowSign, long long& out)
     return errno != ERANGE;
 }
 
-std::wstring Between(const wchar_t* pattern, const QString& low, const QString& high)
+std::wstring Between(const CDataExchange& dx, ExchangeMessage message, const QString& low, const QString& high)
 {
-    return QString::fromWCharArray(pattern).arg(low, high).toStdWString();
+    return QString::fromStdWString(ExchangeText(message, dx.Language())).arg(low, high).toStdWString();
 }
 
 } // namespace
+
+std::wstring ExchangeText(ExchangeMessage message, int language)
+{
+    const int shown = language == 0 || language == 1 ? language : 2;
+    return kExchangeTexts[static_cast<int>(message)][shown];
+}
 
 void CDataExchange::Fail(const std::wstring& text, QWidget* control)
 {
@@ -90,7 +100,7 @@ namespace {
 // An integer member of [low, high]; a sign only when low is negative.
 template <class T>
 void ExchangeInteger(CDataExchange& dx, QLineEdit* control, T& value, long long low, long long high,
-                     const wchar_t* message)
+                     ExchangeMessage message)
 {
     if (!dx.Active() || !control)
         return;
@@ -101,7 +111,7 @@ void ExchangeInteger(CDataExchange& dx, QLineEdit* control, T& value, long long 
     }
     long long parsed = 0;
     if (!ParseInteger(Trimmed(control), low < 0, parsed) || parsed < low || parsed > high) {
-        dx.Fail(message, control);
+        dx.Fail(ExchangeText(message, dx.Language()), control);
         return;
     }
     value = static_cast<T>(parsed);
@@ -111,12 +121,12 @@ void ExchangeInteger(CDataExchange& dx, QLineEdit* control, T& value, long long 
 
 void DDX_Text(CDataExchange& dx, QLineEdit* control, int& value)
 {
-    ExchangeInteger(dx, control, value, INT_MIN, INT_MAX, kEnterInteger);
+    ExchangeInteger(dx, control, value, INT_MIN, INT_MAX, ExchangeMessage::Integer);
 }
 
 void DDX_Text(CDataExchange& dx, QLineEdit* control, unsigned& value, unsigned maxValue)
 {
-    ExchangeInteger(dx, control, value, 0, maxValue, kEnterPositiveInteger);
+    ExchangeInteger(dx, control, value, 0, maxValue, ExchangeMessage::PositiveInteger);
 }
 
 void DDX_Text(CDataExchange& dx, QLineEdit* control, double& value)
@@ -133,7 +143,7 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, double& value)
     errno = 0;
     const double parsed = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(parsed)) {
-        dx.Fail(kEnterNumber, control);
+        dx.Fail(ExchangeText(ExchangeMessage::Number, dx.Language()), control);
         return;
     }
     value = parsed;
@@ -189,12 +199,20 @@ void SetButtonCheck(QAbstractButton* button, bool checked)
 {
     if (!button)
         return;
-    if (!checked && button->isChecked() && button->autoExclusive()) {
-        // Qt keeps one radio of a group checked; leave the group for a moment.
-        button->setAutoExclusive(false);
-        button->setChecked(false);
-        button->setAutoExclusive(true);
-        return;
+    // Qt keeps one radio of a group checked; the group lets go for a moment.
+    if (!checked && button->isChecked()) {
+        if (QButtonGroup* group = button->group(); group && group->exclusive()) {
+            group->setExclusive(false);
+            button->setChecked(false);
+            group->setExclusive(true);
+            return;
+        }
+        if (button->autoExclusive()) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+            return;
+        }
     }
     button->setChecked(checked);
 }
@@ -204,7 +222,7 @@ void DDV_MinMaxInt(CDataExchange& dx, int value, int minValue, int maxValue)
     if (!dx.Active() || !dx.m_bSaveAndValidate)
         return;
     if (value < minValue || value > maxValue)
-        dx.Fail(Between(kEnterIntegerBetween, QString::number(minValue), QString::number(maxValue)),
+        dx.Fail(Between(dx, ExchangeMessage::IntegerBetween, QString::number(minValue), QString::number(maxValue)),
                 dx.lastControl);
 }
 
@@ -213,6 +231,7 @@ void DDV_MinMaxDouble(CDataExchange& dx, double value, double minValue, double m
     if (!dx.Active() || !dx.m_bSaveAndValidate)
         return;
     if (value < minValue || value > maxValue)
-        dx.Fail(Between(kEnterNumberBetween, QString::number(minValue, 'g', 15), QString::number(maxValue, 'g', 15)),
+        dx.Fail(Between(dx, ExchangeMessage::NumberBetween, QString::number(minValue, 'g', 15),
+                        QString::number(maxValue, 'g', 15)),
                 dx.lastControl);
 }

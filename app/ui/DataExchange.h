@@ -16,18 +16,29 @@ class QLineEdit;
 class QSlider;
 class QWidget;
 
-// The standard messages.
-extern const wchar_t* const kEnterInteger;          // "Enter an integer."
-extern const wchar_t* const kEnterIntegerBetween;   // "Enter an integer between %1 and %2."
-extern const wchar_t* const kEnterNumber;           // "Enter a number."
-extern const wchar_t* const kEnterNumberBetween;    // "Enter a number between %1 and %2."
-extern const wchar_t* const kEnterPositiveInteger;  // "Enter a positive integer."
+// The standard messages, in the language of the dialog that exchanges.
+enum class ExchangeMessage : int {
+    Integer,          // "Enter an integer."
+    IntegerBetween,   // "Enter an integer between %1 and %2."
+    Number,           // "Enter a number."
+    NumberBetween,    // "Enter a number between %1 and %2."
+    PositiveInteger,  // "Enter a positive integer."
+};
+// 0 simplified Chinese, 1 traditional Chinese, 2 (and any other) English;
+// %1 and %2 stand for the bounds.
+std::wstring ExchangeText(ExchangeMessage message, int language);
 
 class CDataExchange {
 public:
-    explicit CDataExchange(bool saveAndValidate) : m_bSaveAndValidate(saveAndValidate) {}
+    // language: the dialog's (0 simplified Chinese, 1 traditional, 2
+    // English); the framework's own English texts unless one is given.
+    explicit CDataExchange(bool saveAndValidate, int language = 2)
+        : m_bSaveAndValidate(saveAndValidate), m_language(language)
+    {
+    }
 
     const bool m_bSaveAndValidate;
+    int Language() const { return m_language; }
 
     // False once a check failed; the exchange then does nothing more.
     bool Ok() const { return !m_failed; }
@@ -39,6 +50,7 @@ public:
     QWidget* lastControl = nullptr;
 
 private:
+    int m_language;
     bool m_failed = false;
 };
 
@@ -60,7 +72,7 @@ void DDX_Radio(CDataExchange& dx, std::initializer_list<QAbstractButton*> group,
 // A slider's position.
 void DDX_Slider(CDataExchange& dx, QSlider* control, int& value);
 
-// Checks or unchecks a button; an auto-exclusive radio button can be
+// Checks or unchecks a button; a radio button of an exclusive group can be
 // unchecked too, leaving its group with none checked.
 void SetButtonCheck(QAbstractButton* button, bool checked);
 

@@ -1,9 +1,15 @@
 #include "app/ui/DeviceParaDlg.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "app/ui/DataExchange.h"
-#include "imaging/ui/DialogLayout.h"
 
 namespace {
 
@@ -29,20 +35,30 @@ const char* const kKeyFunctions[3][2] = {
 
 CDeviceParaDlg::CDeviceParaDlg(QWidget* parent) : QWidget(parent), m_controls(this)
 {
-    setFixedSize(DialogSize(249, 174));
     PageControls& c = m_controls;
-    c.Group(1122, "打印设置", QRect(7, 4, 235, 44));
-    QWidget* print = c.RadioArea(QRect(16, 16, 220, 28));
-    c.Radio(print, IDC_PRINT_ORIGINAL, "原比例打印", QRect(16, 18, 100, 12));
-    c.Radio(print, IDC_PRINT_SCALED, "缩放打印", QRect(16, 31, 100, 12));
-    c.Group(1148, "设备属性", QRect(7, 54, 235, 112));
-    c.Check(IDC_SOUND, "播放拍摄音", QRect(16, 68, 220, 12));
-    c.Check(IDC_HIGH_SPEED, "开启高速模式", QRect(16, 84, 220, 12));
-    c.Check(IDC_PIP, "开启画中画模式", QRect(16, 100, 220, 12));
-    c.Label(1147, "自定义按钮功能设定", QRect(16, 120, 220, 10));
-    QComboBox* keys = c.Combo(IDC_KEY_FUNCTION, QRect(16, 134, 140, 14), false);
+    QGroupBox* printing = c.Group(1122, "打印设置");
+    QGridLayout* print = PageGrid(printing);
+    QButtonGroup* scale = c.RadioGroup();
+    print->addWidget(c.Radio(scale, IDC_PRINT_ORIGINAL, "原比例打印"), 0, 0);
+    print->addWidget(c.Radio(scale, IDC_PRINT_SCALED, "缩放打印"), 1, 0);
+
+    QGroupBox* device = c.Group(1148, "设备属性");
+    QGridLayout* grid = PageGrid(device);
+    grid->addWidget(c.Check(IDC_SOUND, "播放拍摄音"), 0, 0, 1, 2);
+    grid->addWidget(c.Check(IDC_HIGH_SPEED, "开启高速模式"), 1, 0, 1, 2);
+    grid->addWidget(c.Check(IDC_PIP, "开启画中画模式"), 2, 0, 1, 2);
+    grid->addWidget(c.Label(1147, "自定义按钮功能设定"), 3, 0, 1, 2);
+    QComboBox* keys = c.Combo(IDC_KEY_FUNCTION, false);
     for (const char* entry : kKeyFunctions[0])
         keys->addItem(QString::fromUtf8(entry));
+    grid->addWidget(keys, 4, 0);
+    grid->setColumnStretch(1, 1);
+
+    auto* page = new QVBoxLayout(this);
+    page->setSpacing(kPageSpacing);
+    page->addWidget(printing);
+    page->addWidget(device);
+    page->addStretch(1);
 }
 
 bool CDeviceParaDlg::LoadSettings(SettingsRecord settings)
@@ -68,7 +84,7 @@ bool CDeviceParaDlg::LoadSettings(SettingsRecord settings)
 
 bool CDeviceParaDlg::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, m_language);
     DDX_Check(dx, m_controls.ButtonAt(IDC_SOUND), m_sound);
     DDX_Check(dx, m_controls.ButtonAt(IDC_PIP), m_pip);
     DDX_Check(dx, m_controls.ButtonAt(IDC_HIGH_SPEED), m_highSpeed);

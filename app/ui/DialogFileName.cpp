@@ -1,9 +1,11 @@
 #include "app/ui/DialogFileName.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/MainTexts.h"
 #include "foundation/SettingsFile.h"
 #include "imaging/ui/DialogLayout.h"
 #include "platform/Notifier.h"
@@ -12,6 +14,16 @@ namespace {
 
 // Characters a file name cannot hold; '|' separates the prefixes.
 constexpr std::wstring_view kForbidden = L"\\/:*?<>";
+
+// The hint's width in dialog units, as in the template.
+constexpr int kHintWidth = 50;
+
+// Caption and hint by language.
+const char* const kEditTexts[3][2] = {
+    {"编辑", "    文件名前缀之间用 '|' 字符分割。"},
+    {"編輯", "    檔案名首碼之間用 '|' 字元分隔。"},
+    {"Edit", "Separate the file name prefixes with '|'."},
+};
 
 bool FitsFileName(const std::wstring& prefix)
 {
@@ -27,20 +39,32 @@ bool FitsFileName(const std::wstring& prefix)
 CDialogFileName::CDialogFileName(SettingsRecord& settings, int language, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_language(language)
 {
-    setWindowTitle(QStringLiteral("编辑"));
-    setFixedSize(DialogSize(173, 70));
+    const int shown = m_language == 1 || m_language == 2 ? m_language : 0;
+    setWindowTitle(QString::fromUtf8(kEditTexts[shown][0]));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edit1159"));
-    m_edit->setGeometry(DialogRect(7, 7, 106, 30));
-    auto* hint = new QLabel(QStringLiteral("    文件名前缀之间用 '|' 字符分割。"), this);
+    m_edit->setMinimumWidth(DialogUnitsX(106));
+    auto* hint = new QLabel(QString::fromUtf8(kEditTexts[shown][1]), this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    hint->setGeometry(DialogRect(116, 7, 50, 29));
-    QPushButton* ok = CreateDialogButton(this, "确定", QRect(7, 49, 50, 14));
+    hint->setFixedWidth(DialogUnitsX(kHintWidth));
+    QPushButton* ok = CreateDialogButton(this, "", QRect(0, 0, 50, 14));
+    ok->setText(QString::fromWCharArray(kOkTexts[shown]));
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
-    QPushButton* cancel = CreateDialogButton(this, "取消", QRect(116, 50, 50, 14));
+    QPushButton* cancel = CreateDialogButton(this, "", QRect(0, 0, 50, 14));
+    cancel->setText(QString::fromWCharArray(kCancelTexts[shown]));
     cancel->setObjectName(QStringLiteral("button2"));
+    for (QPushButton* button : {ok, cancel})
+        button->setMinimumWidth(button->width());
+    // The edit and the hint side by side, the buttons under each; the hint
+    // takes the lines its language needs.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_edit, 0, 0, Qt::AlignTop);
+    grid->addWidget(hint, 0, 1);
+    grid->addWidget(ok, 1, 0, Qt::AlignLeft);
+    grid->addWidget(cancel, 1, 1, Qt::AlignLeft);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &CDialogFileName::OnBnClickedOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

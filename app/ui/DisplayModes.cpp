@@ -42,11 +42,13 @@ void CLumicorDlg::RefreshWatermark(ICameraController* camera)
 
 void CLumicorDlg::SetModeExposureControls(int mode)
 {
+    // Only a document camera that reports an exposure range has any: the
+    // controls of one without stay off, whatever the mode.
     switch (mode) {
     case 0:
         // As at start-up: the slider works while exposure is set by hand.
-        EnableControl(IDC_EXPOSURE_SLIDER, !settings.AutoExposure);
-        EnableControl(IDC_AUTO_EXPOSURE, true);
+        EnableControl(IDC_EXPOSURE_SLIDER, m_exposureRange && !settings.AutoExposure);
+        EnableControl(IDC_AUTO_EXPOSURE, m_exposureRange);
         break;
     case 1:
     case 2:
@@ -55,8 +57,8 @@ void CLumicorDlg::SetModeExposureControls(int mode)
         EnableControl(IDC_AUTO_EXPOSURE, false);
         break;
     default:
-        EnableControl(IDC_EXPOSURE_SLIDER, true);
-        EnableControl(IDC_AUTO_EXPOSURE, true);
+        EnableControl(IDC_EXPOSURE_SLIDER, m_exposureRange);
+        EnableControl(IDC_AUTO_EXPOSURE, m_exposureRange);
         break;
     }
 }
@@ -217,6 +219,8 @@ bool CLumicorDlg::ShowMode(int mode)
 
 void CLumicorDlg::OnBnClickedSwitch()
 {
+    if (WhenNoStill([this] { OnBnClickedSwitch(); }))
+        return;
     const int from = settings.DeviceMode;
     bool shown = false;
     for (int mode = from + 1; mode <= 6 && !shown; ++mode)

@@ -176,9 +176,9 @@ void CDynDialogEx::AddStandardButtons()
 {
     nextRow += kButtonGap;
     const RECT ok{kRowLeft, nextRow, 60, nextRow + kButtonHeight};
-    AddDlgControl(0x80, L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &ok, nullptr, IDOK);
+    AddDlgControl(0x80, okText, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &ok, nullptr, IDOK);
     const RECT cancel{65, ok.top, 115, ok.bottom};
-    AddDlgControl(0x80, L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &cancel, nullptr, IDCANCEL);
+    AddDlgControl(0x80, cancelText, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &cancel, nullptr, IDCANCEL);
 }
 
 RECT CDynDialogEx::DialogBox() const

@@ -85,6 +85,9 @@ public:
     std::wstring caption;
     int nextRow = 10;
     int addOkCancel = 1;
+    // The captions of the buttons AddStandardButtons adds.
+    std::wstring okText = L"OK";
+    std::wstring cancelText = L"Cancel";
 
 public slots:
     void accept() override;

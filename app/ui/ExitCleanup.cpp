@@ -50,10 +50,16 @@ void CLumicorDlg::DestroyWindow()
     if (IsChecked(IDC_CUSTOM_TRIM) && (!readRect || last.left >= last.right))
         settings.CUTPAGETYPE = 0;
 
-    UpdateData(true);
-    SaveNamingState();
+    // Only what this run loaded goes back: after a start-up that ended
+    // early the controls, the naming members and the rotation still hold
+    // their empty beginnings, and the file keeps the user's values.
+    if (m_stateRestored)
+        UpdateData(true);
+    if (m_namingLoaded)
+        SaveNamingState();
     // The document camera's turn, which start-up replays on it.
-    settings.ROTATION = ((docRotation % 360) + 360) % 360;
+    if (m_stateRestored)
+        settings.ROTATION = ((docRotation % 360) + 360) % 360;
     if (!settings.IniPath.empty())
         SaveSettings(settings);
 

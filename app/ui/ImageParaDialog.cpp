@@ -1,17 +1,21 @@
 #include "app/ui/ImageParaDialog.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include "app/CameraSeams.h"
 #include "app/SystemVideoDevice.h"
 #include "app/ui/DataExchange.h"
-#include "imaging/ui/DialogLayout.h"
 #include "platform/Notifier.h"
 
 namespace {
@@ -91,39 +95,65 @@ void ParseSize(const QString& entry, int& width, int& height)
 CImageParaDialog::CImageParaDialog(SettingsPageServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_controls(this)
 {
-    setFixedSize(DialogSize(259, 187));
     PageControls& c = m_controls;
-    c.Group(1161, "图像属性", QRect(7, 4, 245, 96));
-    c.Label(1130, "图像XDPI：", QRect(14, 18, 46, 10));
-    c.Edit(IDC_XDPI, QRect(62, 16, 36, 13), true);
-    c.Label(1131, "图像YDPI：", QRect(106, 18, 46, 10));
-    c.Edit(IDC_YDPI, QRect(154, 16, 36, 13), true);
-    c.Button(IDC_CALIBRATE, "校准", QRect(198, 15, 46, 15));
-    c.Label(1132, "JPG图像质量：低", QRect(14, 39, 80, 10));
-    c.Slider(IDC_QUALITY, QRect(96, 36, 118, 16), 0, 100);
-    c.Label(1112, "高", QRect(218, 39, 28, 10));
-    c.Label(1133, "图像分辨率：", QRect(14, 60, 60, 10));
-    c.Combo(IDC_RESOLUTION, QRect(76, 57, 114, 14), false);
-    c.Label(1134, "切割范围：左", QRect(14, 81, 54, 10));
-    c.Edit(IDC_CUT_LEFT, QRect(68, 79, 22, 13), true);
-    c.Label(1135, "      上 ", QRect(92, 81, 28, 10));
-    c.Edit(IDC_CUT_TOP, QRect(120, 79, 22, 13), true);
-    c.Label(1136, "      右 ", QRect(144, 81, 28, 10));
-    c.Edit(IDC_CUT_RIGHT, QRect(172, 79, 22, 13), true);
-    c.Label(1137, "      下 ", QRect(196, 81, 28, 10));
-    c.Edit(IDC_CUT_BOTTOM, QRect(224, 79, 22, 13), true);
+    auto edit = [&](int id, int digits) { return c.Edit(id, true, digits); };
 
-    c.Group(1162, "保存格式", QRect(7, 104, 245, 78));
-    c.Label(1138, "图像格式：", QRect(14, 118, 58, 10));
-    m_imageRadios = c.RadioArea(QRect(74, 114, 176, 44));
+    QGroupBox* properties = c.Group(1161, "图像属性");
+    QGridLayout* grid = PageGrid(properties);
+    auto* dpi = new QHBoxLayout;
+    dpi->setSpacing(kPageSpacing);
+    dpi->addWidget(edit(IDC_XDPI, 3));
+    dpi->addSpacing(kPageSpacing);
+    dpi->addWidget(c.Label(1131, "图像YDPI："));
+    dpi->addWidget(edit(IDC_YDPI, 3));
+    dpi->addStretch(1);
+    dpi->addWidget(c.Button(IDC_CALIBRATE, "校准"));
+    grid->addWidget(c.Label(1130, "图像XDPI："), 0, 0);
+    grid->addLayout(dpi, 0, 1);
+    auto* quality = new QHBoxLayout;
+    quality->setSpacing(kPageSpacing);
+    quality->addWidget(c.Slider(IDC_QUALITY, 0, 100), 1);
+    quality->addWidget(c.Label(1112, "高"));
+    grid->addWidget(c.Label(1132, "JPG图像质量：低"), 1, 0);
+    grid->addLayout(quality, 1, 1);
+    grid->addWidget(c.Label(1133, "图像分辨率："), 2, 0);
+    grid->addWidget(c.Combo(IDC_RESOLUTION, false), 2, 1);
+    auto* trim = new QHBoxLayout;
+    trim->setSpacing(kPageSpacing);
+    const struct {
+        int label;
+        const char* text;
+        int edit;
+    } margins[] = {{1134, "切割范围：左", IDC_CUT_LEFT},
+                   {1135, "      上 ", IDC_CUT_TOP},
+                   {1136, "      右 ", IDC_CUT_RIGHT},
+                   {1137, "      下 ", IDC_CUT_BOTTOM}};
+    for (const auto& m : margins) {
+        trim->addWidget(c.Label(m.label, m.text));
+        trim->addWidget(edit(m.edit, 4));
+    }
+    trim->addStretch(1);
+    grid->addLayout(trim, 3, 0, 1, 2);
+
+    QGroupBox* formats = c.Group(1162, "保存格式");
+    QGridLayout* radios = PageGrid(formats);
+    QButtonGroup* images = c.RadioGroup();
     const char* const imageNames[] = {"默认", "*.BMP", "*.JPG", "*.PNG", "*.TIF", "*.GIF", "*.TGA", "*.RAS", "*.ZEI"};
+    radios->addWidget(c.Label(1138, "图像格式："), 0, 0);
     for (int i = 0; i < 9; ++i)
-        c.Radio(m_imageRadios, kImageRadios[i], imageNames[i], QRect(74 + (i % 4) * 43, 116 + (i / 4) * 14, 42, 12));
-    c.Label(1157, "视频格式：", QRect(14, 164, 58, 10));
-    m_videoRadios = c.RadioArea(QRect(74, 160, 176, 16));
+        radios->addWidget(c.Radio(images, kImageRadios[i], imageNames[i]), i / 4, 1 + i % 4);
+    QButtonGroup* videos = c.RadioGroup();
     const char* const videoNames[] = {"*.ASF", "*.AVI", "*.WMV", "*.MP4"};
+    radios->addWidget(c.Label(1157, "视频格式："), 3, 0);
     for (int i = 0; i < 4; ++i)
-        c.Radio(m_videoRadios, kVideoRadios[i], videoNames[i], QRect(74 + i * 43, 162, 42, 12));
+        radios->addWidget(c.Radio(videos, kVideoRadios[i], videoNames[i]), 3, 1 + i);
+    radios->setColumnStretch(5, 1);
+
+    auto* page = new QVBoxLayout(this);
+    page->setSpacing(kPageSpacing);
+    page->addWidget(properties);
+    page->addWidget(formats);
+    page->addStretch(1);
 
     connect(static_cast<QComboBox*>(c.Get(IDC_RESOLUTION)), &QComboBox::activated, this,
             [this] { OnCbnSelchangeResolution(); });
@@ -197,6 +227,11 @@ bool CImageParaDialog::LoadSettings(SettingsRecord settings)
         static_cast<QComboBox*>(m_controls.Get(IDC_RESOLUTION))->setCurrentIndex(0);
     if (settings.XDPI < 0 || settings.YDPI < 0)
         OnCbnSelchangeResolution();
+    // Nothing to derive from (no list, a camera without a known default, or
+    // another camera shown): the page shows what the writers use, so OK
+    // saves a value rather than refusing one the user never chose.
+    m_xDpi = EffectiveDpi(m_xDpi);
+    m_yDpi = EffectiveDpi(m_yDpi);
     m_imageFormat = settings.IMG_FORMAT >= 0 && settings.IMG_FORMAT <= 8 ? settings.IMG_FORMAT : 0;
     m_videoFormat = settings.VDO_FORMAT;
     UpdateData(false);
@@ -206,7 +241,7 @@ bool CImageParaDialog::LoadSettings(SettingsRecord settings)
 
 bool CImageParaDialog::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, m_language);
     auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls.Get(id)); };
     DDX_Text(dx, edit(IDC_XDPI), m_xDpi);
     DDV_MinMaxInt(dx, m_xDpi, 1, 500);

@@ -66,6 +66,4 @@ private:
     int m_videoFormat = 0;
     int m_language = 0;
     QString m_hint;
-    QWidget* m_imageRadios = nullptr;
-    QWidget* m_videoRadios = nullptr;
 };

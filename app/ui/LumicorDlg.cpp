@@ -1,5 +1,7 @@
 #include "app/ui/LumicorDlg.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,10 +20,12 @@
 #include "app/ui/DataExchange.h"
 #include "app/ui/FxButton.h"
 #include "app/ui/MyComboBox.h"
+#include "app/ui/QtTranslations.h"
 #include "app/ui/SplashDlg.h"
 #include "camera/CameraMessages.h"
 #include "camera/discovery/DeviceMonitor.h"
 #include "foundation/SettingsFile.h"
+#include "imaging/ui/FileOpener.h"
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"
 #include "imaging/ui/ThumbnailTile.h"
@@ -40,6 +44,12 @@ constexpr int kStripWidth = 140;
 constexpr int kPanelWidth = 252;
 // The preview area of a restored window, as the window has always opened.
 constexpr QSize kPreviewSize(726, 610);
+
+// How the exposure slider looks while off; on, the style's own look.
+constexpr const char* kDisabledSlider =
+    "QSlider::groove:horizontal:disabled { height: 3px; background: #d4d4d4; margin: 0 5px; }"
+    "QSlider::handle:horizontal:disabled { width: 9px; margin: -6px -5px; background: #e6e6e6;"
+    " border: 1px solid #cbcbcb; border-radius: 2px; }";
 
 // Sizes of the skinned buttons' pictures (app/BitmapIds.h draws them so).
 constexpr QSize kCaptionedButton(100, 32);
@@ -62,6 +72,9 @@ CLumicorDlg::CLumicorDlg(LumicorServices services, QWidget* parent)
     BuildControls();
     ConnectControls();
     SetUpCaptureCommands();
+    // A file no program opens (a tile's, the capture folder, the recognised
+    // text) is named to the user with its folder.
+    SetOpenFailureReport([this](const std::wstring& path) { OnOpenFailed(path); });
     // The preview starts at its usual size; the panel and strip decide the rest.
     layout()->activate();
     const QSize grow = kPreviewSize - Control(IDC_PREVIEW)->size();
@@ -71,6 +84,7 @@ CLumicorDlg::CLumicorDlg(LumicorServices services, QWidget* parent)
 
 CLumicorDlg::~CLumicorDlg()
 {
+    SetOpenFailureReport(nullptr);
     DestroyWindow();
     ReleaseMapping();
 }
@@ -109,6 +123,9 @@ void CLumicorDlg::BuildControls()
     auto* videoGrid = new QGridLayout(video);
     videoGrid->addWidget(label(IDC_EXPOSURE_LABEL), 0, 0);
     exposureSlider = new QSlider(Qt::Horizontal);
+    // The style draws a disabled slider at its end like an enabled one: off,
+    // it shows faded.
+    exposureSlider->setStyleSheet(QString::fromLatin1(kDisabledSlider));
     add(exposureSlider, "slider", IDC_EXPOSURE_SLIDER);
     videoGrid->addWidget(exposureSlider, 0, 1);
     auto* exposureEdit = new QLineEdit();
@@ -208,7 +225,11 @@ void CLumicorDlg::ConnectControls()
     onClick(IDC_EXIT, &CLumicorDlg::OnBnClickedExit);
     onClick(IDC_CONTINUOUS, &CLumicorDlg::OnBnClickedContinuousShoot);
     onClick(IDC_OCR, &CLumicorDlg::OnBnClickedOcr);
-    onClick(IDC_RECORD, &CLumicorDlg::OnBnClickedRecord);
+    if (QAbstractButton* record = ButtonControl(IDC_RECORD))
+        connect(record, &QAbstractButton::clicked, this, [this] {
+            if (!WhenNoStill([this] { OnBnClickedRecord(); }))
+                OnBnClickedRecord();
+        });
     onClick(IDC_ROTATE_RIGHT, &CLumicorDlg::OnBnClickedRotateRight);
     onClick(IDC_ROTATE_180, &CLumicorDlg::OnBnClickedRotate180);
     onClick(IDC_ROTATE_LEFT, &CLumicorDlg::OnBnClickedRotateLeft);
@@ -269,7 +290,7 @@ void CLumicorDlg::EnableControl(int id, bool enabled)
 
 bool CLumicorDlg::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, settings.Language);
     DDX_Check(dx, ButtonControl(IDC_BARCODE), settings.RECOGNIZE);
     DDX_Text(dx, static_cast<QLineEdit*>(Control(IDC_EXPOSURE_EDIT)), exposureValue);
     DDX_Text(dx, static_cast<QLineEdit*>(Control(IDC_COUNTER)), counter, kCounterMax);
@@ -289,7 +310,8 @@ bool CLumicorDlg::event(QEvent* e)
             CalibrateDpi();
             return true;
         case WM_DEVICECHANGE:
-            OnDeviceChange();
+            if (!WhenNoStill([this] { OnDeviceChange(); }))
+                OnDeviceChange();
             return true;
         case WM_ORIENTATION_RESULT:
             OnOrientationResult(m->wParam, m->lParam);
@@ -322,7 +344,8 @@ void CLumicorDlg::resizeEvent(QResizeEvent* e)
     // The layout has placed the controls; the displays follow the placeholder.
     const QRect r = Control(IDC_PREVIEW)->geometry();
     previewRect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    ShowMode(settings.DeviceMode);
+    if (!WhenNoStill([this] { ShowMode(settings.DeviceMode); }))
+        ShowMode(settings.DeviceMode);
 }
 
 void CLumicorDlg::paintEvent(QPaintEvent*)
@@ -351,6 +374,12 @@ int CLumicorDlg::DoModal()
     exec();
     DestroyWindow();
     return 0;
+}
+
+void CLumicorDlg::SpeakLanguage(int language)
+{
+    if (!InstallQtTranslations(language))
+        std::fprintf(stderr, "Lumicor: Qt's own texts stay English: no Qt catalogue for language %d\n", language);
 }
 
 void CLumicorDlg::RequestQuit()

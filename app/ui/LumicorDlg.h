@@ -269,6 +269,13 @@ public:
     std::vector<cv::Mat> GrabImages();
     // True when no capture request runs or waits.
     bool CaptureIdle() const;
+    // GUI thread: the camera's still, empty when it is gone or the still
+    // timed out. The camera serves this thread's events while it waits;
+    // commands that would drive a camera meanwhile wait for the still.
+    cv::Mat TakeStill(const std::weak_ptr<ICameraController>& camera);
+    // True when a still is being taken: command then runs once it has come
+    // (the caller returns). False: nothing kept, the caller goes on.
+    bool WhenNoStill(std::function<void()> command);
 
     // Output modes (OutputModes.cpp): the check boxes 1035-1037 and 1048.
     void OnBnClickedMergeImage();
@@ -294,6 +301,8 @@ public:
     void OnMenuOpenFile();
     void OnMenuDeleteFile();
     void OnBnClickedBrowseImages();
+    // No program opened path: a message naming it and its folder.
+    void OnOpenFailed(const std::wstring& path);
     // Shows the tile menu at a screen point; answers the chosen action or
     // null. Tests replace it.
     std::function<QAction*(QMenu& menu, QPoint at)> execMenu;
@@ -431,6 +440,9 @@ private:
     void SetColorMode(int color);
     void SetNamingType(int type);
     void RequestQuit();
+    // Qt's own dialogs and buttons in the language (a line on standard
+    // error when Qt has no catalogue for it).
+    void SpeakLanguage(int language);
     // Capture requests (CaptureCommands.cpp).
     void RequestCapture(CaptureKind kind);
     void StartNextCapture();
@@ -441,6 +453,9 @@ private:
     void EndPdfCapture(CaptureWork& work);
     void EndPrint(CaptureWork& work);
     void WaitForCaptures();
+    // Capture worker: the still TakeStill takes on the GUI thread, awaited
+    // within a bound; empty when it did not come or the window closes.
+    cv::Mat AwaitStill(std::weak_ptr<ICameraController> camera);
     void SetUpCaptureCommands();
     // Output-mode names: the folder part of name + the first kept barcode;
     // false (after the two boxes) when the job kept none.
@@ -455,9 +470,21 @@ private:
     bool m_startupDone = false;
     bool m_quit = false;
     bool m_destroyed = false;
+    // The document camera reports an exposure range: the exposure controls
+    // can be on.
+    bool m_exposureRange = false;
+    // Start-up has filled the naming members (prefix, counter, type), and
+    // has put the saved state into the controls and the camera's rotation;
+    // the exit stores only what was loaded.
+    bool m_namingLoaded = false;
+    bool m_stateRestored = false;
     std::unique_ptr<DeviceMonitor> m_deviceMonitor;
     std::unique_ptr<platform::LocalMessageServer> m_messageServer;
     std::shared_ptr<CaptureQueue> m_capture;  // shared: its type is complete only in CaptureCommands.cpp
+    // Stills being taken (nested in this thread's event loop), and the
+    // commands that wait for them.
+    int m_stillsTaking = 0;
+    std::vector<std::function<void()>> m_afterStill;
     unsigned m_thumbnailCount = 0;
     // The orientation thread and the flag it sets before its (0, 0).
     static void OrientationThreadProc(std::stop_token stop, QObject* window,

@@ -97,6 +97,7 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
 
     LoadConfiguration();
     LoadMessageTexts(settings.Language, messageTexts);
+    SpeakLanguage(settings.Language);
 
     // Discovery fills the three slots.
     CameraSettings& doc = settings.DocCamera;
@@ -113,7 +114,7 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
         slot->SupportsMjpg = slot->DeviceType != -1 && device.CameraSupportsMjpg(slot->Vid, slot->Pid);
 
     if (doc.DeviceType == -1 && por.DeviceType == -1 && adv.DeviceType == -1) {
-        platform::ShowMessage(messageTexts.noMatchingCamera, L"错误", MB_OK);
+        platform::ShowMessage(messageTexts.noMatchingCamera, messageTexts.errorCaption, MB_OK);
         RequestQuit();
         return false;
     }
@@ -162,6 +163,7 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
     prefixCombo->setCurrentIndex(found);
     prefixCombo->current = settings.PREFIX;
     CMyComboBox::lastPrefixIndex = found;
+    m_namingLoaded = true;
 
     if (CreateWorkFolder().empty())
         platform::ShowMessage(messageTexts.workingFolder, L"", MB_OK | MB_ICONWARNING);
@@ -365,6 +367,7 @@ void CLumicorDlg::FinishStartup()
     if (settings.COLOR >= 0 && settings.COLOR <= 3)
         CheckControl(colourIds[settings.COLOR], true);
 
+    m_stateRestored = true;
     if (settings.DOCCHECK)
         StartOrientationThread();
     StartMessageServer();
@@ -450,12 +453,14 @@ void CLumicorDlg::SetUpExposure()
         FAILED(docCamera->GetCameraControlRange(CameraControl_Exposure, &min, &max, &step, &def, &flags))) {
         // Without a document camera, or one that reports no exposure range,
         // nothing to set: the controls stay off.
+        m_exposureRange = false;
         EnableControl(IDC_EXPOSURE_SLIDER, false);
         EnableControl(IDC_AUTO_EXPOSURE, false);
         if (!docCamera)
             settings.CUTPAGETYPE = 0;
         return;
     }
+    m_exposureRange = true;
     const QSignalBlocker quiet(exposureSlider);
     exposureSlider->setRange(static_cast<int>(min), static_cast<int>(max));
     if (settings.AutoExposure) {

@@ -77,7 +77,7 @@ CRecordSetting::CRecordSetting(CRecordEngine* engine, QWidget* parent, int langu
 
 bool CRecordSetting::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, m_language);
     DDX_Text(dx, m_frameRate, frameRate);
     DDV_MinMaxInt(dx, frameRate, kMinFrameRate, kMaxFrameRate);
     return dx.Ok();

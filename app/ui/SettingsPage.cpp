@@ -1,9 +1,10 @@
 #include "app/ui/SettingsPage.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,16 +12,10 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 
-#include "imaging/ui/DialogLayout.h"
-
 template <class W>
-W* PageControls::Place(W* control, const char* kind, int id, const QRect& du, QWidget* parent)
+W* PageControls::Make(W* control, const char* kind, int id)
 {
-    control->setParent(parent ? parent : m_page);
-    QRect at = DialogRect(du.x(), du.y(), du.width(), du.height());
-    if (parent)
-        at.translate(-parent->pos());
-    control->setGeometry(at);
+    control->setParent(m_page);
     Add(control, kind, id);
     return control;
 }
@@ -31,21 +26,24 @@ void PageControls::Add(QWidget* control, const char* kind, int id)
     m_controls[id] = control;
 }
 
-QLabel* PageControls::Label(int id, const char* utf8, const QRect& du)
+QLabel* PageControls::Label(int id, const char* utf8)
 {
-    return Place(new QLabel(QString::fromUtf8(utf8)), "static", id, du);
+    return Make(new QLabel(QString::fromUtf8(utf8)), "static", id);
 }
 
-QGroupBox* PageControls::Group(int id, const char* utf8, const QRect& du)
+QGroupBox* PageControls::Group(int id, const char* utf8)
 {
-    QGroupBox* box = Place(new QGroupBox(QString::fromUtf8(utf8)), "group", id, du);
-    box->lower();  // behind the controls it frames
-    return box;
+    return Make(new QGroupBox(QString::fromUtf8(utf8)), "group", id);
 }
 
-QLineEdit* PageControls::Edit(int id, const QRect& du, bool digitsOnly)
+QLineEdit* PageControls::Edit(int id, bool digitsOnly, int digits)
 {
-    auto* edit = Place(new QLineEdit, "edit", id, du);
+    auto* edit = Make(new QLineEdit, "edit", id);
+    if (digits > 0) {
+        // Room beside the digits for the frame and the cursor.
+        const int text = edit->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0')));
+        edit->setFixedWidth(text + 2 * kPageSpacing);
+    }
     if (digitsOnly) {
         // Typing takes digits only; a pasted or empty text still reaches the
         // exchange, which refuses it with the standard text.
@@ -54,44 +52,44 @@ QLineEdit* PageControls::Edit(int id, const QRect& du, bool digitsOnly)
     return edit;
 }
 
-QCheckBox* PageControls::Check(int id, const char* utf8, const QRect& du)
+QCheckBox* PageControls::Check(int id, const char* utf8)
 {
-    return Place(new QCheckBox(QString::fromUtf8(utf8)), "button", id, du);
+    return Make(new QCheckBox(QString::fromUtf8(utf8)), "button", id);
 }
 
-QPushButton* PageControls::Button(int id, const char* utf8, const QRect& du)
+QPushButton* PageControls::Button(int id, const char* utf8)
 {
-    auto* button = Place(new QPushButton(QString::fromUtf8(utf8)), "button", id, du);
+    auto* button = Make(new QPushButton(QString::fromUtf8(utf8)), "button", id);
     button->setAutoDefault(false);
     return button;
 }
 
-QComboBox* PageControls::Combo(int id, const QRect& du, bool editable)
+QComboBox* PageControls::Combo(int id, bool editable)
 {
-    auto* combo = Place(new QComboBox, "combo", id, du);
+    auto* combo = Make(new QComboBox, "combo", id);
     combo->setEditable(editable);
     if (editable)
         combo->setInsertPolicy(QComboBox::NoInsert);
     return combo;
 }
 
-QSlider* PageControls::Slider(int id, const QRect& du, int minimum, int maximum)
+QSlider* PageControls::Slider(int id, int minimum, int maximum)
 {
-    auto* slider = Place(new QSlider(Qt::Horizontal), "slider", id, du);
+    auto* slider = Make(new QSlider(Qt::Horizontal), "slider", id);
     slider->setRange(minimum, maximum);
     return slider;
 }
 
-QWidget* PageControls::RadioArea(const QRect& du)
+QButtonGroup* PageControls::RadioGroup()
 {
-    auto* area = new QWidget(m_page);
-    area->setGeometry(DialogRect(du.x(), du.y(), du.width(), du.height()));
-    return area;
+    return new QButtonGroup(m_page);
 }
 
-QRadioButton* PageControls::Radio(QWidget* area, int id, const char* utf8, const QRect& du)
+QRadioButton* PageControls::Radio(QButtonGroup* group, int id, const char* utf8)
 {
-    return Place(new QRadioButton(QString::fromUtf8(utf8)), "button", id, du, area);
+    auto* radio = Make(new QRadioButton(QString::fromUtf8(utf8)), "button", id);
+    group->addButton(radio);
+    return radio;
 }
 
 QWidget* PageControls::Get(int id) const
@@ -122,4 +120,11 @@ void PageControls::ApplyTexts(const PageText* texts, int count, int language)
         return;
     for (int i = 0; i < count; ++i)
         SetText(texts[i].id, QString::fromUtf8(texts[i].text[language]));
+}
+
+QGridLayout* PageGrid(QWidget* owner)
+{
+    auto* grid = new QGridLayout(owner);
+    grid->setSpacing(kPageSpacing);
+    return grid;
 }

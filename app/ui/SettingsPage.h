@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 
-#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -18,8 +17,10 @@
 
 class IVideoDevice;
 class QAbstractButton;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -63,23 +64,23 @@ struct PageText {
     const char* text[3];
 };
 
-// Makes a page's controls at rectangles in dialog units and finds them by id.
+// Makes a page's controls and finds them by id. The page lays them out with
+// Qt's layouts, so every text gets the room it needs in any language.
 class PageControls {
 public:
     explicit PageControls(QWidget* page) : m_page(page) {}
 
-    QLabel* Label(int id, const char* utf8, const QRect& du);
-    QGroupBox* Group(int id, const char* utf8, const QRect& du);
-    QLineEdit* Edit(int id, const QRect& du, bool digitsOnly);
-    QCheckBox* Check(int id, const char* utf8, const QRect& du);
-    QPushButton* Button(int id, const char* utf8, const QRect& du);
-    QComboBox* Combo(int id, const QRect& du, bool editable);
-    QSlider* Slider(int id, const QRect& du, int minimum, int maximum);
-    // A radio of the group that owns area; radios of one area exclude each
-    // other and no other. du is in the page's dialog units.
-    QRadioButton* Radio(QWidget* area, int id, const char* utf8, const QRect& du);
-    // An invisible holder of one radio group, covering du.
-    QWidget* RadioArea(const QRect& du);
+    QLabel* Label(int id, const char* utf8);
+    QGroupBox* Group(int id, const char* utf8);
+    // digits > 0: as wide as that many digits (and a little room), no wider.
+    QLineEdit* Edit(int id, bool digitsOnly, int digits = 0);
+    QCheckBox* Check(int id, const char* utf8);
+    QPushButton* Button(int id, const char* utf8);
+    QComboBox* Combo(int id, bool editable);
+    QSlider* Slider(int id, int minimum, int maximum);
+    // A radio of group; radios of one group exclude each other and no other.
+    QRadioButton* Radio(QButtonGroup* group, int id, const char* utf8);
+    QButtonGroup* RadioGroup();
     // Registers a control made elsewhere under id.
     void Add(QWidget* control, const char* kind, int id);
 
@@ -91,11 +92,17 @@ public:
 
 private:
     template <class W>
-    W* Place(W* control, const char* kind, int id, const QRect& du, QWidget* parent = nullptr);
+    W* Make(W* control, const char* kind, int id);
 
     QWidget* m_page;
     std::map<int, QWidget*> m_controls;
 };
+
+// The gap between a page's rows and columns, and around its groups, in pixels.
+constexpr int kPageSpacing = 6;
+
+// A layout for a group box's or a page's rows, with the pages' spacing.
+QGridLayout* PageGrid(QWidget* owner);
 
 // The language index the texts of a page use: 1 and 2 as they are, any other 0.
 inline int PageLanguage(int language)

@@ -1,8 +1,10 @@
 #include "app/ui/SystemInfoDialog.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "app/ui/AdvancedSettingDialog.h"
 #include "app/ui/DeviceParaDlg.h"
@@ -13,8 +15,11 @@
 
 namespace {
 
-// Dialog units; the template's 267 leaves Qt's tab pane too narrow for the pages.
-constexpr int kSheetWidth = 272;
+// The template's tab control and buttons, in dialog units.
+constexpr int kTabWidth = 260;
+constexpr int kTabHeight = 196;
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
 
 const char* const kTabTitles[3][4] = {
     {"图像参数", "水印参数", "设备参数", "高级功能"},
@@ -36,18 +41,29 @@ CSystemInfoDialog::CSystemInfoDialog(QWidget* parent, SettingsPageServices servi
 {
     setObjectName(QStringLiteral("CSystemInfoDialog"));
     setWindowTitle(QString::fromUtf8(kSheetTexts[0][0]));
-    // Qt's tab frame is wider than the template's: the pages get their full width.
-    setFixedSize(DialogSize(kSheetWidth, 222));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tab1117"));
-    m_tabs->setGeometry(DialogRect(0, 0, kSheetWidth - 2, 196));
-    m_defaults = CreateDialogButton(this, kSheetTexts[0][1], QRect(10, 202, 50, 14));
+    m_defaults = CreateDialogButton(this, kSheetTexts[0][1], QRect(0, 0, kButtonWidth, kButtonHeight));
     m_defaults->setObjectName(QStringLiteral("button1150"));
-    m_ok = CreateDialogButton(this, kSheetTexts[0][2], QRect(kSheetWidth - 117, 202, 50, 14));
+    m_ok = CreateDialogButton(this, kSheetTexts[0][2], QRect(0, 0, kButtonWidth, kButtonHeight));
     m_ok->setObjectName(QStringLiteral("button1"));
     m_ok->setDefault(true);
-    m_cancel = CreateDialogButton(this, kSheetTexts[0][3], QRect(kSheetWidth - 61, 202, 50, 14));
+    m_cancel = CreateDialogButton(this, kSheetTexts[0][3], QRect(0, 0, kButtonWidth, kButtonHeight));
     m_cancel->setObjectName(QStringLiteral("button2"));
+    for (QPushButton* button : {m_defaults, m_ok, m_cancel})
+        button->setMinimumWidth(button->width());
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_defaults);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_tabs, 1);
+    column->addLayout(buttons);
+    // The sheet takes the size its pages ask for in the language shown, and
+    // never less than the template's tab control.
+    m_tabs->setMinimumSize(DialogSize(kTabWidth, kTabHeight));
+    column->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_ok, &QPushButton::clicked, this, &CSystemInfoDialog::OnBnClickedOk);
     connect(m_defaults, &QPushButton::clicked, this, &CSystemInfoDialog::OnBnClickedDefaults);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

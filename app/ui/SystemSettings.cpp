@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const wchar_t* kCalibrationFailed = L"DPI校准失败，请重试";
-
 // The still size a document camera set up again after a device change previews at.
 constexpr int kStillPreviewWidth = 1280;
 constexpr int kStillPreviewHeight = 960;
@@ -39,6 +37,8 @@ bool ShowsDocumentCamera(int mode)
 
 void CLumicorDlg::OnBnClickedSystemParam()
 {
+    if (WhenNoStill([this] { OnBnClickedSystemParam(); }))
+        return;
     ShowSystemSettings();
 }
 
@@ -48,6 +48,8 @@ void CLumicorDlg::ShowSystemSettings()
     services.calibrateDpi = [this] { CalibrateDpi(); };
     CSystemInfoDialog dialog(this, services);
     dialog.settings = settings;
+    // The sheet opens on the image page, whichever tab was confirmed last.
+    dialog.settings.SettingsPageIndex = 0;
     if (dialog.DoModal() != IDOK)
         return;
 
@@ -117,8 +119,10 @@ void CLumicorDlg::ShowSystemSettings()
         !resize(additionalCamera, settings.AdditionalCamera, old.AdditionalCamera, additionalRotation))
         return;
 
-    if (settings.Language != old.Language)
+    if (settings.Language != old.Language) {
         ApplyLanguageTexts(settings.Language, this, QString::fromStdWString(copyrightText));
+        SpeakLanguage(settings.Language);
+    }
 
     // Both are no-ops when the thread already runs or does not.
     if (settings.DOCCHECK)
@@ -131,8 +135,13 @@ void CLumicorDlg::ShowSystemSettings()
         docCamera->ShowTrackRectangle(false);
         docCamera->SetAutoCut(true);
     }
+    // The watermark object takes the new text, size and colour at once,
+    // centred in each shown camera's own frame (a fixed small frame would
+    // put it off the picture's corner, in the preview and in captures).
     if (docCamera)
-        UpdatePreviewWatermark(docCamera.get(), {0, 0, 128, 64});
+        RefreshWatermark(docCamera.get());
+    if (ICameraController* front = CurrentCamera(); front && front != docCamera.get())
+        RefreshWatermark(front);
 
     SaveSettings(settings);
 
@@ -146,15 +155,16 @@ void CLumicorDlg::ShowSystemSettings()
 
 bool CLumicorDlg::CalibrateDpi()
 {
-    auto fail = [] {
-        platform::ShowMessage(kCalibrationFailed, QCoreApplication::applicationName().toStdWString(), MB_OK);
+    auto fail = [this] {
+        platform::ShowMessage(messageTexts.calibrationFailed, QCoreApplication::applicationName().toStdWString(),
+                              MB_OK);
         return false;
     };
     // Our own reference: a device change in the message box's loop may drop the window's.
     std::shared_ptr<ICameraController> camera = docCamera;
     if (!camera)
         return fail();
-    cv::Mat image = settings.StillCapture ? camera->GrabStillImage() : camera->GetFrame();
+    cv::Mat image = settings.StillCapture ? TakeStill(camera) : camera->GetFrame();
     if (image.empty())
         return fail();
 
@@ -214,6 +224,9 @@ bool CLumicorDlg::OnDeviceChange()
         DeleteController(portraitCamera);
         DeleteController(additionalCamera);
         docRotation = portraitRotation = additionalRotation = 0;
+        m_exposureRange = false;
+        EnableControl(IDC_EXPOSURE_SLIDER, false);
+        EnableControl(IDC_AUTO_EXPOSURE, false);
         platform::ShowMessage(messageTexts.pulledOut, L"", MB_OK | MB_ICONERROR);
         return true;
     }
@@ -243,6 +256,7 @@ bool CLumicorDlg::OnDeviceChange()
     long min = 0, max = 0, step = 0, def = 0, flags = 0, value = 0;
     if (SUCCEEDED(docCamera->GetCameraControlRange(CameraControl_Exposure, &min, &max, &step, &def, &flags)) &&
         SUCCEEDED(docCamera->GetCameraControl(CameraControl_Exposure, &value, &flags))) {
+        m_exposureRange = true;
         EnableControl(IDC_AUTO_EXPOSURE, true);
         const bool automatic = flags == 1;
         EnableControl(IDC_EXPOSURE_SLIDER, !automatic);

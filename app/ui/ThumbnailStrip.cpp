@@ -10,6 +10,7 @@
 #include "imaging/ui/FileOpener.h"
 #include "imaging/ui/ThumbnailTile.h"
 #include "platform/Messages.h"
+#include "platform/Notifier.h"
 
 namespace {
 
@@ -134,9 +135,10 @@ LRESULT CLumicorDlg::OnThumbnailClick(WPARAM index, LPARAM button)
     menuTileIndex = static_cast<int>(index);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu147"));
-    QAction* remove = menu.addAction(QStringLiteral("删除文件"));
+    const TileMenuTexts& texts = TileMenuTextsFor(settings.Language);
+    QAction* remove = menu.addAction(QString::fromUtf8(texts.deleteFile));
     remove->setData(ID_MENU_DELETE_FILE);
-    QAction* open = menu.addAction(QStringLiteral("浏览文件"));
+    QAction* open = menu.addAction(QString::fromUtf8(texts.openFile));
     open->setData(ID_MENU_OPEN_FILE);
     const QPoint at = mapToGlobal(lastMousePoint);
     QAction* chosen = execMenu ? execMenu(menu, at) : menu.exec(at);
@@ -171,4 +173,15 @@ void CLumicorDlg::OnMenuDeleteFile()
 void CLumicorDlg::OnBnClickedBrowseImages()
 {
     GetFileOpener().Open(settings.CurrentFolder);
+}
+
+void CLumicorDlg::OnOpenFailed(const std::wstring& path)
+{
+    std::filesystem::path file(path);
+    if (!file.has_filename())  // a folder named with a final '/'
+        file = file.parent_path();
+    const QString text = QString::fromStdWString(messageTexts.openFailed)
+                             .arg(QString::fromStdWString(file.filename().wstring()),
+                                  QString::fromStdWString(file.parent_path().wstring()));
+    platform::ShowMessage(text.toStdWString(), L"", MB_OK | MB_ICONWARNING);
 }

@@ -8,6 +8,7 @@
 #include "app/ui/LumicorDlg.h"
 #include "camera/VideoBaseClass.h"
 #include "imaging/ui/ShowImageDlg.h"
+#include "platform/Notifier.h"
 
 namespace {
 
@@ -150,42 +151,44 @@ void CLumicorDlg::OnBnClickedAutoFocus()
 
 void CLumicorDlg::OnBnClickedVideoParam()
 {
-    switch (settings.DeviceMode) {
-    case 0:
-    case 3:
-    case 4:
-    case 6: {
-        if (!docCamera)
-            return;
-        if (docCamera->HasMainSource())
-            docCamera->ShowFilterPropertyPage(this);
-        long value = 0, flags = 0;
-        docCamera->GetCameraControl(CameraControl_Exposure, &value, &flags);
-        settings.AutoExposure = flags == PropertyFlags_Auto;
-        EnableControl(IDC_EXPOSURE_SLIDER, !settings.AutoExposure);
-        CheckControl(IDC_AUTO_EXPOSURE, settings.AutoExposure);
-        settings.Exposure = static_cast<int>(value);
-        exposureValue = settings.Exposure;
-        {
-            const QSignalBlocker quiet(exposureSlider);
-            exposureSlider->setValue(settings.Exposure);
-        }
-        UpdateData(false);
-        break;
+    if (WhenNoStill([this] { OnBnClickedVideoParam(); }))
+        return;
+    const int mode = settings.DeviceMode;
+    const bool document = mode == 0 || mode == 3 || mode == 4 || mode == 6;
+    std::vector<ICameraController*> cameras;
+    if (document)
+        cameras = {docCamera.get()};
+    else if (mode == 1 || mode == 5)
+        cameras = {portraitCamera.get(), additionalCamera.get()};
+    else if (mode == 2)
+        cameras = {additionalCamera.get()};
+    std::erase(cameras, nullptr);
+    if (cameras.empty())
+        return;
+    std::erase_if(cameras, [](ICameraController* c) { return !c->HasMainSource() || !c->HasFilterPropertyPage(); });
+    if (cameras.empty()) {
+        // Nothing to show: the camera's settings stay exactly as they are.
+        platform::ShowMessage(messageTexts.noPropertyPages, L"", MB_OK | MB_ICONINFORMATION);
+        return;
     }
-    case 1:
-    case 5:
-        for (ICameraController* camera : {portraitCamera.get(), additionalCamera.get()})
-            if (camera && camera->HasMainSource())
-                camera->ShowFilterPropertyPage(this);
-        break;
-    case 2:
-        if (additionalCamera && additionalCamera->HasMainSource())
-            additionalCamera->ShowFilterPropertyPage(this);
-        break;
-    default:
-        break;
+    for (ICameraController* camera : cameras)
+        camera->ShowFilterPropertyPage(this);
+    if (!document)
+        return;
+    // The page may have changed the exposure: the controls follow the camera.
+    long value = 0, flags = 0;
+    if (FAILED(docCamera->GetCameraControl(CameraControl_Exposure, &value, &flags)))
+        return;
+    settings.AutoExposure = flags == PropertyFlags_Auto;
+    EnableControl(IDC_EXPOSURE_SLIDER, !settings.AutoExposure);
+    CheckControl(IDC_AUTO_EXPOSURE, settings.AutoExposure);
+    settings.Exposure = static_cast<int>(value);
+    exposureValue = settings.Exposure;
+    {
+        const QSignalBlocker quiet(exposureSlider);
+        exposureSlider->setValue(settings.Exposure);
     }
+    UpdateData(false);
 }
 
 void CLumicorDlg::OnShowPinProperties()

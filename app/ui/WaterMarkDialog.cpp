@@ -2,19 +2,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include "app/ui/DataExchange.h"
-#include "imaging/ui/DialogLayout.h"
 #include "platform/Notifier.h"
 
 namespace {
 
 const PageText kTexts[] = {
-    {1129, {"水印內容", "浮水印文字", "WaterMark content"}},
+    {1129, {"水印内容", "浮水印文字", "WaterMark content"}},
     {1091, {"自定义水印", "自訂浮水印", "Custom"}},
     {1073, {"时间水印", "時間浮水印", "Timestamp"}},
     {1163, {"水印属性", "浮水印文檔", "WaterMark properties"}},
@@ -22,6 +25,8 @@ const PageText kTexts[] = {
     {1126, {"水印颜色", "浮水印顏色", "Color"}},
     {1124, {"水印位置", "浮水印位置", "Position"}},
     {1127, {"水印透明度", "浮水印透明度", "Transparency"}},
+    {1164, {"随机校验码", "隨機校驗碼", "Check code"}},
+    {1176, {"预览水印", "預覽浮水印", "Preview"}},
 };
 
 const char* const kPositions[3][5] = {
@@ -35,6 +40,14 @@ const char* const kColours[3][5] = {
     {"紅", "綠", "藍", "白", "黑"},
     {"Red", "Green", "Blue", "White", "Black"},
 };
+
+// The centre entry of the position list.
+constexpr int kCentre = 4;
+
+// The size field's range: a stamp needs a height of a pixel or more; four
+// digits are far above any picture's height.
+constexpr int kMinSize = 1;
+constexpr int kMaxSize = 9999;
 
 // Windows RGB values (red in the low byte) of the colour entries.
 constexpr int kColourValues[5] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x000000};
@@ -61,31 +74,46 @@ std::wstring FromEdit(const QString& text)
 
 CWaterMarkDialog::CWaterMarkDialog(QWidget* parent) : QWidget(parent), m_controls(this)
 {
-    setFixedSize(DialogSize(259, 178));
     PageControls& c = m_controls;
-    c.Group(1129, "水印內容", QRect(7, 4, 245, 76));
-    c.Check(IDC_CUSTOM, "自定义水印", QRect(14, 16, 80, 12));
+    QGroupBox* content = c.Group(1129, "水印内容");
+    QGridLayout* top = PageGrid(content);
+    top->addWidget(c.Check(IDC_CUSTOM, "自定义水印"), 0, 0);
+    top->addWidget(c.Check(IDC_DATE, "时间水印"), 1, 0);
+    top->addWidget(c.Check(IDC_CODE, "随机校验码"), 2, 0);
     auto* text = new QPlainTextEdit(this);
-    text->setGeometry(DialogRect(98, 15, 148, 44));
     text->setEnabled(false);
     c.Add(text, "edit", IDC_TEXT);
-    c.Check(IDC_DATE, "时间水印", QRect(14, 32, 80, 12));
-    c.Check(IDC_CODE, "随机校验码", QRect(14, 48, 80, 12));
-    c.Group(1163, "水印属性", QRect(7, 84, 245, 88));
-    c.Label(1125, "水印大小", QRect(14, 98, 56, 10));
-    c.Edit(IDC_SIZE, QRect(72, 96, 40, 13), true);
-    c.Label(1126, "水印颜色", QRect(130, 98, 50, 10));
-    c.Combo(IDC_COLOR, QRect(182, 96, 64, 14), true);
-    c.Label(1124, "水印位置", QRect(14, 118, 56, 10));
-    c.Combo(IDC_POSITION, QRect(72, 116, 100, 14), true);
-    c.Check(IDC_PREVIEW, "预览水印", QRect(182, 117, 64, 12));
-    c.Label(1127, "水印透明度", QRect(14, 140, 56, 10));
-    QSlider* slider = c.Slider(IDC_SLIDER, QRect(72, 137, 130, 16), 0, 100);
-    c.Label(1128, "0", QRect(72, 154, 20, 10));
-    QLabel* hundred = c.Label(1178, "100", QRect(184, 154, 18, 10));
-    hundred->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QLineEdit* shown = c.Edit(IDC_TRANSPARENCY, QRect(208, 138, 38, 13), false);
+    top->addWidget(text, 0, 1, 3, 1);
+    top->setColumnStretch(1, 1);
+
+    QGroupBox* properties = c.Group(1163, "水印属性");
+    QGridLayout* grid = PageGrid(properties);
+    grid->addWidget(c.Label(1125, "水印大小"), 0, 0);
+    grid->addWidget(c.Edit(IDC_SIZE, true, 4), 0, 1);
+    grid->addWidget(c.Label(1126, "水印颜色"), 0, 2, Qt::AlignRight);
+    grid->addWidget(c.Combo(IDC_COLOR, false), 0, 3);
+    grid->addWidget(c.Label(1124, "水印位置"), 1, 0);
+    grid->addWidget(c.Combo(IDC_POSITION, false), 1, 1, 1, 2);
+    grid->addWidget(c.Check(IDC_PREVIEW, "预览水印"), 1, 3);
+    grid->addWidget(c.Label(1127, "水印透明度"), 2, 0);
+    QSlider* slider = c.Slider(IDC_SLIDER, 0, 100);
+    grid->addWidget(slider, 2, 1, 1, 2);
+    QLineEdit* shown = c.Edit(IDC_TRANSPARENCY, false, 3);
     shown->setReadOnly(true);
+    grid->addWidget(shown, 2, 3, Qt::AlignLeft);
+    auto* ends = new QHBoxLayout;
+    ends->addWidget(c.Label(1128, "0"));
+    ends->addStretch(1);
+    ends->addWidget(c.Label(1178, "100"));
+    grid->addLayout(ends, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* page = new QVBoxLayout(this);
+    page->setSpacing(kPageSpacing);
+    page->addWidget(content);
+    page->addWidget(properties);
+    page->addStretch(1);
     FillLists(0);
     m_emptyText = QString::fromUtf8(kEmptyTexts[0]);
 
@@ -109,22 +137,19 @@ void CWaterMarkDialog::FillLists(int language)
 
 int CWaterMarkDialog::SelectedEntry(const QWidget* control)
 {
-    const auto* combo = static_cast<const QComboBox*>(control);
-    const int i = combo->currentIndex();
-    if (i < 0 || combo->currentText() != combo->itemText(i))
-        return -1;
-    return i;
+    return static_cast<const QComboBox*>(control)->currentIndex();
 }
 
 bool CWaterMarkDialog::UpdateData(bool saveAndValidate)
 {
-    CDataExchange dx(saveAndValidate);
+    CDataExchange dx(saveAndValidate, m_language);
     auto* text = static_cast<QPlainTextEdit*>(m_controls.Get(IDC_TEXT));
     if (saveAndValidate)
         m_text = FromEdit(text->toPlainText());
     else
         text->setPlainText(ToEdit(m_text));
     DDX_Text(dx, static_cast<QLineEdit*>(m_controls.Get(IDC_SIZE)), m_size);
+    DDV_MinMaxInt(dx, m_size, kMinSize, kMaxSize);
     DDX_Slider(dx, static_cast<QSlider*>(m_controls.Get(IDC_SLIDER)), m_slider);
     DDV_MinMaxInt(dx, m_slider, 0, 100);
     DDX_Text(dx, static_cast<QLineEdit*>(m_controls.Get(IDC_TRANSPARENCY)), m_transparency);
@@ -143,8 +168,11 @@ bool CWaterMarkDialog::LoadSettings(SettingsRecord settings)
     m_custom = settings.Custom != 0;
     m_code = settings.Verification != 0;
     m_controls.Get(IDC_TEXT)->setEnabled(m_custom != 0);
+    // A position outside the list would drop the stamp from every capture:
+    // it shows (and saves) the centre, the record's default.
     const int position = settings.WaterMarkPosition;
-    static_cast<QComboBox*>(m_controls.Get(IDC_POSITION))->setCurrentIndex(position >= 0 && position <= 4 ? position : -1);
+    static_cast<QComboBox*>(m_controls.Get(IDC_POSITION))
+        ->setCurrentIndex(position >= 0 && position <= 4 ? position : kCentre);
     m_size = settings.WaterMarkSize;
     int colour = 0;
     for (int i = 0; i < 5; ++i)
@@ -184,7 +212,7 @@ bool CWaterMarkDialog::SetDefaults()
     UpdateData(true);
     m_custom = m_date = m_code = 0;
     m_controls.Get(IDC_TEXT)->setEnabled(false);
-    static_cast<QComboBox*>(m_controls.Get(IDC_POSITION))->setCurrentIndex(4);
+    static_cast<QComboBox*>(m_controls.Get(IDC_POSITION))->setCurrentIndex(kCentre);
     static_cast<QComboBox*>(m_controls.Get(IDC_COLOR))->setCurrentIndex(0);
     m_size = 96;
     m_slider = m_transparency = 50;

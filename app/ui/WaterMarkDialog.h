@@ -2,7 +2,8 @@
 // The watermark page of the settings sheet: time stamp, the user's own text
 // and a check code, with position, size, colour, transparency and preview.
 // The only page that refuses on its own account: a custom watermark needs a
-// text.
+// text. Position and colour are chosen from their lists, never typed, and
+// the size is at least 1, so what it saves always stamps.
 #include "app/ui/SettingsPage.h"
 
 class QPlainTextEdit;
@@ -40,7 +41,7 @@ public:
 
 private:
     bool UpdateData(bool saveAndValidate);
-    // The selected entry; -1 when none, or when the user typed over it.
+    // The selected entry of a list; -1 when none.
     static int SelectedEntry(const QWidget* combo);
     void FillLists(int language);
 

@@ -658,6 +658,11 @@ void CUSBCamra::ShowPinPropertyPage(QWidget* owner)
     Run();
 }
 
+bool CUSBCamra::HasFilterPropertyPage()
+{
+    return m_setUp && GetCameraUiHooks().showPropertyPage;
+}
+
 void CUSBCamra::ShowFilterPropertyPage(QWidget* owner)
 {
     const auto& show = GetCameraUiHooks().showPropertyPage;

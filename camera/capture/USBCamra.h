@@ -49,6 +49,7 @@ public:
     // afterwards.
     void ShowPinPropertyPage(QWidget* owner) override;
     void ShowFilterPropertyPage(QWidget* owner) override;
+    bool HasFilterPropertyPage() override;  // set up, with the pages installed
 
     // Properties as the interface says; the control mapping and the exposure
     // unit (log2 seconds) are those of V4l2Controls.h. E_POINTER when no

@@ -13,6 +13,13 @@ namespace {
 // Characters a Windows file name cannot hold.
 constexpr const wchar_t* kInvalidChars = L"\\/:*?<>|";
 
+// The label and the two buttons by language.
+const char* const kControlTexts[3][3] = {
+    {"文件名:", "确定", "取消"},
+    {"檔案名:", "確定", "取消"},
+    {"File name:", "OK", "Cancel"},
+};
+
 } // namespace
 
 CCustomFileNameDlg::CCustomFileNameDlg(int language, QWidget* parent)
@@ -71,7 +78,10 @@ void CCustomFileNameDlg::OnInitDialog()
     default:
         break;
     }
-    m_label->setText(QStringLiteral("文件名:"));
+    const int shown = m_language == 1 || m_language == 2 ? m_language : 0;
+    m_label->setText(QString::fromUtf8(kControlTexts[shown][0]));
+    m_ok->setText(QString::fromUtf8(kControlTexts[shown][1]));
+    m_cancel->setText(QString::fromUtf8(kControlTexts[shown][2]));
     m_edit->setFocus();
 }
 

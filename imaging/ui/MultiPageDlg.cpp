@@ -53,7 +53,7 @@ struct LanguageTexts {
 const LanguageTexts kTexts[] = {
     {"存为多页文件", "合并图像", "取消", "前一组", "前一张", "后一张", "后一组",
      "多页文件保存失败，页面文件已保留。"},
-    {"儲存到多頁文件", "組合圖像", "取消", "前四張", "前一張", "後一張", "后四張",
+    {"儲存到多頁文件", "組合圖像", "取消", "前四張", "前一張", "後一張", "後四張",
      "多頁文件儲存失敗，頁面檔案已保留。"},
     {"Save in MultiPage File", "Combine", "Cancel", "Last Four", "Last One", "Next One", "Next Four",
      "The multi-page file could not be saved. The page files were kept."},
@@ -230,12 +230,18 @@ void CMultiPageDlg::OnRButtonDown(QPoint point)
 
 std::unique_ptr<QMenu> CMultiPageDlg::CreatePageMenu()
 {
-    // The menu's texts are the same in every language.
+    // Delete, insert, and "before page k" (%1) by language.
+    static const char* const kMenuTexts[3][3] = {
+        {"删除", "插入", "%1之前"},
+        {"刪除", "插入", "%1之前"},
+        {"Delete", "Insert", "Before %1"},
+    };
+    const char* const* texts = kMenuTexts[m_Language == 1 || m_Language == 2 ? m_Language : 0];
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QString::fromUtf8("删除"))->setData(ID_DELETE_PAGE);
-    QMenu* insert = menu->addMenu(QString::fromUtf8("插入"));
+    menu->addAction(QString::fromUtf8(texts[0]))->setData(ID_DELETE_PAGE);
+    QMenu* insert = menu->addMenu(QString::fromUtf8(texts[1]));
     for (int k = 1; k <= std::max(1, m_Pages.Count()); ++k)
-        insert->addAction(QString::fromUtf8("%1之前").arg(k))->setData(ID_DELETE_PAGE + k);
+        insert->addAction(QString::fromUtf8(texts[2]).arg(k))->setData(ID_DELETE_PAGE + k);
     return menu;
 }
 

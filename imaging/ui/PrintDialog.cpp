@@ -8,13 +8,10 @@ namespace {
 
 class SystemPrintDialog : public PrintDialog {
 public:
-    bool Run(QPrinter& printer) override
+    bool Run(QPrinter& printer, PrintTargets targets) override
     {
-        printer.setCopyCount(1);
-        printer.setFromTo(1, 1);
         QPrintDialog dialog(&printer, QApplication::activeWindow());
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setMinMax(1, 65535);
+        SetUpSystemPrintDialog(dialog, printer, targets);
         return dialog.exec() == QDialog::Accepted;
     }
 };
@@ -32,4 +29,13 @@ PrintDialog& GetPrintDialog()
 void SetPrintDialog(PrintDialog* dialog)
 {
     g_dialog = dialog;
+}
+
+void SetUpSystemPrintDialog(QPrintDialog& dialog, QPrinter& printer, PrintTargets targets)
+{
+    printer.setCopyCount(1);
+    printer.setFromTo(1, 1);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, targets == PrintTargets::PrintersAndFile);
+    dialog.setMinMax(1, 65535);
 }

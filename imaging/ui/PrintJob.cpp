@@ -44,7 +44,7 @@ bool CPrintJob::PrintImageFile(std::wstring path)
     }
 
     QPrinter printer(QPrinter::HighResolution);
-    if (!GetPrintDialog().Run(printer)) {
+    if (!GetPrintDialog().Run(printer, PrintTargets::PrintersAndFile)) {
         platform::ShowMessage(m_TextPrintFailure, L"", MB_ICONERROR);
         return false;
     }

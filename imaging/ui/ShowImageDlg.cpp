@@ -154,8 +154,15 @@ void CShowImageDlg::Layout()
     ThumbnailTile& second = *m_Tiles[m_InOrder ? 1 : 0];
     first.m_Rect = layout.first;
     second.m_Rect = layout.second;
-    move(0, 0);
-    resize(layout.client);
+    if (isVisible()) {
+        // A new layout grows or shrinks the dialog about its centre.
+        const QPoint centre = geometry().center();
+        resize(layout.client);
+        move(centre - QPoint(width() / 2, height() / 2));
+    } else {
+        // Never moved before it shows, Qt opens it centred on the main window.
+        resize(layout.client);
+    }
     update();
 }
 
@@ -258,10 +265,10 @@ void CShowImageDlg::OnRButtonDown(QPoint point)
 
 std::unique_ptr<QMenu> CShowImageDlg::CreateTileMenu()
 {
-    // The menu's texts are the same in every language.
+    const TileMenuTexts& texts = TileMenuTextsFor(m_Language);
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QString::fromUtf8("删除文件"))->setData(ID_MENU_DELETE_FILE);
-    menu->addAction(QString::fromUtf8("浏览文件"))->setData(ID_MENU_OPEN_FILE);
+    menu->addAction(QString::fromUtf8(texts.deleteFile))->setData(ID_MENU_DELETE_FILE);
+    menu->addAction(QString::fromUtf8(texts.openFile))->setData(ID_MENU_OPEN_FILE);
     return menu;
 }
 

@@ -21,6 +21,16 @@ static void RegisterTileBitmaps()
     (void)done;
 }
 
+const TileMenuTexts& TileMenuTextsFor(int language)
+{
+    static const TileMenuTexts texts[3] = {
+        {"删除文件", "浏览文件"},
+        {"刪除檔案", "瀏覽檔案"},
+        {"Delete file", "Open file"},
+    };
+    return texts[language == 1 || language == 2 ? language : 0];
+}
+
 RECT ThumbnailTile::FitBox(const RECT& tile, int imageWidth, int imageHeight)
 {
     const int w = tile.Width();

@@ -27,6 +27,14 @@ inline QRect RectToQRect(const RECT& r)
     return QRect(r.left, r.top, r.Width(), r.Height());
 }
 
+// The two items of a tile's pop-up menu in the language (0 simplified
+// Chinese, 1 traditional, 2 English; others as 0), UTF-8.
+struct TileMenuTexts {
+    const char* deleteFile;
+    const char* openFile;
+};
+const TileMenuTexts& TileMenuTextsFor(int language);
+
 // One picture shrunk into a rectangle of its owner window, with an optional
 // page number and a frame that follows the mouse. Not a widget: the owner
 // places it, forwards painting and mouse input to it and turns clicks into

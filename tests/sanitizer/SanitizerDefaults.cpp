@@ -24,9 +24,11 @@ const char* __lsan_default_suppressions()
 }
 
 // Reports from inside libraries that are not built with the sanitizer: the
-// thread pools of OpenCV and of Qt's image drawing and conversion, and the
+// thread pools of OpenCV and of Qt's image drawing and conversion, the
 // objects OpenCV makes once on first use (matrix-expression operations, the
-// codec list) behind a lock, whose synchronisation ThreadSanitizer cannot see.
+// codec list) behind a lock, and the wake-up descriptor glib's event loop
+// makes for a Qt thread and other threads write to, whose synchronisation
+// ThreadSanitizer cannot see.
 const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libgdal.so\n"
@@ -36,7 +38,8 @@ const char* __tsan_default_suppressions()
            "race:libopencv_core.so\n"
            "race:libopencv_imgcodecs.so\n"
            "race:libQt6Core.so\n"
-           "race:libQt6Gui.so\n";
+           "race:libQt6Gui.so\n"
+           "race:libglib-2.0.so\n";
 }
 
 }

@@ -126,11 +126,12 @@ TEST(ContinuousShootDlg, IntervalIsCheckedAndQuantised)
         {"0.5", nullptr},
         {"3600", nullptr},
         {" 7.25 ", nullptr},
-        {"0.4", L"Enter a number between 0.5 and 3600."},
-        {"3600.5", L"Enter a number between 0.5 and 3600."},
-        {"1e12", L"Enter a number between 0.5 and 3600."},
-        {"-3", L"Enter a number between 0.5 and 3600."},
-        {"abc", L"Enter a number."},
+        // In the dialog's language, simplified Chinese here.
+        {"0.4", L"请输入一个 0.5 到 3600 之间的数字。"},
+        {"3600.5", L"请输入一个 0.5 到 3600 之间的数字。"},
+        {"1e12", L"请输入一个 0.5 到 3600 之间的数字。"},
+        {"-3", L"请输入一个 0.5 到 3600 之间的数字。"},
+        {"abc", L"请输入一个数字。"},
     };
     for (const Case& c : cases) {
         DialogScene s(5.0f);
@@ -260,7 +261,7 @@ TEST(ContinuousShootDlg, TextsByLanguage)
     };
     const Case cases[] = {
         {0, "连续拍摄", "开始连拍", "当前已经拍摄0张图像"},
-        {1, "连续拍摄", "开始连拍", "当前已经拍摄0张图像"},
+        {1, "連續拍攝", "開始連拍", "目前已經拍攝0張圖像"},
         {2, "Continuous capturing", "Start", "Already shot 0 image now"},
     };
     for (const Case& c : cases) {

@@ -70,6 +70,8 @@ TEST_F(CaptureTest, CopyPrintRunsOneJobPerDocumentAndCancelStopsTheRest)
         dlg->OnBnClickedCopy();
         WaitIdle();
         EXPECT_EQ(dialog.runs, 2);
+        // Like a copier: a printer, never a file.
+        EXPECT_EQ(dialog.lastTargets, PrintTargets::PrintersOnly);
     }
     {
         uitest::PdfPrintDialog dialog(pdf);

@@ -19,15 +19,15 @@ TEST(DataExchange, BadTextsGiveTheStandardMessageAndStopTheExchange)
     };
     const Case cases[] = {
         {" -17 ", "int", nullptr},
-        {"2147483648", "int", kEnterInteger},
-        {"1.5", "int", kEnterInteger},
-        {"", "int", kEnterInteger},
+        {"2147483648", "int", L"Enter an integer."},
+        {"1.5", "int", L"Enter an integer."},
+        {"", "int", L"Enter an integer."},
         {"4294967295", "uint", nullptr},
-        {"+3", "uint", kEnterPositiveInteger},
-        {"-3", "uint", kEnterPositiveInteger},
+        {"+3", "uint", L"Enter a positive integer."},
+        {"-3", "uint", L"Enter a positive integer."},
         {"2.5e3", "double", nullptr},
-        {"2,5", "double", kEnterNumber},
-        {"nan", "double", kEnterNumber},
+        {"2,5", "double", L"Enter a number."},
+        {"nan", "double", L"Enter a number."},
     };
     QWidget form;
     auto* edit = new QLineEdit(&form);
@@ -79,6 +79,35 @@ TEST(DataExchange, RangeChecksNameTheBounds)
     DDV_MinMaxDouble(real, d, 0.5, 2.5);
     ASSERT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(notifier.shown[1].text, L"Enter a number between 0.5 and 2.5.");
+}
+
+TEST(DataExchange, MessagesSpeakTheDialogsLanguage)
+{
+    struct Case {
+        int language;
+        const wchar_t* integer;
+        const wchar_t* between;
+    };
+    const Case cases[] = {
+        {0, L"请输入一个整数。", L"请输入一个 1 到 100 之间的整数。"},
+        {1, L"請輸入一個整數。", L"請輸入一個 1 到 100 之間的整數。"},
+        {2, L"Enter an integer.", L"Enter an integer between 1 and 100."},
+    };
+    for (const Case& c : cases) {
+        testsupport::RecordingNotifier notifier;
+        QLineEdit edit;
+        edit.setText(QStringLiteral("x"));
+        int value = 0;
+        CDataExchange bad(true, c.language);
+        DDX_Text(bad, &edit, value);
+        edit.setText(QStringLiteral("120"));
+        CDataExchange out(true, c.language);
+        DDX_Text(out, &edit, value);
+        DDV_MinMaxInt(out, value, 1, 100);
+        ASSERT_EQ(notifier.shown.size(), 2u) << c.language;
+        EXPECT_EQ(notifier.shown[0].text, c.integer);
+        EXPECT_EQ(notifier.shown[1].text, c.between);
+    }
 }
 
 TEST(DataExchange, RadiosAndChecksBothWays)

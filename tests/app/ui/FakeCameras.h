@@ -45,6 +45,7 @@ struct CameraScript {
     cv::Mat shown;           // what GetFrameImage answers; the frame when empty
     std::vector<cv::Mat> cuts;  // what GetCutImages answers
     RECT selectionRect{1, 2, 3, 4};
+    bool propertyPage = true;   // the source has a page of its controls
 };
 
 class FakeController : public ICameraController {
@@ -150,6 +151,10 @@ public:
     cv::Mat GrabStillImage() override
     {
         stillThread = std::this_thread::get_id();
+        Note("GrabStill");
+        if (onStill)
+            onStill();
+        Note("StillDone");
         return Script().frame.clone();
     }
     HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) override
@@ -239,6 +244,7 @@ public:
         return S_OK;
     }
     void ShowFilterPropertyPage(QWidget*) override { Note("FilterPage"); }
+    bool HasFilterPropertyPage() const override { return setUp && (*m_specs)[ids.first].propertyPage; }
     void ShowPinPropertyPage(QWidget*) override { Note("PinPage"); }
 
     ~FakeController() override
@@ -251,6 +257,8 @@ public:
 
     // Runs inside GetFrame, on the caller's thread.
     std::function<void()> onGetFrame;
+    // Runs inside GrabStillImage (the wait for the still), on the caller's thread.
+    std::function<void()> onStill;
     // Where the destructor notes its thread, and what it runs there.
     std::thread::id* diedOn = nullptr;
     std::function<void()> onDestroy;

@@ -82,7 +82,7 @@ TEST(LanguageTexts, ALanguageChangesCaptionsTooltipsAndPicturesAtOnce)
         const char* copyright;
     } cases[] = {
         {2, "Image control", "Prefix", "Rotate 90° CCW", "Rotate 90° CW", "Camera Switch", 281, 249, "template"},
-        {1, "視訊流控制", "固定首碼", "Rotate 90° left", "Rotate 90° right", "Change device", 280, 248, "template"},
+        {1, "視訊流控制", "固定首碼", "左轉90°", "右轉90°", "切換鏡頭", 280, 248, "template"},
         {0, "视频控制", "固定前缀", "左转90°", "右转90°", "切换镜头", 151, 181, "© line"},
     };
     for (const auto& c : cases) {

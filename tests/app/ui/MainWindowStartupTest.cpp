@@ -95,6 +95,41 @@ TEST_F(MainWindowTest, StartupFailuresShowTheirMessageAndSaveOnTheWayOut)
     }
 }
 
+TEST_F(MainWindowTest, FailedStartupWritesBackNothingItNeverLoaded)
+{
+    const std::string ini = "[FILE]\nPREFIX=TXT\nTypeofImageName=2\n[IMAGE]\nINDEX=41\n"
+                            "[OTHER]\nROTATION=270\nRECOGNIZE=TRUE\n";
+    const struct {
+        const char* name;
+        std::function<void(MainWindowScene&)> arrange;
+    } cases[] = {
+        {"camera unplugged", [](MainWindowScene&) {}},
+        {"camera server holds the camera",
+         [](MainWindowScene& f) {
+             f.DocumentCamera();
+             f.server = std::make_unique<FakeLocalWindow>(L"CorvilServer", 50);
+         }},
+        {"no display mode runs",
+         [](MainWindowScene& f) {
+             f.DocumentCamera();
+             f.factory->scripts[kDocVid].showVideo = {E_FAIL};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = std::make_unique<MainWindowScene>();
+        f->WriteIni(ini);
+        c.arrange(*f);
+        f->Make();
+        EXPECT_EQ(f->dlg->DoModal(), 0);
+        const std::string saved = f->Ini();
+        for (const char* kept : {"\nPREFIX=TXT\n", "\nTypeofImageName=2\n", "\nINDEX=41\n", "\nROTATION=270\n",
+                                 "\nRECOGNIZE=TRUE\n"})
+            EXPECT_TRUE(Contains(saved, kept)) << kept;
+        EXPECT_EQ(f->notifier.shown.size(), 1u) << "the start-up's message alone";
+    }
+}
+
 TEST_F(MainWindowTest, CameraServerThatAnswers51OrIsAbsentLetsStartupGoOn)
 {
     struct Case {

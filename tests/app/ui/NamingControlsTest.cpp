@@ -81,7 +81,8 @@ TEST_F(MainWindowTest, CounterEditTakesAnIntAndRefusesTheRest)
             EXPECT_TRUE(notifier.shown.empty());
         } else {
             ASSERT_EQ(notifier.shown.size(), 1u);
-            EXPECT_EQ(notifier.shown[0].text, kEnterPositiveInteger);
+            // The window's language, simplified Chinese here.
+            EXPECT_EQ(notifier.shown[0].text, L"请输入一个正整数。");
         }
     }
 }

@@ -121,6 +121,26 @@ TEST_F(CaptureTest, MergeDialogClosedAfterAMergeAddsTheMergedTile)
     EXPECT_EQ(TilePaths()[0], platform::Utf8ToWide(merged));
 }
 
+TEST_F(CaptureTest, MergeDialogOpensCentredOnTheWindowAndKeepsItsCentre)
+{
+    StartWith(DeskWithPages(1));
+    // The window's centre where the dialog fits on the test's screen.
+    dlg->move(0, 0);
+    dlg->show();
+    dlg->ButtonControl(kMerge)->click();
+    dlg->OnBnClickedCapture();
+    WaitIdle();
+    ASSERT_TRUE(dlg->mergeDlg);
+    uitest::ProcessEvents();
+    const QPoint window = dlg->frameGeometry().center();
+    const QPoint merge = dlg->mergeDlg->frameGeometry().center();
+    EXPECT_LE((merge - window).manhattanLength(), 4) << merge.x() << "," << merge.y();
+    // A new layout grows the dialog about where it stands.
+    dlg->mergeDlg->OnToggleDirection();
+    EXPECT_LE((dlg->mergeDlg->frameGeometry().center() - merge).manhattanLength(), 4);
+    dlg->hide();
+}
+
 TEST_F(CaptureTest, UncheckingMergeBetweenTheDialogsEndAndItsMessageTouchesNothingFreed)
 {
     StartWith(DeskWithPages(1));

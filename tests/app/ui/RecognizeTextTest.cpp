@@ -2,6 +2,8 @@
 // records what it was given and ends as the test says, without a worker.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <opencv2/imgproc.hpp>
 
 #include "MainWindowFixture.h"
@@ -29,11 +31,16 @@ public:
     }
     int exec() override
     {
+        if (whileOpen)
+            whileOpen();
         m_handed.image = GetImage().clone();
         m_handed.resultPath = GetResultPath();
         m_state = m_endState;
         return m_endState == OCR_STATE_RECOGNIZED ? Accepted : Rejected;
     }
+
+    // Runs while the dialog is open.
+    std::function<void()> whileOpen;
 
 private:
     Handed& m_handed;
@@ -62,11 +69,14 @@ protected:
         AdditionalCamera();
         factory->scripts[kDocVid].frame = frame;
         makeOcrDialog = [this, endState](QWidget* parent, int language, int mode) {
-            return std::unique_ptr<COCRProgressDlg>(new ScriptedOcrDialog(parent, language, mode, handed, endState));
+            auto dialog = std::make_unique<ScriptedOcrDialog>(parent, language, mode, handed, endState);
+            dialog->whileOpen = whileOpen;
+            return std::unique_ptr<COCRProgressDlg>(std::move(dialog));
         };
         ASSERT_TRUE(Start());
     }
     Handed handed;
+    std::function<void()> whileOpen;
 };
 
 TEST_F(RecognizeTextTest, ModesWithoutTheDocumentCameraDoNothing)
@@ -121,6 +131,20 @@ TEST_F(RecognizeTextTest, NoPictureNoDialogNoCount)
     dlg->OnBnClickedOcr();
     EXPECT_EQ(handed.made, 0);
     EXPECT_EQ(dlg->settings.INDEX, index);
+}
+
+TEST_F(RecognizeTextTest, TheLiveViewKeepsRunningBehindTheDialog)
+{
+    Window(DeskWith({{500, 600}}), OCR_STATE_RECOGNIZED);
+    FakeController* doc = Fake(dlg->docCamera);
+    doc->calls.clear();
+    bool live = false;
+    whileOpen = [&] { live = doc->running && doc->shown; };
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+    EXPECT_TRUE(live);
+    for (const std::string& call : doc->calls)
+        EXPECT_TRUE(call != "Stop" && call != "Hide") << call;
 }
 
 } // namespace

@@ -491,12 +491,18 @@ TEST_F(RecordDialogsTest, SettingsTakeFrameRatesFrom1To30)
         else
             EXPECT_EQ(s.settings.fps, 15) << c.text;
     }
-    CRecordSetting s(&bound);
-    s.OnInitDialog();
-    s.FrameRateEdit()->setText(QStringLiteral("31"));
-    s.OnBnClickedOk();
-    ASSERT_EQ(notifier.shown.size(), 1u);
-    EXPECT_EQ(notifier.shown[0].text, L"Enter an integer between 1 and 30.");
+    // The refusal speaks the dialog's language.
+    const wchar_t* const refusals[3] = {L"请输入一个 1 到 30 之间的整数。", L"請輸入一個 1 到 30 之間的整數。",
+                                        L"Enter an integer between 1 and 30."};
+    for (int language : {0, 1, 2}) {
+        CRecordSetting s(&bound, nullptr, language);
+        s.OnInitDialog();
+        notifier.shown.clear();
+        s.FrameRateEdit()->setText(QStringLiteral("31"));
+        s.OnBnClickedOk();
+        ASSERT_EQ(notifier.shown.size(), 1u) << language;
+        EXPECT_EQ(notifier.shown[0].text, refusals[language]) << language;
+    }
 }
 
 TEST_F(RecordDialogsTest, RecordingSettingsComeBackOnlyAfterOk)

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "app/ui/ImageParaDialog.h"
 #include "app/ui/SystemInfoDialog.h"
 #include "app/ui/WaterMarkDialog.h"
+#include "imaging/ui/DialogLayout.h"
 #include "platform/Clock.h"
 #include "support/RecordingNotifier.h"
 
@@ -23,7 +26,9 @@ namespace {
 
 using fakes::FakeVideoDevice;
 
-const std::wstring kBetween = L"Enter an integer between 1 and 500.";
+// The standard refusals in the pages' language (simplified Chinese here).
+const std::wstring kBetween = L"请输入一个 1 到 500 之间的整数。";
+const std::wstring kInteger = L"请输入一个整数。";
 
 // Discovery for the pages: the document camera (default 640x480 at 200 DPI)
 // with a list; each call gives a new copy, as the pages use temporaries.
@@ -169,11 +174,11 @@ TEST(ImagePage, DpiFieldsAndTheirChecks)
     const Case cases[] = {
         {"-1 derived from 640 at 200 dpi", 0, -1, nullptr, "200", nullptr},
         {"-1 derived in picture in picture", 3, -1, nullptr, "200", nullptr},
-        {"-1 kept with the portrait camera", 1, -1, nullptr, "-1", kBetween.c_str()},
+        {"-1 with the portrait camera shows the writers' 96", 1, -1, nullptr, "96", nullptr},
         {"0 refused", 0, 150, "0", "150", kBetween.c_str()},
         {"501 refused", 0, 150, "501", "150", kBetween.c_str()},
         {"500 taken", 0, 150, "500", "150", nullptr},
-        {"empty refused", 0, 150, "", "150", L"Enter an integer."},
+        {"empty refused", 0, 150, "", "150", kInteger.c_str()},
     };
     for (const Case& c : cases) {
         PageScene scene;
@@ -250,13 +255,16 @@ TEST(ImagePage, EmptyListOrNoDefaultWidthKeepsTheUsersValues)
     EXPECT_FALSE(page.Control(1023)->isEnabled());
     EXPECT_EQ(target.DocCamera.FrameWidth, 640);
 
-    // A camera without a default size: no division by zero, the DPI stays.
+    // A camera without a default size: no division by zero; the page shows
+    // the DPI the writers use for an unset one, which OK then saves.
     PageScene noDefault;
     noDefault.model.doc.width = -1;
     CImageParaDialog second(noDefault.Services());
     s.XDPI = s.YDPI = -1;
     second.LoadSettings(s);
-    EXPECT_EQ(Edit(&second, 1038)->text(), "-1");
+    EXPECT_EQ(Edit(&second, 1038)->text(), "96");
+    ASSERT_TRUE(second.SaveSettings(target));
+    EXPECT_EQ(target.YDPI, 96);
 }
 
 TEST(ImagePage, CalibrateShowsTheHintThenAsksTheWindow)
@@ -330,22 +338,23 @@ TEST(WaterMarkPage, ColourTransparencyAndPosition)
     s.WaterMarkPosition = 9;
     page.LoadSettings(s);
     EXPECT_EQ(Combo(&page, 1102)->currentText(), "红");
-    EXPECT_EQ(Combo(&page, 1100)->currentIndex(), -1);
+    // A position off the list would drop every stamp: the centre stands in.
+    EXPECT_EQ(Combo(&page, 1100)->currentIndex(), 4);
     auto* slider = static_cast<QSlider*>(page.Control(1103));
     slider->setValue(80);  // the keyboard: the edit does not follow
     SettingsRecord target = s;
     ASSERT_TRUE(page.SaveSettings(target));
     EXPECT_EQ(target.WaterMarkTransparency, 30);
     EXPECT_EQ(target.WaterMarkColor, 0x0000FF);
-    EXPECT_EQ(target.WaterMarkPosition, -1);
+    EXPECT_EQ(target.WaterMarkPosition, 4);
     emit slider->sliderReleased();
     Combo(&page, 1100)->setCurrentIndex(3);
     ASSERT_TRUE(page.SaveSettings(target));
     EXPECT_EQ(target.WaterMarkTransparency, 80);
     EXPECT_EQ(target.WaterMarkPosition, 3);
-    Combo(&page, 1100)->setEditText("typed");
-    ASSERT_TRUE(page.SaveSettings(target));
-    EXPECT_EQ(target.WaterMarkPosition, -1);
+    // Chosen from the lists, never typed.
+    EXPECT_FALSE(Combo(&page, 1100)->isEditable());
+    EXPECT_FALSE(Combo(&page, 1102)->isEditable());
     EXPECT_TRUE(notifier.shown.empty());
 }
 
@@ -360,7 +369,7 @@ TEST(AdvancedPage, NoiseSizeChecks)
         {"0", false, L"请输入 1 至 20 之间的整数作为噪点大小"},
         {"20", true, nullptr},
         {"21", false, L"请输入 1 至 20 之间的整数作为噪点大小"},
-        {"x", false, L"Enter an integer."},
+        {"x", false, kInteger.c_str()},
     };
     for (const Case& c : cases) {
         testsupport::RecordingNotifier notifier;
@@ -413,7 +422,7 @@ TEST(AdvancedPage, DayFolderFolderChooserAndPassThrough)
     EXPECT_EQ(target.Language, 1);
 
     page.OnBnClickedBrowse();
-    EXPECT_EQ(title, QStringLiteral("选择图像存储文件夹"));
+    EXPECT_EQ(title, QStringLiteral("選擇圖像儲存資料夾"));  // the page's language
     answer.clear();  // cancelled
     page.OnBnClickedBrowse();
     Button(&page, 1097)->setChecked(false);
@@ -509,6 +518,66 @@ TEST(DynDialogEx, ClassTableBothWaysAndUnknownClassesExchangeNothing)
     EXPECT_EQ(check, 0);
     EXPECT_EQ(slider, 60);
     EXPECT_EQ(unknown, 5);
+}
+
+// Nothing on a page is cut or touches its neighbour, in any language, at the
+// size the sheet takes; the sheet is never smaller than its template.
+void ExpectRoomy(QWidget* container, const std::string& where)
+{
+    std::vector<QWidget*> shown;
+    for (QObject* child : container->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || !w->isVisibleTo(container) || w->isWindow())
+            continue;
+        shown.push_back(w);
+        const std::string name = where + "/" + w->objectName().toStdString();
+        EXPECT_TRUE(container->rect().contains(w->geometry())) << name << " runs out of its container";
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w))
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name << " is cut";
+        if (qobject_cast<QGroupBox*>(w)) {
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << " is cut";
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << " is cut";
+            ExpectRoomy(w, name);
+        }
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name << " is cut";
+    }
+    // Neighbours keep at least a pixel between them.
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().adjusted(-1, -1, 1, 1).intersects(shown[j]->geometry()))
+                << where << ": " << shown[i]->objectName().toStdString() << " touches "
+                << shown[j]->objectName().toStdString();
+}
+
+TEST(SettingsSheet, EveryTextHasRoomInEachLanguage)
+{
+    const char* const languages[3] = {"zh", "tw", "en"};
+    for (int language : {0, 1, 2}) {
+        PageScene scene;
+        CSystemInfoDialog sheet(nullptr, scene.Services());
+        sheet.settings = scene.Settings();
+        sheet.settings.Language = language;
+        ASSERT_TRUE(sheet.OnInitDialog());
+        sheet.show();
+        QApplication::processEvents();
+        EXPECT_GE(sheet.width(), DialogUnitsX(267));
+        EXPECT_GE(sheet.height(), DialogUnitsY(222));
+        for (int tab = 0; tab < 4; ++tab) {
+            sheet.Tabs()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            QWidget* page = sheet.Page(tab)->Widget();
+            const std::string where = std::string(languages[language]) + ":" + page->metaObject()->className();
+            EXPECT_GE(page->width(), page->minimumSizeHint().width()) << where;
+            EXPECT_GE(page->height(), page->minimumSizeHint().height()) << where;
+            ExpectRoomy(page, where);
+            if (const char* dir = std::getenv("LUMICOR_SCREENSHOT_DIR"))
+                sheet.grab().save(QStringLiteral("%1/settings-%2-%3.png")
+                                      .arg(QString::fromUtf8(dir), QString::number(tab),
+                                           QString::fromLatin1(languages[language])));
+        }
+        ExpectRoomy(&sheet, std::string(languages[language]) + ":sheet");
+        sheet.hide();
+    }
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 
 #include <opencv2/imgproc.hpp>
 
 #include "MainWindowFixture.h"
+#include "app/ui/AdvancedSettingDialog.h"
 #include "app/ui/DeviceParaDlg.h"
 #include "app/ui/ImageParaDialog.h"
+#include "app/ui/WaterMarkDialog.h"
 #include "app/ui/SystemInfoDialog.h"
 #include "camera/CameraMessages.h"
 #include "platform/Messages.h"
@@ -258,6 +262,126 @@ TEST_F(SystemSettingsTest, PullOutWhileAWorkerIsInGetFrame)
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(diedOn, std::this_thread::get_id());
+}
+
+TEST_F(SystemSettingsTest, FirstOkOnAFreshFileSavesTheDpiTheWritersUse)
+{
+    // The simulated network camera: no resolution list, no default DPI.
+    device->doc = {100, L"", L"", L"192.168.1.20", -1, -1, false, false};
+    settingsPages.makeVideoDevice = [] { return std::unique_ptr<IVideoDevice>(new FakeVideoDevice); };
+    ASSERT_TRUE(Start());
+    QString shown;
+    AnswerSettings(true, [&shown](CSystemInfoDialog& sheet) {
+        shown = sheet.ImagePage()->findChild<QLineEdit*>(QStringLiteral("edit1038"))->text();
+    });
+    dlg->ShowSystemSettings();
+    EXPECT_EQ(shown, QStringLiteral("96"));
+    EXPECT_TRUE(notifier.shown.empty());
+    EXPECT_EQ(dlg->settings.XDPI, 96);
+    EXPECT_EQ(dlg->settings.YDPI, 96);
+    EXPECT_NE(Ini().find("\nXDPI=96\n"), std::string::npos);
+}
+
+TEST_F(SystemSettingsTest, TheSheetsRefusalsSpeakItsLanguage)
+{
+    struct Case {
+        int language;
+        const wchar_t* dpi;    // a DPI of 0
+        const wchar_t* noise;  // a noise size that is no number
+    };
+    const Case cases[] = {
+        {0, L"请输入一个 1 到 500 之间的整数。", L"请输入一个整数。"},
+        {1, L"請輸入一個 1 到 500 之間的整數。", L"請輸入一個整數。"},
+        {2, L"Enter an integer between 1 and 500.", L"Enter an integer."},
+    };
+    DocumentCamera();
+    ASSERT_TRUE(StartWindow());
+    for (const Case& c : cases) {
+        dlg->settings.Language = c.language;
+        notifier.shown.clear();
+        QTimer::singleShot(0, [] {
+            auto* sheet = qobject_cast<CSystemInfoDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(sheet);
+            auto* xdpi = sheet->ImagePage()->findChild<QLineEdit*>(QStringLiteral("edit1038"));
+            xdpi->setText(QStringLiteral("0"));
+            sheet->OnBnClickedOk();
+            xdpi->setText(QStringLiteral("300"));
+            sheet->AdvancedPage()->findChild<QLineEdit*>(QStringLiteral("edit1062"))->setText(QString());
+            sheet->OnBnClickedOk();
+            EXPECT_NE(sheet->result(), QDialog::Accepted);
+            sheet->reject();
+        });
+        dlg->ShowSystemSettings();
+        ASSERT_EQ(notifier.shown.size(), 2u) << c.language;
+        EXPECT_EQ(notifier.shown[0].text, c.dpi);
+        EXPECT_EQ(notifier.shown[1].text, c.noise);
+    }
+}
+
+TEST_F(SystemSettingsTest, TheSheetOpensOnTheImagePageAfterAnyConfirmedTab)
+{
+    DocumentCamera();
+    ASSERT_TRUE(StartWindow());
+    AnswerSettings(true, [](CSystemInfoDialog& sheet) { sheet.Tabs()->setCurrentIndex(2); });
+    dlg->ShowSystemSettings();
+    EXPECT_EQ(dlg->settings.SettingsPageIndex, 2);  // kept as the sheet confirmed it
+    int opened = -1;
+    AnswerSettings(false, [&opened](CSystemInfoDialog& sheet) { opened = sheet.Tabs()->currentIndex(); });
+    dlg->ShowSystemSettings();
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(SystemSettingsTest, WatermarkTakesTheNewTextAtOnceCentredInTheCamerasFrame)
+{
+    DocumentCamera();
+    ASSERT_TRUE(StartWindow());
+    factory->scripts[kDocVid].width = 1920;
+    factory->scripts[kDocVid].height = 1080;
+    AnswerSettings(true, [](CSystemInfoDialog& sheet) {
+        QWidget* page = sheet.WaterMarkPage();
+        page->findChild<QAbstractButton*>(QStringLiteral("button1091"))->setChecked(true);
+        static_cast<QPlainTextEdit*>(sheet.WaterMarkPage()->Control(1158))->setPlainText(QStringLiteral("TEST-MARK"));
+        page->findChild<QComboBox*>(QStringLiteral("combo1100"))->setCurrentIndex(4);
+        page->findChild<QLineEdit*>(QStringLiteral("edit1101"))->setText(QStringLiteral("64"));
+        page->findChild<QAbstractButton*>(QStringLiteral("button1176"))->setChecked(true);
+    });
+    dlg->ShowSystemSettings();
+    FakeController* doc = Fake(dlg->docCamera);
+    ASSERT_TRUE(doc->hasWatermark);
+    EXPECT_EQ(doc->watermark.Text, L"TEST-MARK");
+    EXPECT_EQ(doc->watermark.Size, 64);
+    // The area whose centre the watermark takes is the whole frame.
+    EXPECT_EQ(FakeController::RectText({doc->watermark.Left, doc->watermark.Top, doc->watermark.Right,
+                                        doc->watermark.Bottom}),
+              "0,0,1920,1080");
+}
+
+TEST_F(SystemSettingsTest, WatermarkListsAreChosenFromAndTheSizeIsAtLeastOne)
+{
+    DocumentCamera();
+    ASSERT_TRUE(StartWindow());
+    dlg->settings.WaterMarkPosition = 9;  // from a hand-edited file
+    std::wstring refusal;
+    QTimer::singleShot(0, [this, &refusal] {
+        auto* sheet = qobject_cast<CSystemInfoDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet);
+        QWidget* page = sheet->WaterMarkPage();
+        for (const char* list : {"combo1100", "combo1102"})
+            EXPECT_FALSE(page->findChild<QComboBox*>(QString::fromLatin1(list))->isEditable()) << list;
+        EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("combo1100"))->currentIndex(), 4);
+        page->findChild<QLineEdit*>(QStringLiteral("edit1101"))->setText(QStringLiteral("0"));
+        sheet->OnBnClickedOk();
+        EXPECT_NE(sheet->result(), QDialog::Accepted);
+        if (!notifier.shown.empty())
+            refusal = notifier.shown.back().text;
+        page->findChild<QLineEdit*>(QStringLiteral("edit1101"))->setText(QStringLiteral("1"));
+        sheet->OnBnClickedOk();
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    });
+    dlg->ShowSystemSettings();
+    EXPECT_EQ(refusal, L"请输入一个 1 到 9999 之间的整数。");
+    EXPECT_EQ(dlg->settings.WaterMarkPosition, 4);
+    EXPECT_EQ(dlg->settings.WaterMarkSize, 1);
 }
 
 } // namespace

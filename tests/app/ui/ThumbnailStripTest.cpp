@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "CaptureTestSupport.h"
+#include "imaging/ui/FileOpener.h"
 #include "imaging/ui/ThumbnailTile.h"
 
 namespace fakes {
@@ -124,6 +125,45 @@ TEST_F(Strip, BrowseOpensTheCaptureFolder)
 {
     dlg->OnBnClickedBrowseImages();
     EXPECT_EQ(opener.opened, std::vector<std::wstring>{platform::Utf8ToWide(folder)});
+}
+
+TEST_F(Strip, AFileNoProgramOpensIsNamedWithItsFolder)
+{
+    Add(1);
+    opener.fail = true;
+    notifier.shown.clear();
+    dlg->menuTileIndex = 0;
+    dlg->OnMenuOpenFile();  // the tile menu's "浏览文件"
+    dlg->OnBnClickedBrowseImages();
+    ASSERT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(notifier.shown[0].text, L"没有可以打开“f1.png”的程序。\n文件所在位置：" + root.path().wstring());
+    EXPECT_EQ(notifier.shown[0].flags, MB_OK | MB_ICONWARNING);
+    const std::filesystem::path scans(folder);
+    EXPECT_EQ(notifier.shown[1].text,
+              L"没有可以打开“scans”的程序。\n文件所在位置：" + scans.parent_path().wstring());
+
+    // The desktop's own launcher: one that gives up is heard of when it ends.
+    SetFileOpener(nullptr);
+    DesktopOpener refusing(QStringLiteral("false"));
+    SetFileOpener(&refusing);
+    notifier.shown.clear();
+    dlg->menuTileIndex = 0;
+    dlg->OnMenuOpenFile();
+    QElapsedTimer waited;
+    waited.start();
+    while (notifier.shown.empty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_NE(notifier.shown[0].text.find(L"f1.png"), std::wstring::npos);
+    DesktopOpener willing(QStringLiteral("true"));
+    SetFileOpener(&willing);
+    dlg->menuTileIndex = 0;
+    dlg->OnMenuOpenFile();
+    waited.restart();
+    while (waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(notifier.shown.size(), 1u);
+    SetFileOpener(&opener);
 }
 
 } // namespace

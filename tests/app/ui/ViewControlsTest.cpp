@@ -183,5 +183,24 @@ TEST_F(MainWindowTest, VideoParametersReadTheExposureStateBack)
     EXPECT_TRUE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_SLIDER)->isEnabled());
 }
 
+TEST_F(MainWindowTest, VideoParametersWithoutAPageSayNothingChanges)
+{
+    WriteIni("[Camera]\nAutoExposure=true\n");
+    DocumentCamera();
+    factory->scripts[kDocVid].propertyPage = false;  // as the simulated network camera
+    ASSERT_TRUE(Start());
+    FakeController* doc = Fake(dlg->docCamera);
+    doc->controlAuto[4] = false;  // what the camera would answer
+    doc->controlValues[4] = -2;
+    doc->calls.clear();
+    notifier.shown.clear();
+    dlg->OnBnClickedVideoParam();
+    EXPECT_TRUE(doc->calls.empty()) << doc->calls.front();
+    EXPECT_TRUE(dlg->settings.AutoExposure);
+    EXPECT_TRUE(dlg->IsChecked(CLumicorDlg::IDC_AUTO_EXPOSURE));
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].text, L"当前设备没有可调节的视频参数");
+}
+
 } // namespace
 } // namespace fakes

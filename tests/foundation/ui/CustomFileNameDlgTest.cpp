@@ -135,13 +135,20 @@ TEST(CustomFileNameDlg, AsksBeforeReplacingTheFilesTheSaverWrites)
     }
 }
 
-TEST(CustomFileNameDlg, OnlyTheMessagesFollowTheLanguage)
+TEST(CustomFileNameDlg, LabelAndButtonsFollowTheLanguage)
 {
+    const char* const expected[3][3] = {
+        {"文件名:", "确定", "取消"},
+        {"檔案名:", "確定", "取消"},
+        {"File name:", "OK", "Cancel"},
+    };
     for (int language : {0, 1, 2}) {
         CCustomFileNameDlg dlg(language);
-        EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("label1162"))->text(), QStringLiteral("文件名:"));
-        EXPECT_EQ(dlg.findChild<QPushButton*>(QStringLiteral("button1"))->text(), QStringLiteral("确定"));
-        EXPECT_EQ(dlg.findChild<QPushButton*>(QStringLiteral("button2"))->text(), QStringLiteral("取消"));
+        EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("label1162"))->text(), QString::fromUtf8(expected[language][0]));
+        EXPECT_EQ(dlg.findChild<QPushButton*>(QStringLiteral("button1"))->text(),
+                  QString::fromUtf8(expected[language][1]));
+        EXPECT_EQ(dlg.findChild<QPushButton*>(QStringLiteral("button2"))->text(),
+                  QString::fromUtf8(expected[language][2]));
     }
 }
 

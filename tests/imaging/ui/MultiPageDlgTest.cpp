@@ -129,17 +129,17 @@ TEST(MultiPageDlg, PageMenuMovesAndDeletes)
     const QPoint onTile0(60, 80);
     const QPoint onTile3(60, 30 + 3 * 151 + 50);
 
-    // "3之前" on page 1 moves it behind page 3.
-    dlg->choose = QString::fromUtf8("3之前");
+    // "Before 3" (the composer speaks English here) on page 1 moves it behind page 3.
+    dlg->choose = QStringLiteral("Before 3");
     dlg->OnRButtonDown(onTile0);
     uitest::ProcessEvents();
     ASSERT_EQ(dlg->menus, 1);
-    EXPECT_EQ(dlg->seen, (QStringList{"删除", "插入", "1之前", "2之前", "3之前", "4之前"}));
+    EXPECT_EQ(dlg->seen, (QStringList{"Delete", "Insert", "Before 1", "Before 2", "Before 3", "Before 4"}));
     EXPECT_EQ(dlg->m_Pages.Pages(), (std::vector<std::wstring>{f.pages[1], f.pages[2], f.pages[0], f.pages[3]}));
     EXPECT_EQ(dlg->m_Tiles[2]->GetPath(), f.pages[0]);
 
-    // "删除" on the bottom tile removes that page and its file.
-    dlg->choose = QString::fromUtf8("删除");
+    // "Delete" on the bottom tile removes that page and its file.
+    dlg->choose = QStringLiteral("Delete");
     dlg->OnRButtonDown(onTile3);
     uitest::ProcessEvents();
     EXPECT_EQ(dlg->m_Pages.Count(), 3);

@@ -2,7 +2,13 @@
 
 #include <filesystem>
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
 #include "UiTestSupport.h"
+#include "imaging/ui/PrintDialog.h"
 #include "imaging/ui/PrintJob.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempDir.h"
@@ -138,4 +144,20 @@ TEST(PrintJob, NoPrinterOrNoPictureIsReportedAndNothingPrints)
     EXPECT_EQ(CPrintJob(0).m_TextPrintFailure, L"打印失败");
     EXPECT_EQ(CPrintJob(1).m_TextPrintFailure, L"列印失敗");
     EXPECT_EQ(CPrintJob(3).m_TextPrintFailure, L"");
+}
+
+TEST(SystemPrintDialog, OffersAFileOnlyWhenAskedTo)
+{
+    for (PrintTargets targets : {PrintTargets::PrintersAndFile, PrintTargets::PrintersOnly}) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        SetUpSystemPrintDialog(dialog, printer, targets);
+        dialog.show();
+        const auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_TRUE(printers);
+        const QString file = QCoreApplication::translate("QPrintDialog", "Print to File (PDF)");
+        EXPECT_EQ(printers->findText(file) >= 0, targets == PrintTargets::PrintersAndFile);
+        EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
+        dialog.hide();
+    }
 }

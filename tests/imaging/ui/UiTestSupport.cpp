@@ -118,9 +118,10 @@ PdfPrintDialog::~PdfPrintDialog()
     SetPrintDialog(nullptr);
 }
 
-bool PdfPrintDialog::Run(QPrinter& printer)
+bool PdfPrintDialog::Run(QPrinter& printer, PrintTargets targets)
 {
     ++runs;
+    lastTargets = targets;
     if (!accept)
         return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -144,7 +145,9 @@ RecordingOpener::~RecordingOpener()
 bool RecordingOpener::Open(const std::wstring& path)
 {
     opened.push_back(path);
-    return true;
+    if (fail)
+        ReportOpenFailure(path);
+    return !fail;
 }
 
 int CountColour(const QImage& image, const QRect& area, QColor colour, int tolerance)

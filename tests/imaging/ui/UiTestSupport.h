@@ -67,15 +67,17 @@ class PdfPrintDialog : public PrintDialog {
 public:
     explicit PdfPrintDialog(std::string file);
     ~PdfPrintDialog() override;
-    bool Run(QPrinter& printer) override;
+    bool Run(QPrinter& printer, PrintTargets targets) override;
 
     std::string file;
     int copies = 1;
     bool accept = true;
     int runs = 0;
+    PrintTargets lastTargets = PrintTargets::PrintersAndFile;  // what the last run was asked to offer
 };
 
-// Records the files opened, installed for its lifetime.
+// Records the files opened, installed for its lifetime; with fail set, it
+// answers as a desktop without a program for any file.
 class RecordingOpener : public FileOpener {
 public:
     RecordingOpener();
@@ -83,6 +85,7 @@ public:
     bool Open(const std::wstring& path) override;
 
     std::vector<std::wstring> opened;
+    bool fail = false;
 };
 
 // Counts pixels of about the given colour inside a rectangle of the image.
