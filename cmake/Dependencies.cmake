@@ -7,7 +7,8 @@ set(CMAKE_AUTORCC ON)
 
 # The program links core and imgproc only: Debian's codecs module pulls GDAL,
 # HDF5 and about a hundred more libraries into every process that links it.
-# Picture files go through our own JPEG, TIFF and Sun raster code and Qt.
+# Picture files go through our own JPEG, TIFF, PNG, GIF and Sun raster code
+# and Qt.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 add_library(dep_opencv INTERFACE)
 target_link_libraries(dep_opencv INTERFACE opencv_core opencv_imgproc)
@@ -19,6 +20,8 @@ target_link_libraries(dep_opencv_imgcodecs INTERFACE dep_opencv opencv_imgcodecs
 
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

@@ -1,10 +1,12 @@
 #include "platform/LocalMessage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -228,6 +230,7 @@ bool PostLocalMessage(const std::wstring& title, unsigned message, WPARAM wParam
 struct LocalMessageServer::Impl {
     struct Connection {
         int fd = -1;
+        std::uint64_t order = 0; // accepted as the order-th
         std::string bytes;
         std::unique_ptr<QSocketNotifier> notifier;
         std::unique_ptr<QTimer> timer;
@@ -241,6 +244,7 @@ struct LocalMessageServer::Impl {
     int listenFd = -1;
     std::unique_ptr<QSocketNotifier> listenNotifier;
     std::map<int, std::unique_ptr<Connection>> waiting;  // by fd
+    std::uint64_t accepted = 0;
     // Parent of the deferred removals, so none runs after the server went.
     QObject context;
 
@@ -267,18 +271,55 @@ struct LocalMessageServer::Impl {
         return ::unlink(path.c_str()) == 0;
     }
 
+    // The connection that has waited longest for its request.
+    int Oldest() const
+    {
+        const auto oldest = std::min_element(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
+            return a.second->order < b.second->order;
+        });
+        return oldest->first;
+    }
+
+    // Serves every waiting connection whose bytes have come, without
+    // waiting for the notifiers' turn.
+    void ReadArrived()
+    {
+        std::vector<pollfd> fds;
+        for (const auto& [fd, c] : waiting)
+            fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 0) <= 0)
+            return;
+        for (const pollfd& p : fds)
+            if (p.revents)
+                Read(p.fd);  // gone already when the handler stopped the server
+    }
+
+    // At most kMaxWaiting connections a turn, so the notifiers of those
+    // waiting get theirs while peers keep connecting.
     void Accept()
     {
-        for (;;) {
+        for (int taken = 0; taken < kMaxWaiting && listenFd >= 0; ++taken) {
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return;  // EAGAIN: all taken; anything else: try at the next wake-up
-            if (!PeerIsUs(fd) || static_cast<int>(waiting.size()) >= kMaxWaiting) {
+            if (!PeerIsUs(fd)) {
                 ::close(fd);
                 continue;
             }
+            // Peers that connect and say nothing must not keep the others
+            // out: when every place is taken, the requests that have come
+            // are served and then the longest wait ends.
+            if (static_cast<int>(waiting.size()) >= kMaxWaiting)
+                ReadArrived();
+            if (listenFd < 0) {
+                ::close(fd);  // the handler stopped the server
+                return;
+            }
+            if (static_cast<int>(waiting.size()) >= kMaxWaiting)
+                Drop(Oldest());
             auto c = std::make_unique<Connection>();
             c->fd = fd;
+            c->order = ++accepted;
             c->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
             QObject::connect(c->notifier.get(), &QSocketNotifier::activated, &context, [this, fd] { Read(fd); });
             c->timer = std::make_unique<QTimer>();
@@ -286,6 +327,8 @@ struct LocalMessageServer::Impl {
             QObject::connect(c->timer.get(), &QTimer::timeout, &context, [this, fd] { Drop(fd); });
             c->timer->start(kRequestWait);
             waiting[fd] = std::move(c);
+            // A peer writes its request as it connects: most are whole already.
+            Read(fd);
         }
     }
 
@@ -363,7 +406,13 @@ struct LocalMessageServer::Impl {
     {
         while (!waiting.empty())
             Drop(waiting.begin()->first);
-        listenNotifier.reset();
+        // The handler may stop the server from inside Accept, which the
+        // listening notifier's signal runs: it goes once that has returned.
+        if (listenNotifier) {
+            listenNotifier->setEnabled(false);
+            std::shared_ptr<QSocketNotifier> gone(listenNotifier.release());
+            QTimer::singleShot(0, &context, [gone] {});
+        }
         if (listenFd >= 0) {
             ::close(listenFd);
             listenFd = -1;

@@ -55,8 +55,10 @@ std::string EncodeLocalReply(std::int64_t result);
 // QSocketNotifier on the thread that made it (which runs a Qt event loop)
 // and hands it to the handler there. A connection that has no whole request
 // within kRequestWait, sends more or fewer than 24 bytes or the wrong magic,
-// or whose message the handler refuses is closed unanswered; at most
-// kMaxWaiting connections wait, later ones are closed at once.
+// or whose message the handler refuses is closed unanswered. At most
+// kMaxWaiting connections wait: when another comes, the one that has waited
+// longest is closed unanswered, so peers that connect and stay silent cannot
+// keep requests out.
 class LocalMessageServer {
 public:
     // The answer to a request, or nothing to drop it unanswered.

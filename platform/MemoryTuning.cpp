@@ -1,6 +1,7 @@
 #include "platform/MemoryTuning.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -22,6 +23,17 @@ void PreferHugePages(void* data, std::size_t size)
     const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
     if (data && end > begin)
         (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace platform
+
+namespace platform {
+
+void PreferHugePagesForNextBlock(std::size_t size)
+{
+    void* block = std::malloc(size);
+    PreferHugePages(block, size);
+    std::free(block);
 }
 
 } // namespace platform

@@ -17,4 +17,11 @@ void KeepImageBuffersInHeap();
 // offers no transparent huge pages it changes nothing.
 void PreferHugePages(void* data, std::size_t size);
 
+// The same for a block a library is about to allocate for itself (libjpeg's
+// coefficients of a progressive picture): the heap space a block of that size
+// takes is advised without being touched. Where glibc keeps such blocks in
+// the heap (KeepImageBuffersInHeap), the library's allocation then lands on
+// it; elsewhere this costs one allocation and changes nothing.
+void PreferHugePagesForNextBlock(std::size_t size);
+
 } // namespace platform

@@ -9,6 +9,7 @@ PACKAGES=(
   libopencv-dev
   libjpeg62-turbo-dev
   libtiff-dev
+  libpng-dev libgif-dev
   libhpdf-dev
   libzbar-dev
   rapidjson-dev

@@ -13,6 +13,8 @@
 
 #include "camera/capture/HttpVideoLog.h"
 
+constexpr std::string_view kStreamBoundary = "\r\n--boundarydonotcross\r\n";
+
 namespace {
 
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
@@ -31,6 +33,17 @@ size_t Find(const Bytes& bytes, std::string_view what, size_t from = 0)
     const auto it = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), what.begin(),
                                 what.end(), [](auto a, char b) { return static_cast<char>(a) == b; });
     return it == bytes.end() ? std::string_view::npos : static_cast<size_t>(it - bytes.begin());
+}
+
+// How many bytes at the end of the stream begin a part header that has not
+// fully arrived: the longest end that is a start of "Content-Type:".
+size_t HeaderStartAtEnd(const std::vector<unsigned char>& stream)
+{
+    for (size_t n = std::min(stream.size(), kContentType.size() - 1); n > 0; --n)
+        if (std::equal(stream.end() - static_cast<std::ptrdiff_t>(n), stream.end(), kContentType.begin(),
+                       [](unsigned char a, char b) { return static_cast<char>(a) == b; }))
+            return n;
+    return 0;
 }
 
 } // namespace
@@ -272,11 +285,12 @@ bool ExtractStreamFrame(std::vector<unsigned char>& stream, std::vector<unsigned
         if (!usable || !std::equal(kStreamBoundary.begin(), kStreamBoundary.end(),
                                    stream.begin() + static_cast<std::ptrdiff_t>(dataStart + length),
                                    [](char a, unsigned char b) { return a == static_cast<char>(b); })) {
-            // A broken part: drop it and go on from the next part's header.
-            const size_t next = Find(stream, kContentType, header + 1);
-            stream.erase(stream.begin(), next == std::string_view::npos
-                                             ? stream.end()
-                                             : stream.begin() + static_cast<std::ptrdiff_t>(next));
+            // A broken part: drop it and go on from the next part's header,
+            // or from what may be its first bytes.
+            size_t next = Find(stream, kContentType, header + 1);
+            if (next == std::string_view::npos)
+                next = stream.size() - HeaderStartAtEnd(stream);
+            stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(next));
             continue;
         }
         frame.assign(stream.begin() + static_cast<std::ptrdiff_t>(dataStart),

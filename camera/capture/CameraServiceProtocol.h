@@ -19,9 +19,12 @@ inline constexpr std::chrono::milliseconds kCameraServiceTimeout{5000};
 // Answer capacities: every request but the image grab, and the image grab.
 inline constexpr size_t kServiceAnswerBytes = 4096;
 inline constexpr size_t kServiceImageAnswerBytes = 0x500000;
-// The stream's boundary line and the most bytes collected while waiting for
-// one part; a part that cannot fit is dropped.
-inline constexpr std::string_view kStreamBoundary = "\r\n--boundarydonotcross\r\n";
+// The stream's boundary line, defined once: a view over a literal in this
+// header could take its start and its end from different copies of the
+// literal, one per object file.
+extern const std::string_view kStreamBoundary;
+// The most bytes collected while waiting for one part; a part that cannot
+// fit is dropped.
 inline constexpr size_t kStreamBufferBytes = 0x400000;
 // A stream silent this long has ended.
 inline constexpr std::chrono::milliseconds kStreamSilenceLimit{10000};
@@ -82,7 +85,8 @@ int ParseContentLength(std::string_view header);
 // after a boundary). True with its JPEG bytes in frame; false when more bytes
 // are needed. A part with no usable length, one longer than the stream buffer
 // or one not followed at once by the boundary is dropped, with everything up
-// to the next part header.
+// to the next part header; what may be the start of that header is kept, so
+// the parts that come out do not depend on how the bytes arrive.
 bool ExtractStreamFrame(std::vector<unsigned char>& stream, std::vector<unsigned char>& frame);
 
 // Replaces base64 text by its bytes: "=" counts as 0, characters outside the

@@ -154,7 +154,7 @@ void CKoltStreamerData::Impl::DecodeLoop()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        const cv::Mat decoded = DecodeJpegToMat(slot.data(), static_cast<size_t>(length));
+        const cv::Mat decoded = DecodeJpegToMat(slot.data(), static_cast<size_t>(length), &stop);
         if (!decoded.empty()) {
             std::lock_guard lock(frameLock);
             latest = decoded;

@@ -92,12 +92,14 @@ struct CTcpRemoteData::Stream {
     }
     void Signal()
     {
+        stopping.store(true, std::memory_order_relaxed);
         const uint64_t one = 1;
         if (stopFd >= 0)
             [[maybe_unused]] const ssize_t n = ::write(stopFd, &one, sizeof one);
     }
     void Rearm()
     {
+        stopping.store(false, std::memory_order_relaxed);
         uint64_t value = 0;
         if (stopFd >= 0)
             [[maybe_unused]] const ssize_t n = ::read(stopFd, &value, sizeof value);
@@ -106,6 +108,8 @@ struct CTcpRemoteData::Stream {
     void Run(std::string host, int port, int cameraIndex);
 
     const int stopFd;
+    // The same signal for the frame decoder, which ends a frame in progress.
+    std::atomic<bool> stopping{false};
     std::atomic<CFrameBuffer*> sink{nullptr};
     std::atomic<int> state{SOURCE_STOPPED};
     std::thread thread;
@@ -159,7 +163,7 @@ void CTcpRemoteData::Stream::Run(std::string host, int port, int cameraIndex)
             started = true;
         }
         while (ExtractStreamFrame(collected, frame)) {
-            const cv::Mat decoded = DecodeJpegToMat(frame.data(), frame.size());
+            const cv::Mat decoded = DecodeJpegToMat(frame.data(), frame.size(), &stopping);
             OfferPackedBgr(sink.load(std::memory_order_acquire), decoded);
         }
     }

@@ -1,6 +1,7 @@
 #include "imaging/detection/DocumentDetection.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -29,6 +30,15 @@ constexpr double kSideRatioHigh = 1.2;
 constexpr double kRefineOutside = 0.5;         // of the shorter side
 constexpr float kRampReach = 4.0f;             // working pixels on each side of an edge pixel
 constexpr float kMaxEdgeWidth = 4.0f;          // working pixels over which a page's edge may climb
+constexpr float kShortestSide = 8.0f;          // working pixels: a hull edge at the frame shorter than this is no side
+constexpr double kSideAgreement = 3.0;         // degrees (modulo 90) within which hull edges are one side's
+constexpr double kSideSupport = 0.5;           // of the best-supported direction's length that a direction needs
+constexpr double kStepContrast = 0.15;         // of the lighter side's level by which a step's darker side is darker
+constexpr int kLineGap = 2;                    // working pixels: breaks up to twice this in a line are bridged
+constexpr int kSideReach = 8;                  // working pixels looked along the gradient for the part beside a line
+constexpr int kSideVotes = 5;                  // line pixels below which a part is not judged by that line
+constexpr double kLighterShare = 0.8;          // of a line's pixels beside a part that must have the part lighter
+constexpr int kMaxLines = 16;                  // lines across the picture beyond which it is a pattern, not a page
 
 // The reduced frame as one grey channel, and the weight that puts its edge
 // strength on the scale of the per-channel sum the threshold was tuned on: a
@@ -66,15 +76,17 @@ inline float At(const cv::Mat& m, int y, int x)
     return m.depth() == CV_16S ? static_cast<float>(m.ptr<short>(y)[x]) : m.ptr<float>(y)[x];
 }
 
-// The edge regions that run out of the picture across exactly one side of the
-// frame: 255 on their pixels, 0 elsewhere. Such a region is the outline of
-// an object that goes on beyond that side (a page pushed against the frame's
-// edge or larger than the view), not a line across the view.
-cv::Mat RegionsCutByOneSide(const cv::Mat& mask)
+// Labels the regions of the 8-bit mask (0 or 255) that reach the frame's
+// outermost pixels, 8-connected: labels 1, 2, ... in `labels` (a copy of the
+// mask; pixels of other regions stay 255, the rest 0), and per label from 1 a
+// bit for each frame side the region touches (1 left, 2 top, 4 right, 8
+// bottom). Only regions that meet the frame are visited, so the cost follows
+// their size, not the picture's; past 254 regions the rest stay unlabelled.
+std::vector<int> LabelRegionsAtFrame(const cv::Mat& mask, cv::Mat& labels)
 {
     const int rows = mask.rows, cols = mask.cols;
-    cv::Mat labels = mask.clone();
-    std::vector<int> sides;  // per label from 1: a bit for each frame side touched
+    labels = mask.clone();
+    std::vector<int> sides;
     auto visit = [&](int x, int y) {
         if (labels.at<uchar>(y, x) != 255 || sides.size() >= 254)
             return;
@@ -92,14 +104,29 @@ cv::Mat RegionsCutByOneSide(const cv::Mat& mask)
         visit(0, y);
         visit(cols - 1, y);
     }
+    return sides;
+}
+
+// The frame-side count of a region's bits.
+int SideCount(int bits)
+{
+    return (bits & 1) + ((bits >> 1) & 1) + ((bits >> 2) & 1) + ((bits >> 3) & 1);
+}
+
+// The edge regions that run out of the picture across exactly one side of the
+// frame: 255 on their pixels, 0 elsewhere. Such a region is the outline of
+// an object that goes on beyond that side (a page pushed against the frame's
+// edge or larger than the view), not a line across the view.
+cv::Mat RegionsCutByOneSide(const cv::Mat& mask)
+{
+    cv::Mat labels;
+    const std::vector<int> sides = LabelRegionsAtFrame(mask, labels);
     cv::Mat cut = cv::Mat::zeros(mask.size(), CV_8U);
     if (sides.empty())
         return cut;
     uchar keep[256] = {};
-    for (size_t i = 0; i < sides.size(); ++i) {
-        const int s = sides[i];
-        keep[i + 1] = (s != 0 && (s & (s - 1)) == 0) ? 255 : 0;  // exactly one bit
-    }
+    for (size_t i = 0; i < sides.size(); ++i)
+        keep[i + 1] = SideCount(sides[i]) == 1 ? 255 : 0;
     cv::Mat lut(1, 256, CV_8U, keep);
     cv::LUT(labels, lut, cut);
     return cut;
@@ -348,15 +375,23 @@ bool AlongOneFrameSide(const cv::Point2f& a, const cv::Point2f& b, cv::Size work
            (a.y >= bottom && b.y >= bottom);
 }
 
-// The orientation (unit vector along the box's width) of the smallest box
-// around the hull whose side lies along one of the hull's edges that do not
-// run along the frame: an edge along the frame is where the picture ends, not
-// the object, and must not turn the box (a page cut by the top of the frame
-// would otherwise come out upright, taking in desk on both sides). False when
-// every edge runs along the frame.
+// The orientation (unit vector along the box's width) of an object that runs
+// out of the picture, from the hull's edges that do not run along the frame:
+// an edge along the frame is where the picture ends, not the object, and must
+// not turn the box (a page cut by the top of the frame would otherwise come
+// out upright, taking in desk on both sides). Of those edges, the direction
+// that most of their length agrees with (within kSideAgreement, modulo 90
+// degrees) wins: a page's sides are square to each other, while a short edge
+// across a rounded corner, or where a cut object takes in a frame corner, has
+// a direction of its own. Among directions with equal support the smallest
+// box around the hull wins. False when every edge runs along the frame.
 bool OwnEdgeOrientation(const std::vector<cv::Point2f>& hull, cv::Size working, cv::Point2f& best)
 {
-    double bestArea = -1;
+    struct Side {
+        cv::Point2f u;
+        float length;
+    };
+    std::vector<Side> sides;
     for (size_t i = 0; i < hull.size(); ++i) {
         const cv::Point2f& a = hull[i];
         const cv::Point2f& b = hull[(i + 1) % hull.size()];
@@ -366,7 +401,29 @@ bool OwnEdgeOrientation(const std::vector<cv::Point2f>& hull, cv::Size working, 
         const float length = std::sqrt(d.dot(d));
         if (!(length > 0))
             continue;
-        const cv::Point2f u = d / length, v(-u.y, u.x);
+        // Where an outline meets the frame it turns along the frame's ring:
+        // a short edge there is that turn, not a side of the object.
+        if (length < kShortestSide && (OnFrameRing(a, working) || OnFrameRing(b, working)))
+            continue;
+        sides.push_back({d / length, length});
+    }
+    // Degrees between two directions modulo 90.
+    auto apart = [](const cv::Point2f& a, const cv::Point2f& b) {
+        const double degrees = std::atan2(std::fabs(a.x * b.y - a.y * b.x), std::fabs(a.dot(b))) * 180.0 / CV_PI;
+        return std::min(degrees, 90.0 - degrees);
+    };
+    std::vector<double> support(sides.size(), 0.0);
+    double most = 0;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        for (const Side& other : sides)
+            support[i] += apart(sides[i].u, other.u) <= kSideAgreement ? other.length : 0.0f;
+        most = std::max(most, support[i]);
+    }
+    double bestArea = -1;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (support[i] < kSideSupport * most)
+            continue;
+        const cv::Point2f u = sides[i].u, v(-u.y, u.x);
         float u0 = FLT_MAX, u1 = -FLT_MAX, v0 = FLT_MAX, v1 = -FLT_MAX;
         for (const cv::Point2f& p : hull) {
             u0 = std::min(u0, p.dot(u));
@@ -512,6 +569,150 @@ bool SticksOut(const std::vector<cv::Point2f>& corners, const cv::Rect& bounds, 
     return false;
 }
 
+// A page that runs past two or more sides of the frame (larger than the view,
+// or pushed across it) leaves no closed outline and nothing solid: only edge
+// lines that cross the picture from one side of the frame to another. Those
+// lines part the picture; a part that lies on the lighter side of every line
+// along it is paper (light paper on a darker desk). Such a part is filled
+// into the mask up to its lines, so that it comes out as one solid object
+// running out of the picture.
+//
+// The lines are found in the mask widened by kLineGap, so that a small break
+// in a page's edge does not join the page to the desk; a part that a longer
+// break joins to the desk lies on both sides of a line and is not filled.
+// Which side is lighter is read from the gradient at each line pixel. Nothing
+// is filled when one of the `solid` pieces is a whole object (it does not
+// reach the frame) lying outside the paper parts: then that object is the
+// document and the line across the picture the edge of a mat or the desk.
+// True when something was filled.
+bool FillCutPages(cv::Mat& mask, const cv::Mat& filtered, const cv::Mat& gx, const cv::Mat& gy, const Contours& solid,
+                  double minArea)
+{
+    const int rows = mask.rows, cols = mask.cols;
+    const int reach = kLineGap + 1;  // a region this close to the frame's edge reaches it once widened
+    if (cols > 2 * reach && rows > 2 * reach &&
+        cv::countNonZero(mask) == cv::countNonZero(mask(cv::Rect(reach, reach, cols - 2 * reach, rows - 2 * reach))))
+        return false;
+
+    cv::Mat wide;
+    cv::dilate(mask, wide, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kLineGap + 1, 2 * kLineGap + 1)));
+    cv::Mat regions;
+    const std::vector<int> sides = LabelRegionsAtFrame(wide, regions);
+    // Per label: its number as a line across the picture, or -1.
+    std::vector<int> line(256, -1);
+    int lines = 0;
+    for (size_t i = 0; i < sides.size(); ++i)
+        if (SideCount(sides[i]) >= 2)
+            line[i + 1] = lines++;
+    if (lines == 0 || lines > kMaxLines)
+        return false;
+
+    // The parts, 4-connected so that an 8-connected line keeps them apart.
+    uchar openLut[256];
+    for (int i = 0; i < 256; ++i)
+        openLut[i] = line[static_cast<size_t>(i)] < 0 ? 255 : 0;
+    cv::Mat open;
+    cv::LUT(regions, cv::Mat(1, 256, CV_8U, openLut), open);
+    cv::Mat parts;
+    const int partCount = cv::connectedComponents(open, parts, 4, CV_32S);
+
+    // Per line and part: the line's step pixels that have the part on their
+    // lighter side, and on their darker side. A step is an edge pixel whose
+    // two sides differ by kStepContrast of the lighter one (a ratio, which a
+    // shadow does not change); the dark strokes of print that touch a line
+    // have paper on both sides and say nothing. A step with the same part on
+    // both sides means that part runs round a break in the line: it counts
+    // as that part's darker side.
+    std::vector<std::array<int, 2>> beside(static_cast<size_t>(lines) * partCount, {0, 0});
+    for (int y = 0; y < rows; ++y) {
+        const uchar* m = mask.ptr<uchar>(y);
+        const uchar* r = regions.ptr<uchar>(y);
+        for (int x = 0; x < cols; ++x) {
+            const int l = m[x] != 0 ? line[r[x]] : -1;
+            if (l < 0)
+                continue;
+            const float dx = At(gx, y, x), dy = At(gy, y, x);
+            const float length = std::sqrt(dx * dx + dy * dy);
+            if (!(length > 0))
+                continue;
+            int part[2] = {0, 0};
+            float level[2] = {0, 0};
+            for (int side = 0; side < 2; ++side) {
+                const float sign = side == 0 ? 1.0f : -1.0f;  // the gradient points to the lighter side
+                for (int t = 1; t <= kSideReach; ++t) {
+                    const int qx = cvRound(x + sign * t * dx / length), qy = cvRound(y + sign * t * dy / length);
+                    if (qx < 0 || qy < 0 || qx >= cols || qy >= rows)
+                        break;
+                    part[side] = parts.ptr<int>(qy)[qx];
+                    if (part[side] != 0) {
+                        level[side] = filtered.ptr<uchar>(qy)[qx];
+                        break;
+                    }
+                }
+            }
+            if (part[0] == 0 || part[1] == 0 || !(level[0] - level[1] >= kStepContrast * level[0]))
+                continue;
+            ++beside[static_cast<size_t>(l) * partCount + part[1]][1];
+            if (part[0] != part[1])
+                ++beside[static_cast<size_t>(l) * partCount + part[0]][0];
+        }
+    }
+    std::vector<int> lighter(static_cast<size_t>(partCount), 0);
+    std::vector<char> darker(static_cast<size_t>(partCount), 0);
+    for (int l = 0; l < lines; ++l) {
+        for (int part = 1; part < partCount; ++part) {
+            const std::array<int, 2>& v = beside[static_cast<size_t>(l) * partCount + part];
+            const int along = v[0] + v[1];
+            if (along < kSideVotes)
+                continue;
+            if (v[0] >= kLighterShare * along)
+                lighter[static_cast<size_t>(part)] += v[0];
+            else
+                darker[static_cast<size_t>(part)] = 1;
+        }
+    }
+    std::vector<int> area(static_cast<size_t>(partCount), 0);
+    for (int y = 0; y < rows; ++y) {
+        const int* p = parts.ptr<int>(y);
+        for (int x = 0; x < cols; ++x)
+            ++area[static_cast<size_t>(p[x])];
+    }
+    std::vector<uchar> paper(static_cast<size_t>(partCount), 0);
+    bool anyPaper = false;
+    for (int part = 1; part < partCount; ++part) {
+        const size_t i = static_cast<size_t>(part);
+        if (!darker[i] && lighter[i] >= kSideVotes && area[i] >= minArea) {
+            paper[i] = 255;
+            anyPaper = true;
+        }
+    }
+    if (!anyPaper)
+        return false;
+
+    const cv::Size working(cols, rows);
+    for (const Contour& contour : solid) {
+        if (std::any_of(contour.begin(), contour.end(),
+                        [&](const cv::Point& p) { return OnFrameRing(cv::Point2f(p), working); }))
+            continue;
+        const cv::RotatedRect r = MinAreaRect(contour);
+        const int x = std::clamp(cvRound(r.center.x), 0, cols - 1), y = std::clamp(cvRound(r.center.y), 0, rows - 1);
+        if (paper[static_cast<size_t>(parts.ptr<int>(y)[x])] == 0)
+            return false;
+    }
+
+    // Each paper part widened by the lines' widening meets its lines.
+    cv::Mat filled(mask.size(), CV_8U);
+    for (int y = 0; y < rows; ++y) {
+        const int* p = parts.ptr<int>(y);
+        uchar* f = filled.ptr<uchar>(y);
+        for (int x = 0; x < cols; ++x)
+            f[x] = paper[static_cast<size_t>(p[x])];
+    }
+    cv::dilate(filled, filled, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kLineGap + 1, 2 * kLineGap + 1)));
+    mask |= filled;
+    return true;
+}
+
 // One kept contour as a rectangle in frame coordinates.
 cv::RotatedRect CandidateRect(const Contour& contour, cv::Size working, int sobelAperture, float s)
 {
@@ -576,6 +777,10 @@ bool FindDocumentCandidates(std::vector<cv::RotatedRect>& candidates, int median
         FindContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
         const double minArea = small.rows * std::max(kAreaRatioFloor, static_cast<double>(minAreaRatio)) * small.cols;
         Contours kept = FirstPass(contours, minArea);
+        if (FillCutPages(mask, filtered, gx, gy, kept, minArea)) {
+            FindContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+            kept = FirstPass(contours, minArea);
+        }
         if (kept.empty())
             kept = Fallback(mask, minAreaRatio);
         MergeOverlapping(kept);

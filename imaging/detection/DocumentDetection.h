@@ -18,7 +18,12 @@
 // inside the picture are the page's own, and a side the frame cuts off lies
 // at the frame's edge or beyond it (as far as the page's other sides reach
 // inside the picture), so the rectangle may reach past the frame there but
-// takes in no desk inside it. Edges that climb over more than four working
+// takes in no desk inside it. A page cut by two or three sides of the frame
+// (larger than the view, or pushed across a corner) leaves only edge lines
+// that cross the picture; the part of the picture on the lighter side of
+// every line along it is taken as the page, unless a whole object lies
+// outside it (then that object is the document and the line the edge of a
+// mat or the desk). Edges that climb over more than four working
 // pixels (the penumbra of a soft shadow) are no page edges.
 //
 // All functions keep no state and may run on several threads at once. Bad

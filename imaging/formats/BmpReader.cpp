@@ -1,5 +1,6 @@
 #include "imaging/formats/BmpReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include <unistd.h>
 
 #include "imaging/formats/ImageToMat.h"
-#include "imaging/formats/PictureReader.h"
+#include "imaging/formats/PictureCap.h"
 #include "platform/MemoryTuning.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40; // the smallest header with a compression field
 constexpr std::uint32_t kUncompressed = 0;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kCoreHeaderSize = 12; // OS/2's: 16-bit width and height, no compression
 
 std::uint32_t GetLe32(const unsigned char* p)
 {
@@ -110,4 +113,47 @@ PlainBmp ReadPlainBmp(int fd, std::int64_t fileSize, cv::Mat& image, std::string
             table.Expand(indices.data(), width, dst);
     }
     return PlainBmp::Read;
+}
+
+bool CheckBmpSize(int fd, std::int64_t fileSize, std::string& error)
+{
+    unsigned char header[kFileHeaderSize + kInfoHeaderSize] = {};
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(fileSize, sizeof header));
+    if (wanted < kFileHeaderSize + kCoreHeaderSize || !ReadAt(fd, header, wanted, 0)) {
+        Refuse(error, "the header is cut short");
+        return false;
+    }
+    const unsigned char* info = header + kFileHeaderSize;
+    const std::uint32_t pixelOffset = GetLe32(header + 10);
+    const std::uint32_t infoSize = GetLe32(info);
+    std::int64_t width = 0, height = 0;
+    unsigned bits = 0;
+    std::uint32_t compression = kUncompressed;
+    if (infoSize == kCoreHeaderSize) {
+        // Qt reads the two sides as signed, so a negative height counts as rows stored top-down here too.
+        width = static_cast<std::int16_t>(GetLe16(info + 4));
+        height = static_cast<std::int16_t>(GetLe16(info + 6));
+        bits = GetLe16(info + 10);
+    } else if (infoSize >= kInfoHeaderSize && wanted == sizeof header) {
+        width = static_cast<std::int32_t>(GetLe32(info + 4));
+        height = static_cast<std::int32_t>(GetLe32(info + 8));
+        bits = GetLe16(info + 14);
+        compression = GetLe32(info + 16);
+    } else {
+        Refuse(error, "header of " + std::to_string(infoSize) + " bytes");
+        return false;
+    }
+    height = std::abs(height);
+    if (width <= 0 || height == 0) {
+        Refuse(error, "no pixels");
+        return false;
+    }
+    if (!FitsPictureCap("BMP", width, height, &error))
+        return false;
+    const std::int64_t stride = (width * bits + 31) / 32 * 4;
+    if ((compression == kUncompressed || compression == kBitFields) && pixelOffset + stride * height > fileSize) {
+        Refuse(error, "the file is cut short");
+        return false;
+    }
+    return true;
 }

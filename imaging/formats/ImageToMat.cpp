@@ -5,6 +5,8 @@
 #include <QImage>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/MemoryTuning.h"
+
 cv::Mat CImageToMat(const QImage& picture)
 {
     const int width = picture.width();
@@ -61,9 +63,23 @@ cv::Mat PictureToMat(const QImage& picture)
 {
     if (picture.isNull())
         return {};
+    const QImage::Format format = picture.format();
+    // Palette pictures (run-length BMP files, for one) through their table
+    // straight into the image, without a full-colour copy between.
+    if (format == QImage::Format_Indexed8) {
+        ColourTable table;
+        const QList<QRgb> colours = picture.colorTable();
+        for (int i = 0; i < colours.size() && i < 256; ++i)
+            table.Set(i, static_cast<unsigned char>(qBlue(colours[i])), static_cast<unsigned char>(qGreen(colours[i])),
+                      static_cast<unsigned char>(qRed(colours[i])));
+        cv::Mat image(picture.height(), picture.width(), table.grey ? CV_8UC1 : CV_8UC3);
+        platform::PreferHugePages(image.data, image.step[0] * static_cast<size_t>(image.rows));
+        for (int y = 0; y < image.rows; ++y)
+            table.Expand(picture.constScanLine(y), image.cols, image.ptr<uchar>(y));
+        return image;
+    }
     // isGrayscale() reads the colour table only at 8 bits and below; a deeper
     // picture is grey only in a grey format.
-    const QImage::Format format = picture.format();
     const bool grey = picture.depth() <= 8 ? picture.isGrayscale() : format == QImage::Format_Grayscale16;
     if (grey)
         return CImageToMat(format == QImage::Format_Grayscale8 ? picture
@@ -79,7 +95,8 @@ cv::Mat PictureToMat(const QImage& picture)
     if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
         const cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uchar*>(picture.constBits()),
                            static_cast<size_t>(picture.bytesPerLine()));
-        cv::Mat bgr;
+        cv::Mat bgr(bgra.size(), CV_8UC3);
+        platform::PreferHugePages(bgr.data, bgr.step[0] * static_cast<size_t>(bgr.rows));
         cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
         return bgr;
     }

@@ -31,7 +31,8 @@ struct ColourTable {
     bool grey = true; // every entry set has equal blue, green and red
 
     void Set(int index, unsigned char blue, unsigned char green, unsigned char red);
-    // Gives one channel of each index's grey for a grey table, else three
-    // channels of its colour, for width indices.
+    // Gives one channel of each index's grey for a grey table (out may then
+    // be indices itself), else three channels of its colour, for width
+    // indices.
     void Expand(const unsigned char* indices, int width, unsigned char* out) const;
 };

@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "imaging/formats/AnsiPath.h"
+#include "platform/MemoryTuning.h"
 #include "platform/ReplacingFile.h"
 
 namespace {
@@ -21,7 +22,13 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[256];
+    bool keepDamaged; // damaged or missing data still gives a picture
 };
+
+[[noreturn]] void JumpBack(JpegErrorManager* err)
+{
+    std::longjmp(err->jump, 1);
+}
 
 void JpegErrorExit(j_common_ptr cinfo)
 {
@@ -29,21 +36,25 @@ void JpegErrorExit(j_common_ptr cinfo)
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
     std::snprintf(err->message, sizeof err->message, "%s", text);
-    std::longjmp(err->jump, 1);
+    JumpBack(err);
 }
 
 void SilentOutput(j_common_ptr) {}
 
 // Warnings that mean picture data is missing or damaged end a decode like an
 // error: a cut-off frame gives no picture rather than a half-grey one. Harmless
-// ones (stray bytes between markers, for example) are let through.
+// ones (stray bytes between markers, for example) are let through. A scan out
+// of turn in a progression (a bit of a coefficient again, AC coefficients
+// before the DC one) ends every decode: it adds nothing but work.
 void JpegEmitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
     const int code = cinfo->err->msg_code;
-    if (cinfo->is_decompressor &&
-        (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC))
+    const bool damaged =
+        code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC;
+    const auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (cinfo->is_decompressor && (code == JWRN_BOGUS_PROGRESSION || (damaged && !err->keepDamaged)))
         JpegErrorExit(cinfo);
     cinfo->err->num_warnings++;
 }
@@ -55,6 +66,42 @@ void InstallErrorManager(JpegErrorManager* err, jpeg_error_mgr** slot)
     err->pub.output_message = SilentOutput;
     err->pub.emit_message = JpegEmitMessage;
     err->message[0] = '\0';
+}
+
+// The library calls this between rows of every pass, and between the rows of
+// each scan while it takes in a picture of several scans: the place to end a
+// decode that has too many scans or whose caller no longer wants it.
+struct DecodeWatch {
+    jpeg_progress_mgr pub;
+    const std::atomic<bool>* stop;
+    int scan;           // the last scan counted
+    long long blocks;   // taken in by the scans so far
+};
+
+void WatchDecode(j_common_ptr cinfo)
+{
+    auto* watch = reinterpret_cast<DecodeWatch*>(cinfo->progress);
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (watch->stop && watch->stop->load(std::memory_order_relaxed)) {
+        std::snprintf(err->message, sizeof err->message, "stopped");
+        JumpBack(err);
+    }
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number == watch->scan)
+        return;
+    watch->scan = d->input_scan_number; // a scan has begun
+    if (watch->scan > kMaxJpegScans) {
+        std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+        JumpBack(err);
+    }
+    for (int i = 0; i < d->comps_in_scan; ++i)
+        watch->blocks += static_cast<long long>(d->cur_comp_info[i]->width_in_blocks) *
+                         d->cur_comp_info[i]->height_in_blocks;
+    if (watch->blocks > kMaxJpegScanBlocks) {
+        std::snprintf(err->message, sizeof err->message, "scans of more than %lld blocks in all, in %d scans",
+                      kMaxJpegScanBlocks, watch->scan);
+        JumpBack(err);
+    }
 }
 
 // The rows to compress and how, in plain data.
@@ -174,28 +221,133 @@ bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrorManager* err, const unsi
     return true;
 }
 
-// Decodes every row into the target rows and releases the decompressor.
-bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, unsigned char* pixels, size_t step,
-                JDIMENSION width, JDIMENSION height)
+// Inverted CMYK, as Adobe's programs store it, to blue, green, red.
+void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* bgr)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const unsigned k = cmyk[3];
+        bgr[0] = static_cast<unsigned char>((cmyk[2] * k + 127) / 255);
+        bgr[1] = static_cast<unsigned char>((cmyk[1] * k + 127) / 255);
+        bgr[2] = static_cast<unsigned char>((cmyk[0] * k + 127) / 255);
+    }
+}
+
+// What libjpeg allocates to hold every coefficient of a picture of several
+// scans: each component's blocks, rounded up to whole sampling units.
+std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const auto across = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const auto down = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += static_cast<std::size_t>(across) * down * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Decodes every row into the target rows and releases the decompressor. The
+// watch sees every pass. CMYK rows go through one row of the codec's own.
+// A picture of several scans keeps all its coefficients, libjpeg's largest
+// buffer, which is given huge pages where it can be.
+bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatch* watch, unsigned char* pixels,
+                size_t step, JDIMENSION width, JDIMENSION height)
 {
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(cinfo);
         return false;
     }
+    watch->pub.progress_monitor = WatchDecode;
+    cinfo->progress = &watch->pub;
+    if (jpeg_has_multiple_scans(cinfo))
+        platform::PreferHugePagesForNextBlock(CoefficientBytes(*cinfo));
     jpeg_start_decompress(cinfo);
     if (cinfo->output_width != width || cinfo->output_height != height)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, cinfo->output_width);
-    JSAMPROW rows[16];
-    while (cinfo->output_scanline < cinfo->output_height) {
-        const JDIMENSION first = cinfo->output_scanline;
-        const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = pixels + (first + i) * step;
-        jpeg_read_scanlines(cinfo, rows, count);
+    if (cinfo->out_color_space == JCS_CMYK) {
+        JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
+        while (cinfo->output_scanline < cinfo->output_height) {
+            unsigned char* target = pixels + cinfo->output_scanline * step;
+            jpeg_read_scanlines(cinfo, row, 1);
+            CmykToBgr(row[0], width, target);
+        }
+    } else {
+        JSAMPROW rows[16];
+        while (cinfo->output_scanline < cinfo->output_height) {
+            const JDIMENSION first = cinfo->output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->output_height - first);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = pixels + (first + i) * step;
+            jpeg_read_scanlines(cinfo, rows, count);
+        }
     }
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     return true;
+}
+
+struct DecodeRequest {
+    bool keepDamaged;
+    bool cmyk;
+    const std::atomic<bool>* stop;
+    std::string* error;
+};
+
+cv::Mat Refuse(const DecodeRequest& how, const std::string& why)
+{
+    if (how.error)
+        *how.error = "JPEG: " + why;
+    return {};
+}
+
+cv::Mat Decode(const unsigned char* data, std::size_t size, const DecodeRequest& how)
+{
+    if (!data || size == 0)
+        return Refuse(how, "no data");
+    jpeg_decompress_struct cinfo{};
+    JpegErrorManager err{};
+    err.keepDamaged = how.keepDamaged;
+    if (!ReadHeader(&cinfo, &err, data, static_cast<unsigned long>(size)))
+        return Refuse(how, err.message);
+
+    int type = -1;
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        type = CV_8UC1;
+    } else if (cinfo.num_components == 3 && cinfo.out_color_space == JCS_RGB) {
+        cinfo.out_color_space = JCS_EXT_BGR; // straight into the order the program uses
+        type = CV_8UC3;
+    } else if (how.cmyk && cinfo.num_components == 4 &&
+               (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
+        cinfo.out_color_space = JCS_CMYK;
+        type = CV_8UC3;
+    }
+    const JDIMENSION width = cinfo.image_width;
+    const JDIMENSION height = cinfo.image_height;
+    std::string why;
+    if (type < 0)
+        why = "colour space of " + std::to_string(cinfo.num_components) + " components not read";
+    else if (width == 0 || height == 0)
+        why = "no pixels";
+    else if (!FitsPictureCap("JPEG", width, height, &why))
+        why.erase(0, why.find(": ") + 2);
+    if (!why.empty()) {
+        jpeg_destroy_decompress(&cinfo);
+        return Refuse(how, why);
+    }
+    cv::Mat image;
+    try {
+        image.create(static_cast<int>(height), static_cast<int>(width), type);
+    } catch (...) {
+        jpeg_destroy_decompress(&cinfo);
+        return Refuse(how, "out of memory");
+    }
+    platform::PreferHugePages(image.data, image.step[0] * height);
+    DecodeWatch watch{};
+    watch.stop = how.stop;
+    if (!DecodeRows(&cinfo, &err, &watch, image.data, image.step[0], width, height))
+        return Refuse(how, err.message);
+    return image;
 }
 
 } // namespace
@@ -254,36 +406,12 @@ bool EncodeJpegToMemory(unsigned char** buffer, unsigned long* size, const cv::M
     return true;
 }
 
-cv::Mat DecodeJpegToMat(const unsigned char* data, std::size_t size)
+cv::Mat DecodeJpegToMat(const unsigned char* data, std::size_t size, const std::atomic<bool>* stop)
 {
-    if (!data || size == 0)
-        return {};
-    jpeg_decompress_struct cinfo{};
-    JpegErrorManager err{};
-    if (!ReadHeader(&cinfo, &err, data, static_cast<unsigned long>(size)))
-        return {};
+    return Decode(data, size, {false, false, stop, nullptr});
+}
 
-    int type = -1;
-    if (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) {
-        cinfo.out_color_space = JCS_GRAYSCALE;
-        type = CV_8UC1;
-    } else if (cinfo.num_components == 3 && cinfo.out_color_space == JCS_RGB) {
-        cinfo.out_color_space = JCS_EXT_BGR; // straight into the order the program uses
-        type = CV_8UC3;
-    }
-    const long long pixels = static_cast<long long>(cinfo.image_width) * cinfo.image_height;
-    if (type < 0 || pixels <= 0 || pixels > kMaxJpegPixels) {
-        jpeg_destroy_decompress(&cinfo);
-        return {};
-    }
-    cv::Mat image;
-    try {
-        image.create(static_cast<int>(cinfo.image_height), static_cast<int>(cinfo.image_width), type);
-    } catch (...) {
-        jpeg_destroy_decompress(&cinfo);
-        return {};
-    }
-    if (!DecodeRows(&cinfo, &err, image.data, image.step[0], cinfo.image_width, cinfo.image_height))
-        return {};
-    return image;
+cv::Mat DecodeJpegPicture(const unsigned char* data, std::size_t size, std::string* error)
+{
+    return Decode(data, size, {true, true, nullptr, error});
 }

@@ -1,7 +1,6 @@
 #include "imaging/formats/PictureReader.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,25 +17,30 @@
 #include <QImageReader>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tiffio.h>
 
 #include "foundation/StatusCodes.h"
 #include "imaging/formats/AnsiPath.h"
 #include "imaging/formats/BmpReader.h"
+#include "imaging/formats/GifReader.h"
 #include "imaging/formats/ImageToMat.h"
+#include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/PngReader.h"
+#include "imaging/formats/PnmHeader.h"
 #include "imaging/formats/SunRaster.h"
+#include "imaging/formats/TiffReader.h"
+#include "platform/MemoryTuning.h"
 
 namespace {
 
 // Qt refuses a picture whose pixels need more memory than its allocation
-// limit. So that only our pixel cap decides, the limit is what the largest
-// accepted picture needs in Qt's widest format (16-bit RGBA, 8 bytes a pixel).
-constexpr int kQtAllocationLimitMb = static_cast<int>((kMaxPicturePixels * 8 + (1 << 20) - 1) >> 20);
-// libtiff's own buffers stay within what the largest accepted picture needs
-// as 32-bit pixels, the form its RGBA reader gives.
-constexpr tmsize_t kTiffAllocationLimit = kMaxPicturePixels * 4;
+// limit: here what the largest accepted picture needs in the widest 8-bit
+// form Qt reads into (32-bit pixels). Qt's readers are left only the kinds
+// whose size is checked first (BMP and PNM), so this is the last guard.
+constexpr int kQtAllocationLimitMb = static_cast<int>((kMaxPicturePixels * 4 + (1 << 20) - 1) >> 20);
+// Enough of the file to tell its kind and read a PNM header.
+constexpr std::size_t kHeadBytes = 4096;
 
-enum class Kind { Jpeg, Tiff, SunRaster, Other };
+enum class Kind { Jpeg, Tiff, SunRaster, Png, Gif, Bmp, Pnm, Other };
 
 Kind KindOf(const unsigned char* head, std::size_t size)
 {
@@ -51,6 +55,14 @@ Kind KindOf(const unsigned char* head, std::size_t size)
         return Kind::Tiff;
     if (starts({0x59, 0xA6, 0x6A, 0x95}))
         return Kind::SunRaster;
+    if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
+        return Kind::Png;
+    if (starts({'G', 'I', 'F', '8'}))
+        return Kind::Gif;
+    if (starts({'B', 'M'}))
+        return Kind::Bmp;
+    if (size >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6')
+        return Kind::Pnm;
     return Kind::Other;
 }
 
@@ -84,24 +96,18 @@ bool ReadWhole(int fd, std::vector<unsigned char>& bytes)
     return true;
 }
 
-// Qt's readers, with the cap checked on the size the header declares.
-cv::Mat ReadWithQt(const std::string& path, std::string* error)
+// Qt's reader of the named format, for a file whose declared size has been
+// checked already.
+cv::Mat ReadWithQt(const std::string& path, const char* format, std::string* error)
 {
     static std::once_flag once;
     std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMb); });
-    QImageReader reader(QFile::decodeName(path.c_str()));
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QSize declared = reader.size(); // from the header; nothing decoded yet
-    const QByteArray format = reader.format().toUpper();
-    if (declared.isValid() && !FitsPictureCap(format.constData(), declared.width(), declared.height(), error))
-        return {};
+    QImageReader reader(QFile::decodeName(path.c_str()), format);
+    reader.setDecideFormatFromContent(false);
     QImage picture;
     if (!reader.read(&picture))
-        return Refuse(error, reader.errorString().toStdString());
-    // A reader that could not tell the size beforehand was held to Qt's
-    // allocation limit; the cap still applies.
-    if (!FitsPictureCap(format.constData(), picture.width(), picture.height(), error))
+        return Refuse(error, QByteArray(format).toUpper().toStdString() + ": " + reader.errorString().toStdString());
+    if (!FitsPictureCap(QByteArray(format).toUpper().constData(), picture.width(), picture.height(), error))
         return {};
     return PictureToMat(picture);
 }
@@ -123,121 +129,74 @@ cv::Mat Upright(const cv::Mat& image, QImageIOHandler::Transformations turn)
     return out;
 }
 
-// Our decoder goes straight to blue-green-red with the cap; Qt reads the EXIF
-// orientation, and decodes what ours does not take (CMYK, damaged data).
+// Our decoder, bounded in pixels and scans; Qt reads only the EXIF
+// orientation from the header.
 cv::Mat ReadJpeg(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
 {
-    const cv::Mat image = DecodeJpegToMat(bytes.data(), bytes.size());
+    const cv::Mat image = DecodeJpegPicture(bytes.data(), bytes.size(), error);
     if (image.empty())
-        return ReadWithQt(path, error);
+        return {};
     QImageReader reader(QFile::decodeName(path.c_str()), "jpeg");
     return Upright(image, reader.transformation());
 }
 
-int RecordTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+const char* PnmFormat(unsigned char type)
 {
-    auto* text = static_cast<std::string*>(userData);
-    if (text->empty()) {
-        char message[512];
-        std::vsnprintf(message, sizeof message, format, args);
-        *text = std::string("TIFF: ") + (module ? module : "") + (module ? ": " : "") + message;
-    }
-    return 1; // handled: nothing goes to standard error
-}
-
-int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-// The first page through libtiff's RGBA reader, which takes every colour
-// model, bit depth and compression libtiff knows and turns the page upright.
-cv::Mat ReadTiff(const std::string& path, std::string* error)
-{
-    std::string tiffError;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
-        return Refuse(error, "TIFF: out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(options, RecordTiffError, &tiffError);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreTiffWarning, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffAllocationLimit);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpenExt(path.c_str(), "r", options), TIFFClose);
-    TIFFOpenOptionsFree(options);
-    if (!tif)
-        return Refuse(error, tiffError.empty() ? "TIFF: the file cannot be opened" : tiffError);
-
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint16_t samples = 1;
-    std::uint16_t photometric = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
-        return Refuse(error, "TIFF: no pixels");
-    if (!FitsPictureCap("TIFF", width, height, error))
-        return {};
-
-    std::vector<std::uint32_t> rgba(static_cast<std::size_t>(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT, 1))
-        return Refuse(error, tiffError.empty() ? "TIFF: the page cannot be read" : tiffError);
-    const bool grey = samples == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
-    cv::Mat image(static_cast<int>(height), static_cast<int>(width), grey ? CV_8UC1 : CV_8UC3);
-    const std::uint32_t* px = rgba.data();
-    for (int y = 0; y < image.rows; ++y) {
-        unsigned char* dst = image.ptr<unsigned char>(y);
-        for (int x = 0; x < image.cols; ++x, ++px) {
-            if (grey) {
-                dst[x] = static_cast<unsigned char>(TIFFGetR(*px));
-                continue;
-            }
-            dst[3 * x] = static_cast<unsigned char>(TIFFGetB(*px));
-            dst[3 * x + 1] = static_cast<unsigned char>(TIFFGetG(*px));
-            dst[3 * x + 2] = static_cast<unsigned char>(TIFFGetR(*px));
-        }
-    }
-    return image;
+    return type == '1' || type == '4' ? "pbm" : type == '2' || type == '5' ? "pgm" : "ppm";
 }
 
 cv::Mat ReadOpenFile(const std::string& path, int fd, std::int64_t size, std::string* why)
 {
-    unsigned char head[4] = {};
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    const Kind kind = KindOf(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-    if (kind == Kind::Jpeg || kind == Kind::SunRaster) {
+    unsigned char head[kHeadBytes] = {};
+    ssize_t got = 0;
+    do
+        got = ::pread(fd, head, sizeof head, 0);
+    while (got < 0 && errno == EINTR);
+    const std::size_t headSize = got > 0 ? static_cast<std::size_t>(got) : 0;
+    std::string error;
+    switch (KindOf(head, headSize)) {
+    case Kind::Jpeg:
+    case Kind::SunRaster: {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
         if (!ReadWhole(fd, bytes))
             return Refuse(why, std::strerror(errno));
-        return kind == Kind::Jpeg ? ReadJpeg(path, bytes, why)
-                                  : DecodeSunRaster(bytes.data(), bytes.size(), why);
+        return head[0] == 0xFF ? ReadJpeg(path, bytes, why) : DecodeSunRaster(bytes.data(), bytes.size(), why);
     }
-    if (kind == Kind::Tiff)
+    case Kind::Tiff:
         return ReadTiff(path, why);
-    cv::Mat image;
-    std::string bmpError;
-    switch (ReadPlainBmp(fd, size, image, bmpError)) {
-    case PlainBmp::Read:
-        return image;
-    case PlainBmp::Refused:
-        return Refuse(why, bmpError);
-    case PlainBmp::NotPlain:
+    case Kind::Png: {
+        cv::Mat image = ReadPng(fd, error);
+        return image.empty() ? Refuse(why, error) : image;
+    }
+    case Kind::Gif: {
+        cv::Mat image = ReadGif(fd, error);
+        return image.empty() ? Refuse(why, error) : image;
+    }
+    case Kind::Bmp: {
+        cv::Mat image;
+        switch (ReadPlainBmp(fd, size, image, error)) {
+        case PlainBmp::Read:
+            return image;
+        case PlainBmp::Refused:
+            return Refuse(why, error);
+        case PlainBmp::NotPlain:
+            break;
+        }
+        if (!CheckBmpSize(fd, size, error))
+            return Refuse(why, error);
+        return ReadWithQt(path, "bmp", why);
+    }
+    case Kind::Pnm:
+        if (!CheckPnmSize(head, headSize, size, error))
+            return Refuse(why, error);
+        return ReadWithQt(path, PnmFormat(head[1]), why);
+    case Kind::Other:
         break;
     }
-    return ReadWithQt(path, why);
+    return Refuse(why, "not a kind of picture read here");
 }
 
 } // namespace
-
-bool FitsPictureCap(const char* format, long long width, long long height, std::string* error)
-{
-    if (width * height <= kMaxPicturePixels)
-        return true;
-    if (error)
-        *error = std::string(format) + ": " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels is more than the " + std::to_string(kMaxPicturePixels) + " accepted";
-    return false;
-}
 
 cv::Mat ReadPictureFile(const std::string& path, std::string* error)
 {
@@ -275,8 +234,11 @@ cv::Mat LoadImageFileToMat(const std::wstring& path, std::string* error)
     std::string narrow;
     if (path.empty() || ToAnsiPath(path, 260, narrow) != status::kOk)
         return Refuse(error, "the path cannot be used");
-    cv::Mat image = ReadPictureFile(narrow, error);
-    if (!image.empty() && image.channels() == 1)
-        cv::cvtColor(image, image, cv::COLOR_GRAY2BGR);
-    return image;
+    const cv::Mat image = ReadPictureFile(narrow, error);
+    if (image.empty() || image.channels() == 3)
+        return image;
+    cv::Mat bgr(image.size(), CV_8UC3);
+    platform::PreferHugePages(bgr.data, bgr.total() * 3);
+    cv::cvtColor(image, bgr, cv::COLOR_GRAY2BGR);
+    return bgr;
 }

@@ -7,7 +7,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/StatusCodes.h"
 #include "imaging/formats/ImageToMat.h"
-#include "imaging/formats/PictureReader.h"
+#include "imaging/formats/PictureCap.h"
 
 namespace {
 

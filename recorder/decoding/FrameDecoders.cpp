@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -23,19 +24,29 @@ bool SideFits(int side)
 }
 
 // Converts a whole picture of width x height into bgr; false, bgr untouched,
-// when no scaler can be made for it.
+// when no scaler or buffer can be had for it. swscale's vector code stores
+// whole blocks of pixels, on a narrow picture some way past the end of the
+// last row: it writes into a picture laid out as FFmpeg lays out its own
+// (rows and height padded), and the rows are copied into the caller's.
 bool ConvertToBgr(AVPixelFormat format, int width, int height, const uint8_t* const source[], const int sourceStride[],
                   unsigned char* bgr)
 {
     SwsContext* scaler = sws_getContext(width, height, format, width, height, AV_PIX_FMT_BGR24, SWS_BILINEAR,
                                         nullptr, nullptr, nullptr);
-    if (!scaler)
-        return false;
-    uint8_t* const target[4] = {bgr, nullptr, nullptr, nullptr};
-    const int targetStride[4] = {BgrStride(width), 0, 0, 0};
-    sws_scale(scaler, source, sourceStride, 0, height, target, targetStride);
+    AVFrame* converted = av_frame_alloc();
+    bool ok = scaler && converted;
+    if (ok) {
+        converted->format = AV_PIX_FMT_BGR24;
+        converted->width = width;
+        converted->height = height;
+        ok = av_frame_get_buffer(converted, 0) >= 0 &&
+             sws_scale(scaler, source, sourceStride, 0, height, converted->data, converted->linesize) == height;
+    }
+    if (ok)
+        av_image_copy_plane(bgr, BgrStride(width), converted->data[0], converted->linesize[0], width * 3, height);
+    av_frame_free(&converted);
     sws_freeContext(scaler);
-    return true;
+    return ok;
 }
 
 } // namespace
@@ -117,9 +128,22 @@ int DecodeYUY2Data(DecoderContext* handle, const unsigned char* yuy2, int width,
 {
     if (!handle || !yuy2 || !bgr || !stride || !SideFits(width) || !SideFits(height) || width % 2 != 0)
         return -1;
-    const uint8_t* const source[4] = {yuy2, nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {width * 2, 0, 0, 0};
-    if (!ConvertToBgr(AV_PIX_FMT_YUYV422, width, height, source, sourceStride, bgr))
+    // swscale reads whole blocks too, past the end of a narrow picture's
+    // rows: the caller's bytes go into a picture laid out as FFmpeg's own.
+    AVFrame* source = av_frame_alloc();
+    bool ok = source != nullptr;
+    if (ok) {
+        source->format = AV_PIX_FMT_YUYV422;
+        source->width = width;
+        source->height = height;
+        ok = av_frame_get_buffer(source, 0) >= 0;
+    }
+    if (ok) {
+        av_image_copy_plane(source->data[0], source->linesize[0], yuy2, width * 2, width * 2, height);
+        ok = ConvertToBgr(AV_PIX_FMT_YUYV422, width, height, source->data, source->linesize, bgr);
+    }
+    av_frame_free(&source);
+    if (!ok)
         return -1;
     *stride = BgrStride(width);
     return 0;

@@ -239,6 +239,93 @@ inline Quad PageOverEdge(cv::Size frame, FrameEdge edge, float angle, float heig
     return quad;
 }
 
+// Whether the page runs past the given edge of the frame: a corner of it lies
+// beyond the frame's outer pixel edge there.
+inline bool RunsPast(const Quad& page, cv::Size frame, FrameEdge edge)
+{
+    const float w = float(frame.width) - 0.5f, h = float(frame.height) - 0.5f;
+    return std::any_of(page.begin(), page.end(), [&](const cv::Point2f& p) {
+        switch (edge) {
+        case FrameEdge::Top: return p.y < -0.5f;
+        case FrameEdge::Right: return p.x > w;
+        case FrameEdge::Bottom: return p.y > h;
+        case FrameEdge::Left: return p.x < -0.5f;
+        }
+        return false;
+    });
+}
+
+// A page `aspect` times as long as it is wide (sqrt 2 for A4), its long side
+// upright before it is turned by `angle` degrees, that runs past each of the
+// given edges of the frame: its outermost point lies `overhang` of the frame's
+// height beyond each. A page that runs past two opposite edges is as large as
+// that takes (a page larger than the view); otherwise its long side is
+// `height` pixels. Along an axis where no edge cuts it, the page sits in the
+// middle of the frame, moved by `shift` of the frame's length along it.
+inline Quad PageAcrossEdges(cv::Size frame, const std::vector<FrameEdge>& edges, float angle, float aspect,
+                            float height, float overhang, float shift = 0.0f)
+{
+    auto cuts = [&](FrameEdge e) { return std::find(edges.begin(), edges.end(), e) != edges.end(); };
+    const bool top = cuts(FrameEdge::Top), bottom = cuts(FrameEdge::Bottom);
+    const bool left = cuts(FrameEdge::Left), right = cuts(FrameEdge::Right);
+    Quad quad = RotatedQuad(cv::Point2f(0, 0), cv::Size2f(height / aspect, height), angle);
+    auto extent = [&quad](float& low, float& high, bool alongX) {
+        low = 1e9f;
+        high = -1e9f;
+        for (const cv::Point2f& p : quad) {
+            low = std::min(low, alongX ? p.x : p.y);
+            high = std::max(high, alongX ? p.x : p.y);
+        }
+    };
+    const float w = float(frame.width), h = float(frame.height);
+    const float beyond = overhang * h;
+    float x0, x1, y0, y1;
+    extent(x0, x1, true);
+    extent(y0, y1, false);
+    float grow = 1.0f;
+    if (top && bottom)
+        grow = std::max(grow, (h + 2 * beyond) / (y1 - y0));
+    if (left && right)
+        grow = std::max(grow, (w + 2 * beyond) / (x1 - x0));
+    if ((top && bottom) || (left && right)) {
+        for (cv::Point2f& p : quad)
+            p *= grow;
+        extent(x0, x1, true);
+        extent(y0, y1, false);
+    }
+    // The frame's outer pixel edges lie half a pixel beyond its pixel centres.
+    auto place = [&](bool low, bool high, float from, float to, float length) {
+        if (low && high)
+            return 0.5f * length - 0.5f - 0.5f * (from + to);
+        if (low)
+            return -0.5f - beyond - from;
+        if (high)
+            return length - 0.5f + beyond - to;
+        return 0.5f * length - 0.5f + shift * length - 0.5f * (from + to);
+    };
+    const cv::Point2f centre(place(left, right, x0, x1, w), place(top, bottom, y0, y1, h));
+    for (cv::Point2f& p : quad)
+        p += centre;
+    return quad;
+}
+
+// The page as a camera leaning back from straight down sees it: the far (top)
+// side of the frame shows a desk `tilt` of the frame's width wider than the
+// near (bottom) side, so things further up look narrower and shorter.
+inline Quad Tilted(const Quad& page, cv::Size frame, float tilt)
+{
+    const float w = float(frame.width) - 0.5f, h = float(frame.height) - 0.5f;
+    const float in = 0.5f * tilt * float(frame.width);
+    const cv::Point2f desk[4] = {{-0.5f, -0.5f}, {w, -0.5f}, {w, h}, {-0.5f, h}};
+    const cv::Point2f seen[4] = {{-0.5f + in, -0.5f}, {w - in, -0.5f}, {w, h}, {-0.5f, h}};
+    const cv::Mat transform = cv::getPerspectiveTransform(desk, seen);
+    std::vector<cv::Point2f> corners(page.begin(), page.end());
+    cv::perspectiveTransform(corners, corners, transform);
+    Quad quad;
+    std::copy(corners.begin(), corners.end(), quad.begin());
+    return quad;
+}
+
 // The part of a (convex) page that the frame shows: the page clipped to the
 // frame's outer pixel edges, as a convex polygon.
 inline std::vector<cv::Point2f> VisiblePart(const Quad& page, cv::Size frame)

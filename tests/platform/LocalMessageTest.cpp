@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
-#include <cstring>
 #include <functional>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -239,7 +241,7 @@ TEST(LocalMessageServer, BadPeersAreDroppedWithoutBlockingOthers)
     EXPECT_EQ(s.handled.size(), std::size(cases));
 }
 
-TEST(LocalMessageServer, AtMostSixteenConnectionsWait)
+TEST(LocalMessageServer, AtMostSixteenConnectionsWaitAndTheOldestMakesRoom)
 {
     ServerScene s;
     ASSERT_TRUE(s.server.Listen(L"Archivon 2.0"));
@@ -249,13 +251,65 @@ TEST(LocalMessageServer, AtMostSixteenConnectionsWait)
         silent.push_back(RawConnect(path));
         PumpUntil([] { return false; }, 20ms);
     }
-    int closedEarly = 0;
+    std::vector<bool> closedEarly;
     for (int fd : silent) {
         std::string got;
-        closedEarly += ReadUntilClosed(fd, got, 0) == 0 ? 1 : 0;
+        closedEarly.push_back(ReadUntilClosed(fd, got, 0) == 0);
         ::close(fd);
     }
-    EXPECT_EQ(closedEarly, 20 - platform::LocalMessageServer::kMaxWaiting);
+    const int room = 20 - platform::LocalMessageServer::kMaxWaiting;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(closedEarly[static_cast<size_t>(i)], i < room) << "connection " << i;
+}
+
+TEST(LocalMessageServer, SilentPeersThatKeepReconnectingDoNotKeepRequestsOut)
+{
+    ServerScene s;
+    ASSERT_TRUE(s.server.Listen(L"Archivon 2.0"));
+    const std::string path = platform::LocalWindowPath(L"Archivon 2.0");
+    std::atomic<bool> done{false};
+    // Other programs of the user that connect, say nothing and connect again
+    // as soon as they are closed: more of them than places to wait.
+    std::thread silent([&] {
+        std::vector<int> fds(platform::LocalMessageServer::kMaxWaiting + 8, -1);
+        while (!done) {
+            for (int& fd : fds) {
+                std::string got;
+                if (fd >= 0 && ReadUntilClosed(fd, got, 0) == 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+                if (fd < 0) {
+                    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                    sockaddr_un a{};
+                    a.sun_family = AF_UNIX;
+                    std::strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
+                    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 && errno != EAGAIN) {
+                        ::close(fd);
+                        fd = -1;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    });
+    constexpr int kRequests = 40;
+    std::atomic<int> answered{0};
+    std::thread requests([&] {
+        std::this_thread::sleep_for(200ms);  // every place is taken by then
+        for (int i = 0; i < kRequests; ++i)
+            if (platform::SendLocalMessage(L"Archivon 2.0", kQuery, 0, 0, 2000ms).answered)
+                ++answered;
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 120s);
+    done = true;
+    requests.join();
+    silent.join();
+    EXPECT_EQ(answered, kRequests);
 }
 
 TEST(LocalMessageServer, StaleSocketReplacedOtherNamesLeftAlone)

@@ -1,13 +1,22 @@
 #include "support/ToolRun.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/Folders.h"
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -35,6 +44,12 @@ ToolRun RunCommand(const std::string& limits, const std::string& tool, const std
     return run;
 }
 
+std::string ReadLink(const std::string& link)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink(link, error).string();
+}
+
 } // namespace
 
 ToolRun RunTool(const std::string& tool, const std::string& args)
@@ -46,6 +61,80 @@ ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& ar
 {
     // ulimit -f counts blocks of 1024 bytes.
     return RunCommand("ulimit -f " + std::to_string(kilobytes) + " && ", tool, args);
+}
+
+ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment)
+{
+    ToolCost cost;
+    const std::string path = platform::ExecutableFolder() + "/" + tool;
+    const std::string folder = testing::TempDir();
+    // Everything the child needs is made before the fork: it only calls
+    // what is safe between fork and exec.
+    std::vector<std::string> words{path};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(environment);
+    for (char** e = environ; *e; ++e) {
+        const std::string name = std::string(*e).substr(0, std::strcspn(*e, "="));
+        bool replaced = false;
+        for (const std::string& v : environment)
+            replaced = replaced || v.compare(0, name.size() + 1, name + "=") == 0;
+        if (!replaced)
+            variables.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return cost;
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(quiet, 1) < 0 || ::dup2(quiet, 2) < 0)
+            ::_exit(126);
+        ::execve(path.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    // The child's own peak from /proc while it runs: the resource usage
+    // that wait4 reports counts the fork's copy of this test program too.
+    // The high-water mark only grows while one image runs, so the last
+    // reading before the child ends holds its peak.
+    const std::string status = "/proc/" + std::to_string(child) + "/status";
+    const std::string toolImage = std::filesystem::weakly_canonical(path).string();
+    int exitStatus = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t ended = ::wait4(child, &exitStatus, WNOHANG, &usage);
+        if (ended == child)
+            break;
+        if (ended < 0)
+            return cost;
+        if (std::FILE* f = std::fopen(status.c_str(), "r")) {
+            char line[256];
+            long kb = 0;
+            bool image = false;
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                    image = true;
+            std::fclose(f);
+            // Before the exec the copy of this program shows; only the tool counts.
+            if (image && ReadLink("/proc/" + std::to_string(child) + "/exe") == toolImage)
+                cost.peakKilobytes = std::max(cost.peakKilobytes, kb);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.exitCode = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+    return cost;
 }
 
 std::vector<std::string> CommandLines(const std::string& command)

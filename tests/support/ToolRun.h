@@ -21,6 +21,20 @@ ToolRun RunTool(const std::string& tool, const std::string& args);
 // a write past it fails, or raises SIGXFSZ where the tool does not ignore it.
 ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& args, long kilobytes);
 
+// What one run of a tool cost, measured on the whole process.
+struct ToolCost {
+    int exitCode = -1;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;   // user and system
+    long peakKilobytes = 0;  // largest resident size of the tool's own image
+};
+
+// Runs the tool (no shell) in the test's temporary folder with the
+// variables added to the environment, its output thrown away, and measures
+// it.
+ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {});
+
 // The lines a shell command prints to standard output, without their line
 // breaks (readelf, nm, ldd on the built files).
 std::vector<std::string> CommandLines(const std::string& command);

@@ -37,31 +37,38 @@ TEST(CameraServiceProtocol, ContentLengthIsBoundedDigitsOnly)
         EXPECT_EQ(ParseContentLength(c.header), c.length) << c.header;
 }
 
-TEST(CameraServiceProtocol, StreamPartsComeOutInOrderAndBrokenOnesAreDropped)
+TEST(CameraServiceProtocol, StreamPartsComeOutTheSameHoweverTheBytesArrive)
 {
-    struct Case { const char* name; std::vector<std::string> chunks; std::vector<std::string> frames; };
-    const std::string gap = "\r\n--boundarydonotcross\r\n";
+    struct Case { const char* name; std::string stream; std::vector<std::string> frames; };
+    const std::string boundary(kStreamBoundary);
+    const std::string junk = "junkjunkjunkjunkjunkjunkjunk";
     const Case cases[] = {
-        {"two parts in one chunk", {Part("AAAA") + Part("BBBBBB")}, {"AAAA", "BBBBBB"}},
-        {"a part split over chunks", {"Content-Type: image/jpeg\r\nContent-Len", "gth: 3\r\n\r\nCC", "C" + gap},
-         {"CCC"}},
+        {"two parts", Part("AAAA") + Part("BBBBBB"), {"AAAA", "BBBBBB"}},
         {"a part without boundary, then a good one",
-         {"Content-Type: image/jpeg\r\nContent-Length: 2\r\n\r\nXXjunkjunkjunkjunkjunkjunkjunk", Part("DD")},
-         {"DD"}},
-        {"a part without boundary and a good one in one chunk",
-         {"Content-Type: x\r\nContent-Length: 2\r\n\r\nXXjunkjunkjunkjunkjunkjunkjunk" + Part("GG")}, {"GG"}},
-        {"a part of 0 bytes, then a good one", {"Content-Type: x\r\nContent-Length: 0\r\n\r\n", Part("EE")}, {"EE"}},
-        {"a hostile length", {"Content-Type: x\r\nContent-Length: 99999999999\r\n\r\n", Part("FF")}, {"FF"}},
+         "Content-Type: image/jpeg\r\nContent-Length: 2\r\n\r\nXX" + junk + Part("DD"), {"DD"}},
+        {"a part shorter than it states, then a good one",
+         "Content-Type: image/jpeg\r\nContent-Length: 9\r\n\r\nSHRT" + boundary + Part("GOOD") + Part("NEXT"),
+         {"GOOD", "NEXT"}},
+        {"a part of 0 bytes, then a good one", "Content-Type: x\r\nContent-Length: 0\r\n\r\n" + Part("EE"), {"EE"}},
+        {"a hostile length", "Content-Type: x\r\nContent-Length: 99999999999\r\n\r\n" + Part("FF"), {"FF"}},
+        {"a good part, a broken one, a good one",
+         Part("HH") + "Content-Type: x\r\nContent-Length: 40\r\n\r\nshort" + boundary + Part("II"), {"HH", "II"}},
+        {"junk that looks like the start of a header", Part("JJ") + "Content-Ty" + junk + Part("KK"), {"JJ", "KK"}},
     };
     for (const Case& c : cases) {
-        std::vector<unsigned char> stream, frame;
-        std::vector<std::string> frames;
-        for (const std::string& chunk : c.chunks) {
-            stream.insert(stream.end(), chunk.begin(), chunk.end());
-            while (ExtractStreamFrame(stream, frame))
-                frames.emplace_back(frame.begin(), frame.end());
+        // 0: the whole stream at once.
+        for (size_t chunk = 0; chunk <= 64; ++chunk) {
+            const size_t step = chunk == 0 ? c.stream.size() : chunk;
+            std::vector<unsigned char> stream, frame;
+            std::vector<std::string> frames;
+            for (size_t at = 0; at < c.stream.size(); at += step) {
+                const std::string piece = c.stream.substr(at, step);
+                stream.insert(stream.end(), piece.begin(), piece.end());
+                while (ExtractStreamFrame(stream, frame))
+                    frames.emplace_back(frame.begin(), frame.end());
+            }
+            EXPECT_EQ(frames, c.frames) << c.name << ", chunks of " << step;
         }
-        EXPECT_EQ(frames, c.frames) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -16,6 +17,7 @@
 #include "camera/capture/FakeCameraService.h"
 #include "imaging/formats/JpegCodec.h"
 #include "platform/TextCodec.h"
+#include "support/CraftedJpeg.h"
 
 using capturetest::kPatience;
 using capturetest::WaitUntil;
@@ -311,4 +313,31 @@ TEST(TcpRemoteData, StopReturnsAgainstASilentServiceAndAClosedStreamCanRestart)
         << "the stream ended with the service's connection";
     ASSERT_TRUE(source.Run()) << "a new connection";
     EXPECT_TRUE(WaitUntil([&] { return service.RequestCount() == before + 3; }, kPatience));
+}
+
+TEST(TcpRemoteData, StopEndsTheDecodeOfAFrameInProgress)
+{
+    // Scans over 64 megapixels, within the decoder's limits: a second or
+    // more of work for the stream thread.
+    const std::string heavy = testsupport::ProgressiveArithmeticJpeg(8000, 8000, testsupport::DistinctScans(24));
+    std::atomic<bool> sent{false};
+    FakeCameraService service([&](const std::string& r) {
+        if (r.rfind("GET ", 0) != 0)
+            return Reply{{JsonAnswer(EveryMember())}};
+        Reply reply{{kStreamHeader + std::string(kStreamBoundary), Part(heavy), ""}, true};
+        reply.beforeChunk = [&](size_t i) { sent = i == 2; };
+        return reply;
+    });
+    CFrameBuffer sink;
+    CTcpRemoteData source;
+    ASSERT_EQ(source.SetupVideo(Wide(service.Address()).c_str(), L"0", nullptr, nullptr, false, 0), S_OK);
+    source.SetFrameSink(&sink);
+    ASSERT_TRUE(source.Run());
+    ASSERT_TRUE(WaitUntil([&] { return sent.load(); }, kPatience));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the decode is under way
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(source.Stop());
+    // Soon, even on a busy machine: the decoder sees the stop between rows.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(sink.IsFilled()) << "the frame was decoded to its end";
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,44 +103,12 @@ TEST(DocumentDetection, TwoPagesAreTwoDocumentsButOneBook)
     ExpectMatches(book, cv::minAreaRect(both), "both pages");
 }
 
-TEST(DocumentDetection, PageRunningOverAFrameCornerIsClosedThroughThatCorner)
+// The part of a result inside the frame, as a convex polygon.
+std::vector<cv::Point2f> ShownPart(const cv::RotatedRect& found, cv::Size frame)
 {
-    // A page overflowing the top left corner leaves only two of its edges in
-    // the picture; mirroring the frame puts it at each of the other corners.
-    const Quad page = RotatedQuad({300, 250}, {1100, 900}, 8);
-    const cv::Mat topLeft = Frame(kFrame, page);
-    struct Case {
-        const char* name;
-        int flip;  // cv::flip code, or 2 for none
-        cv::Point2f corner;
-    };
-    const float right = kFrame.width - 1.0f, bottom = kFrame.height - 1.0f;
-    const Case cases[] = {{"top left", 2, {0, 0}},
-                          {"top right", 1, {right, 0}},
-                          {"bottom left", 0, {0, bottom}},
-                          {"bottom right", -1, {right, bottom}}};
-    for (const Case& c : cases) {
-        cv::Mat frame;
-        if (c.flip == 2)
-            frame = topLeft;
-        else
-            cv::flip(topLeft, frame, c.flip);
-        std::vector<cv::RotatedRect> all;
-        ASSERT_TRUE(DetectAll(all, frame)) << c.name;
-        ASSERT_EQ(all.size(), 1u) << c.name;
-        // The visible part of the page spans about 890 x 770 pixels from the
-        // corner; the outline reaches the corner up to the working pixel of
-        // the frame edge and the aperture taken off each side (about 15 px).
-        cv::Point2f corners[4];
-        all[0].points(corners);
-        float nearest = 1e9f;
-        for (const cv::Point2f& p : corners)
-            nearest = std::min(nearest, static_cast<float>(cv::norm(p - c.corner)));
-        EXPECT_LT(nearest, 25.0f) << c.name;
-        const cv::Rect bounds = all[0].boundingRect();
-        EXPECT_NEAR(bounds.width, 870, 25) << c.name;
-        EXPECT_NEAR(bounds.height, 750, 25) << c.name;
-    }
+    Quad corners;
+    found.points(corners.data());
+    return VisiblePart(corners, frame);
 }
 
 // What a page cut by the frame's edge must come out as. The frame shows only
@@ -174,11 +143,7 @@ void ExpectCoversVisiblePart(const cv::RotatedRect& found, const Quad& page, cv:
         EXPECT_LE(std::fabs(cv::pointPolygonTest(outline, corner, true)), kCorner)
             << what << ": visible corner (" << corner.x << ", " << corner.y << ") too far from the outline";
 
-    const float right = frame.width - 0.5f, bottom = frame.height - 0.5f;
-    const std::vector<cv::Point2f> view{{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}};
-    std::vector<cv::Point2f> shown;
-    cv::intersectConvexConvex(outline, view, shown, true);
-    for (const cv::Point2f& corner : shown)
+    for (const cv::Point2f& corner : ShownPart(found, frame))
         EXPECT_GE(cv::pointPolygonTest(visible, corner, true), -kCorner)
             << what << ": the outline takes in desk at (" << corner.x << ", " << corner.y << ")";
 }
@@ -229,6 +194,159 @@ TEST(DocumentDetection, PageCutByOneFrameEdgeGivesItsVisiblePart)
         ASSERT_TRUE(Detect(found, frame)) << what;
         ExpectCoversVisiblePart(found, page, size, what);
     }
+}
+
+TEST(DocumentDetection, PageRunningOverAFrameCornerGivesItsVisiblePart)
+{
+    // A page overflowing the top left corner leaves only two of its edges in
+    // the picture; mirroring the frame puts it at each of the other corners.
+    // The result has the page's orientation and reaches past the frame at the
+    // corner: an upright box up to the corner would take in the desk beside
+    // the page's two turned edges.
+    const Quad page = RotatedQuad({300, 250}, {1100, 900}, 8);
+    const cv::Mat topLeft = Frame(kFrame, page);
+    struct Case {
+        const char* name;
+        int flip;  // cv::flip code, or 2 for none
+    };
+    const Case cases[] = {{"top left", 2}, {"top right", 1}, {"bottom left", 0}, {"bottom right", -1}};
+    for (const Case& c : cases) {
+        cv::Mat frame;
+        Quad mirrored = page;
+        if (c.flip == 2) {
+            frame = topLeft;
+        } else {
+            cv::flip(topLeft, frame, c.flip);
+            for (cv::Point2f& p : mirrored) {
+                if (c.flip != 0)
+                    p.x = kFrame.width - 1.0f - p.x;
+                if (c.flip != 1)
+                    p.y = kFrame.height - 1.0f - p.y;
+            }
+        }
+        std::vector<cv::RotatedRect> all;
+        ASSERT_TRUE(DetectAll(all, frame)) << c.name;
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        ExpectCoversVisiblePart(all[0], mirrored, kFrame, c.name);
+    }
+}
+
+// How well a result R matches the visible part V of a page that runs out of
+// the picture, judged on the part of R inside the frame (beyond the frame R
+// may rightly reach past the picture): the intersection over union of that
+// part with V, and the desk it takes in (its area outside V) as a share of V.
+struct CutPageFit {
+    double iou;
+    double desk;
+};
+
+CutPageFit FitToVisiblePart(const cv::RotatedRect& found, const Quad& page, cv::Size frame)
+{
+    const std::vector<cv::Point2f> visible = VisiblePart(page, frame);
+    const std::vector<cv::Point2f> shown = ShownPart(found, frame);
+    std::vector<cv::Point2f> common;
+    const double v = cv::contourArea(visible);
+    const double r = shown.size() >= 3 ? cv::contourArea(shown) : 0.0;
+    const bool overlap = shown.size() >= 3 && cv::intersectConvexConvex(shown, visible, common, true) > 0;
+    const double both = overlap ? cv::contourArea(common) : 0.0;
+    return {both / (v + r - both), (r - both) / v};
+}
+
+TEST(DocumentDetection, PageCutByTwoOrThreeFrameEdgesGivesItsVisiblePart)
+{
+    // Pages running past two opposite edges (larger than the view), two
+    // adjacent ones (pushed across a corner) and three, straight and turned,
+    // with and without a soft shadow across the upper part of the frame, at
+    // 1080p and 12 MP, some seen by a camera leaning back (perspective). A
+    // page across the width of a landscape frame is a long strip (a receipt,
+    // a statement); the others are portrait A4.
+    //
+    // Passing: the part of the result inside the frame overlaps the visible
+    // page with an IoU of at least 0.93 and takes in desk of at most 4 % of the
+    // visible page's area. A side off by the tolerance of the other detection
+    // tests (7.5 px, a working pixel and a half) along the 2-3 sides of the
+    // page inside the frame costs 2-3 % of a visible page; a result that takes
+    // in a band of desk beside the page, or leaves part of it out, costs far
+    // more (the wide bands this guards against cost 30 % and more).
+    constexpr double kMinIou = 0.93;
+    constexpr double kMaxDesk = 0.04;
+    using E = FrameEdge;
+    struct Case {
+        std::vector<FrameEdge> edges;
+        float angle;
+        float aspect;
+        float shift;
+        bool shadow;
+        bool still;  // 12 MP, else 1080p
+        float tilt;  // perspective: how much wider the top of the view is
+    };
+    const float a4 = std::sqrt(2.0f);
+    struct Kind {
+        std::vector<FrameEdge> edges;
+        float aspect;
+        float straight;
+        float turned;
+        float shift;
+    };
+    const Kind kinds[] = {
+        {{E::Top, E::Bottom}, a4, 0.0f, 14.0f, 0.05f},
+        {{E::Left, E::Right}, 3.5f, 90.0f, 98.0f, -0.05f},
+        {{E::Top, E::Left}, a4, 0.0f, 14.0f, 0.0f},
+        {{E::Bottom, E::Right}, a4, 0.0f, -14.0f, 0.0f},
+        {{E::Top, E::Left, E::Bottom}, a4, 0.0f, 14.0f, 0.0f},
+        {{E::Left, E::Top, E::Right}, 3.5f, 90.0f, 98.0f, 0.0f},
+    };
+    std::vector<Case> cases;
+    for (const Kind& k : kinds) {
+        for (float angle : {k.straight, k.turned})
+            for (bool shadow : {false, true})
+                cases.push_back({k.edges, angle, k.aspect, k.shift, shadow, false, 0.0f});
+        cases.push_back({k.edges, k.turned, k.aspect, k.shift, true, true, 0.0f});
+        cases.push_back({k.edges, k.turned, k.aspect, k.shift, false, false, 0.05f});
+    }
+
+    for (const Case& c : cases) {
+        const cv::Size size = c.still ? cv::Size(4160, 3120) : cv::Size(1920, 1080);
+        Quad page = PageAcrossEdges(size, c.edges, c.angle, c.aspect, 0.8f * size.height, 0.06f, c.shift);
+        if (c.tilt > 0)
+            page = Tilted(page, size, c.tilt);
+        std::string what;
+        for (FrameEdge e : c.edges)
+            what += std::string(EdgeName(e)) + " ";
+        what += "edges, turned " + std::to_string(c.angle) + (c.shadow ? ", shadow" : "") +
+                (c.tilt > 0 ? ", perspective" : "") + (c.still ? ", 12 MP" : ", 1080p");
+        for (FrameEdge e : {E::Top, E::Right, E::Bottom, E::Left}) {
+            const bool cut = std::find(c.edges.begin(), c.edges.end(), e) != c.edges.end();
+            ASSERT_EQ(RunsPast(page, size, e), cut) << what << ": the scene is not cut by the " << EdgeName(e);
+        }
+        const Shadow shadow{cv::Point2f(0, 0.22f * size.height), cv::Point2f(float(size.width), 0.34f * size.height),
+                            0.4f, 0.05f * size.height};
+        const cv::Mat frame = c.shadow ? Frame(size, page, shadow) : Frame(size, page);
+        cv::RotatedRect found;
+        const bool detected = Detect(found, frame);
+        const CutPageFit fit = detected ? FitToVisiblePart(found, page, size) : CutPageFit{0.0, 0.0};
+        std::printf("  %-52s IoU %.3f  desk %.3f\n", what.c_str(), fit.iou, fit.desk);
+        EXPECT_TRUE(detected) << what;
+        EXPECT_GE(fit.iou, kMinIou) << what;
+        EXPECT_LE(fit.desk, kMaxDesk) << what;
+    }
+}
+
+TEST(DocumentDetection, WholePageBesideALightMatAcrossTheFrameIsTheDocument)
+{
+    // A lighter mat covers the left of the desk from the top of the frame to
+    // the bottom, its edge a line across the picture with the lighter side to
+    // the left, as a page larger than the view would leave; a whole page lies
+    // on the desk beside it. The page is the document, not the mat.
+    const Quad page = RotatedQuad({1150, 600}, {560, 760}, 12);
+    cv::Mat scene = Desk(kFrame, 7);
+    const std::vector<cv::Point> mat{{0, 0}, {620, 0}, {560, 1199}, {0, 1199}};
+    cv::fillConvexPoly(scene, mat, cv::Scalar(150, 160, 170), cv::LINE_AA);
+    LayPage(scene, page, 108);
+    const cv::Mat frame = Expose(scene, 8);
+    cv::RotatedRect found;
+    ASSERT_TRUE(Detect(found, frame));
+    ExpectMatches(found, Outline(page), "page beside a light mat");
 }
 
 TEST(DocumentDetection, EmptyDeskFindsNothingAndLeavesTheResultAlone)

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/formats/JpegCodec.h"
+#include "support/CraftedJpeg.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -29,9 +34,17 @@ std::string Encode(const cv::Mat& image, int xDpi = 96, int yDpi = 96, int quali
     return bytes;
 }
 
-cv::Mat Decode(const std::string& bytes)
+cv::Mat Decode(const std::string& bytes, const std::atomic<bool>* stop = nullptr)
 {
-    return DecodeJpegToMat(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return DecodeJpegToMat(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), stop);
+}
+
+// libjpeg's own progressive coding, through OpenCV's writer.
+std::string EncodeProgressive(const cv::Mat& image)
+{
+    std::vector<uchar> bytes;
+    EXPECT_TRUE(cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace
@@ -177,4 +190,59 @@ TEST(JpegCodec, WriteFailuresReturnFalseAndKeepTheOldFile)
     // A regular file where the folder should be.
     EXPECT_FALSE(SaveJpegWithDpi(image, W(dir.file("scan.jpg/inner.jpg")), 96, 96, 80));
     EXPECT_EQ(ReadFileBytes(path), "older picture");
+}
+
+TEST(JpegCodec, ScansAreBoundedAndAScanOutOfTurnIsRefused)
+{
+    using testsupport::DistinctScans;
+    using testsupport::ProgressiveArithmeticJpeg;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"libjpeg's progression, colour", EncodeProgressive(NoisyImage(200, 150, CV_8UC3)), true},
+        {"libjpeg's progression, grey", EncodeProgressive(NoisyImage(200, 150, CV_8UC1)), true},
+        {"as many scans as allowed", ProgressiveArithmeticJpeg(64, 48, DistinctScans(kMaxJpegScans)), true},
+        {"one scan more", ProgressiveArithmeticJpeg(64, 48, DistinctScans(kMaxJpegScans + 1)), false},
+        {"the same scan a thousand times", ProgressiveArithmeticJpeg(64, 48, testsupport::RepeatedScans(1000)), false},
+        {"a bit of the DC coefficient again", ProgressiveArithmeticJpeg(64, 48, {{0, 0, 0, 1}, {0, 0, 0, 0}}), false},
+        {"AC coefficients before the DC one", ProgressiveArithmeticJpeg(64, 48, {{1, 63, 0, 0}, {0, 0, 0, 0}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Decode(c.bytes).empty(), !c.decodes);
+        std::string error;
+        EXPECT_EQ(DecodeJpegPicture(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), &error)
+                      .empty(),
+                  !c.decodes);
+        EXPECT_EQ(error.empty(), c.decodes) << error;
+    }
+}
+
+TEST(JpegCodec, AStopSignalEndsADecodeInProgress)
+{
+    const std::string good = Encode(NoisyImage(200, 150, CV_8UC3));
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(Decode(good, &stop).empty());
+    stop = false;
+    EXPECT_FALSE(Decode(good, &stop).empty());
+
+    // Scans over 64 megapixels, within the limits: a second or more of work.
+    const std::string heavy =
+        testsupport::ProgressiveArithmeticJpeg(8000, 8000, testsupport::DistinctScans(24));
+    cv::Mat result(1, 1, CV_8UC1);
+    std::chrono::steady_clock::time_point ended;
+    std::thread decoder([&] {
+        result = Decode(heavy, &stop);
+        ended = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto signalled = std::chrono::steady_clock::now();
+    stop = true;
+    decoder.join();
+    EXPECT_TRUE(result.empty()) << "the decode ran to its end";
+    // Soon, even on a busy machine: the signal is seen between rows.
+    EXPECT_LT(ended - signalled, std::chrono::seconds(5));
 }

@@ -8,16 +8,23 @@
 #include <QImage>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <png.h>
+#include <tiffio.h>
 
 #include "imaging/ImagingTestSupport.h"
+#include "imaging/PictureFixtures.h"
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PdfWriter.h"
 #include "imaging/formats/PictureReader.h"
+#include "support/CraftedJpeg.h"
 #include "support/GifFile.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
+using testsupport::JpegScan;
+using testsupport::GifLayout;
 using testsupport::MakeGif;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
@@ -191,6 +198,20 @@ std::string WithOrientation(const std::string& jpeg, int orientation)
     return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
+// Bytes that differ from row to row and sample to sample.
+unsigned char NoiseByte(int y, size_t i)
+{
+    return static_cast<unsigned char>((y * 131 + static_cast<int>(i) * 71 + (static_cast<int>(i) * y) % 13) & 0xFF);
+}
+
+RowMaker NoiseRows(size_t rowBytes)
+{
+    return [rowBytes](int y, unsigned char* row) {
+        for (size_t i = 0; i < rowBytes; ++i)
+            row[i] = NoiseByte(y, i);
+    };
+}
+
 } // namespace
 
 TEST(PictureReader, ReadsWhatOpenCvReadsAsOpenCvReadsIt)
@@ -228,7 +249,7 @@ TEST(PictureReader, ReadsWhatOpenCvReadsAsOpenCvReadsIt)
          [](auto& p) { ASSERT_EQ(SaveImageFile(NoisyImage(41, 23, CV_8UC3), W(p), 2, 200, 200, 80), 0); }, 0},
         {"photo.jpg", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC3)); }, 0},
         {"grey.jpg", [](auto& p) { WriteWithOpenCv(p, NoisyImage(41, 23, CV_8UC1)); }, 0},
-        // Our decoder leaves CMYK to Qt.
+        // CMYK stored inverted, as Adobe's programs write it.
         {"cmyk.jpg", [](auto& p) { WriteFileBytes(p, MakeCmykJpeg(40, 30)); }, 2},
         // The kind comes from the content, not the name.
         {"png-named.jpg", [](auto& p) { WriteWithOpenCv(p + ".png", NoisyImage(41, 23, CV_8UC3));
@@ -403,13 +424,29 @@ TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
     PutLe(tiff, 0, 4);
     tiff += std::string(200 - tiff.size() + 64, '\x55');
 
-    std::string gif = MakeGif(4, 2, {}, std::vector<std::uint8_t>(8, 0));
-    for (size_t at : {6, 30}) { // the screen and the frame
-        gif[at] = static_cast<char>(kWide & 0xFF);
-        gif[at + 1] = static_cast<char>(kWide >> 8);
-        gif[at + 2] = static_cast<char>(kHigh & 0xFF);
-        gif[at + 3] = static_cast<char>(kHigh >> 8);
-    }
+    // GIF: the screen and the frame, or the frame alone on a small screen.
+    auto gif = [&](std::initializer_list<size_t> sizesAt) {
+        std::string g = MakeGif(4, 2, {}, std::vector<std::uint8_t>(8, 0));
+        for (size_t at : sizesAt) {
+            g[at] = static_cast<char>(kWide & 0xFF);
+            g[at + 1] = static_cast<char>(kWide >> 8);
+            g[at + 2] = static_cast<char>(kHigh & 0xFF);
+            g[at + 3] = static_cast<char>(kHigh >> 8);
+        }
+        return g;
+    };
+
+    // A core (OS/2) header stored top-down, which Qt's reader cannot size.
+    std::string coreBmp = "BM";
+    PutLe(coreBmp, 27, 4);
+    PutLe(coreBmp, 0, 4);
+    PutLe(coreBmp, 26, 4);
+    PutLe(coreBmp, 12, 4);
+    PutLe(coreBmp, kWide, 2);
+    PutLe(coreBmp, static_cast<std::uint16_t>(-static_cast<int>(kHigh)), 2);
+    PutLe(coreBmp, 1, 2);
+    PutLe(coreBmp, 24, 2);
+    coreBmp += '\0';
 
     struct Case {
         const char* file;
@@ -422,7 +459,10 @@ TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
         {"huge-rle.bmp", bmp(8, 1)},
         {"huge.tif", tiff},
         {"huge.ras", SunRaster(static_cast<int>(kWide), static_cast<int>(kHigh), 24, 1, "", std::string(64, '\0'))},
-        {"huge.gif", gif},
+        {"huge.gif", gif({6, 30})},
+        {"huge-frame.gif", gif({30})},
+        {"huge-core.bmp", coreBmp},
+        {"huge.pgm", "P5 16000 8000 255\n" + std::string(64, '\0')},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -449,6 +489,10 @@ TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
     const std::string ras = ReadFileBytes(dir.file("whole.ras"));
     const std::string tif = ReadFileBytes(dir.file("whole.tif"));
     const std::string png = ReadFileBytes(dir.file("whole.png"));
+    std::vector<std::uint8_t> indices(60 * 40);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i * 7 % 4);
+    const std::string gif = MakeGif(60, 40, {}, indices);
     std::string badMap = SunRaster(13, 5, 8, 1, ColourMap(256), SunRows(13, 5, 1));
     badMap[31] = 5; // a map size that is no multiple of three
 
@@ -465,6 +509,10 @@ TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
         {"cut.png", png.substr(0, png.size() / 2), ""},
         {"empty.png", "", ""},
         {"garbage.jpg", std::string(300, '\x11'), ""},
+        {"cut.gif", gif.substr(0, gif.size() / 2), "GIF"},
+        {"short.pgm", "P5 40 30 255\n" + std::string(100, '\x40'), "cut short"},
+        {"picture.xpm", "/* XPM */\nstatic char* p[] = {\"1 1 1 1\", \"a c #000000\", \"a\"};\n",
+         "not a kind of picture read here"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -475,4 +523,203 @@ TEST(PictureReader, DamagedFilesGiveNothingAndSayWhy)
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_TRUE(ReadPictureFile(dir.str(), &error).empty());
     EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+}
+
+TEST(PictureReader, TiffLayoutsReadAsLibtiffsOwnReaderReadsThem)
+{
+    // Colour maps: 16-bit entries, and the 8-bit ones some writers store.
+    std::vector<std::uint16_t> map16, map8;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 256; ++i) {
+            map16.push_back(static_cast<std::uint16_t>((i * (channel + 5) * 977) & 0xFFFF));
+            map8.push_back(static_cast<std::uint16_t>((i * (channel + 2) * 37) & 0xFF));
+        }
+    std::vector<std::uint16_t> map4;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 16; ++i)
+            map4.push_back(static_cast<std::uint16_t>(i * 4000 + channel * 999));
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        int channels;
+        double tolerance; // 16-bit samples are rounded to 8 bits
+    };
+    auto spec = [](int bits, int samples, int photometric, int compression) {
+        TiffSpec t;
+        t.width = 45;
+        t.height = 37;
+        t.bits = bits;
+        t.samples = samples;
+        t.photometric = photometric;
+        t.compression = compression;
+        return t;
+    };
+    auto with = [](TiffSpec t, auto change) {
+        change(t);
+        return t;
+    };
+    const Case cases[] = {
+        {"grey, deflate, strips of 7 rows",
+         with(spec(8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE), [](TiffSpec& t) { t.rowsPerStrip = 7; }),
+         1, 0},
+        {"grey, 16-bit", spec(16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), 1, 1},
+        {"grey, 4-bit, white is zero", spec(4, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_LZW), 1, 0},
+        {"bilevel, Group 4, white is zero", spec(1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4), 1, 0},
+        {"grey with alpha",
+         with(spec(8, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), [](TiffSpec& t) { t.extraSamples = 1; }), 3, 0},
+        {"RGB, LZW, tiles of 16", with(spec(8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW), [](TiffSpec& t) { t.tileSide = 16; }),
+         3, 0},
+        {"grey, tiles of 32", with(spec(8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), [](TiffSpec& t) { t.tileSide = 32; }),
+         1, 0},
+        {"RGB, 16-bit", spec(16, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE), 3, 1},
+        {"palette, 16-bit map", with(spec(8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_NONE), [&](TiffSpec& t) { t.colourMap = map16; }),
+         3, 0},
+        {"palette, 8-bit map", with(spec(8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_NONE), [&](TiffSpec& t) { t.colourMap = map8; }),
+         3, 0},
+        {"palette, 4-bit", with(spec(4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_PACKBITS), [&](TiffSpec& t) { t.colourMap = map4; }),
+         3, 0},
+        {"YCbCr, JPEG", with(spec(8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG), [](TiffSpec& t) { t.rowsPerStrip = 16; }),
+         3, 0},
+        {"RGB in separate planes",
+         with(spec(8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE), [](TiffSpec& t) { t.planar = PLANARCONFIG_SEPARATE; }), 3, 0},
+        {"CMYK", spec(8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW), 3, 0},
+        {"stored bottom-up", with(spec(8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE), [](TiffSpec& t) { t.orientation = 4; }),
+         3, 0},
+        {"stored mirrored", with(spec(8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), [](TiffSpec& t) { t.orientation = 2; }),
+         1, 0},
+        {"stored turned, read as its twin",
+         with(spec(8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE), [](TiffSpec& t) { t.orientation = 7; }), 3, 0},
+        {"stored bottom-up, through the RGBA reader in several bands",
+         with(spec(8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW),
+              [](TiffSpec& t) {
+                  t.width = t.height = 2100;
+                  t.orientation = 3;
+                  t.rowsPerStrip = 64;
+              }),
+         3, 0},
+    };
+    TempDir dir;
+    const std::string path = dir.file("page.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rowSamples = c.spec.planar == PLANARCONFIG_SEPARATE ? 1 : c.spec.samples;
+        const size_t rowBytes = (static_cast<size_t>(c.spec.width) * rowSamples * c.spec.bits + 7) / 8;
+        ASSERT_TRUE(WriteTiff(path, c.spec, NoiseRows(rowBytes)));
+        const std::vector<TiffPage> pages = ReadTiffPages(path);
+        ASSERT_EQ(pages.size(), 1u);
+        cv::Mat want = pages[0].pixels;
+        if (c.channels == 1)
+            cv::extractChannel(want, want, 2);
+        std::string error = "untouched";
+        ExpectSamePicture(ReadPictureFile(path, &error), want, c.tolerance);
+        EXPECT_EQ(error, "untouched");
+    }
+}
+
+TEST(PictureReader, PngLayoutsReadAsOpenCvReadsThem)
+{
+    const std::vector<std::array<std::uint8_t, 3>> colours = {{200, 30, 10}, {0, 90, 250}, {20, 220, 40}, {9, 9, 9}};
+    const std::vector<std::array<std::uint8_t, 3>> greys = {{0, 0, 0}, {80, 80, 80}, {160, 160, 160}, {255, 255, 255}};
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        int channels;
+        double tolerance; // 16-bit samples are rounded, not cut, to 8 bits
+    };
+    auto spec = [](int bits, int colourType, bool interlaced, std::vector<std::array<std::uint8_t, 3>> palette = {}) {
+        PngSpec p;
+        p.width = 43;
+        p.height = 29;
+        p.bitDepth = bits;
+        p.colourType = colourType;
+        p.interlaced = interlaced;
+        p.palette = std::move(palette);
+        return p;
+    };
+    const Case cases[] = {
+        {"colour, interlaced", spec(8, PNG_COLOR_TYPE_RGB, true), 3, 0},
+        {"colour with alpha, 16-bit, interlaced", spec(16, PNG_COLOR_TYPE_RGB_ALPHA, true), 3, 1},
+        {"grey, 2-bit, interlaced", spec(2, PNG_COLOR_TYPE_GRAY, true), 1, 0},
+        {"grey with alpha, 16-bit", spec(16, PNG_COLOR_TYPE_GRAY_ALPHA, false), 1, 1},
+        {"palette of colours, 2-bit, interlaced", spec(2, PNG_COLOR_TYPE_PALETTE, true, colours), 3, 0},
+        {"palette of greys", spec(8, PNG_COLOR_TYPE_PALETTE, false, greys), 1, 0},
+    };
+    TempDir dir;
+    const std::string path = dir.file("picture.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int samples = c.spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                            : c.spec.colourType == PNG_COLOR_TYPE_RGB     ? 3
+                            : c.spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                           : 1;
+        const size_t rowBytes = (static_cast<size_t>(c.spec.width) * samples * c.spec.bitDepth + 7) / 8;
+        RowMaker rows = NoiseRows(rowBytes);
+        if (c.spec.colourType == PNG_COLOR_TYPE_PALETTE && c.spec.bitDepth == 8)
+            rows = [rowBytes](int y, unsigned char* row) {
+                for (size_t i = 0; i < rowBytes; ++i)
+                    row[i] = NoiseByte(y, i) % 4;
+            };
+        ASSERT_TRUE(WritePng(path, c.spec, rows));
+        const cv::Mat want = cv::imread(path, c.channels == 1 ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR);
+        std::string error = "untouched";
+        ExpectSamePicture(ReadPictureFile(path, &error), want, c.tolerance);
+        EXPECT_EQ(error, "untouched");
+    }
+}
+
+TEST(PictureReader, GifFramesSitOnTheirScreenAsQtDrawsThem)
+{
+    const std::array<std::array<std::uint8_t, 3>, 4> palette{{{250, 0, 0}, {0, 0, 250}, {0, 200, 0}, {9, 9, 9}}};
+    constexpr int w = 13, h = 11;
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            indices.push_back(static_cast<std::uint8_t>((x * 3 + y * 5 + x * y) % 4));
+    struct Case {
+        const char* name;
+        GifLayout layout;
+    };
+    const Case cases[] = {
+        {"interlaced", {0, 0, 0, 0, true, -1, false}},
+        {"on a larger screen, with a hole", {30, 20, 9, 4, false, 2, false}},
+        {"its own palette, running past the screen", {17, 15, 8, 6, false, -1, true}},
+    };
+    TempDir dir;
+    const std::string path = dir.file("picture.gif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, MakeGif(w, h, palette, indices, c.layout));
+        // Qt draws what the frame leaves as transparent black; the program keeps no transparency.
+        const QImage drawn = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(drawn.isNull());
+        cv::Mat want(drawn.height(), drawn.width(), CV_8UC3);
+        for (int y = 0; y < drawn.height(); ++y)
+            cv::cvtColor(cv::Mat(1, drawn.width(), CV_8UC3, const_cast<uchar*>(drawn.constScanLine(y))), want.row(y),
+                         cv::COLOR_RGB2BGR);
+        std::string error = "untouched";
+        ExpectSamePicture(ReadPictureFile(path, &error), want, 0);
+        EXPECT_EQ(error, "untouched");
+    }
+}
+
+TEST(PictureReader, JpegScansAreBoundedAndACutFileGivesWhatDecodes)
+{
+    TempDir dir;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(EncodeJpegToMemory(&buffer, &size, NoisyImage(64, 48, CV_8UC3), 96, 96, 90));
+    const std::string jpeg(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+
+    // As picture viewers show it: the part that came, the rest grey.
+    WriteFileBytes(dir.file("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
+    const cv::Mat cut = ReadPictureFile(dir.file("cut.jpg"));
+    ASSERT_EQ(cut.size(), cv::Size(64, 48));
+    const cv::Mat whole = DecodeJpegToMat(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    EXPECT_EQ(cv::norm(cut.row(0), whole.row(0), cv::NORM_INF), 0);
+    EXPECT_NEAR(cv::mean(cut.row(47))[0], 128, 2);
+
+    const std::vector<JpegScan> tooMany = testsupport::DistinctScans(kMaxJpegScans + 1);
+    ExpectRefused(dir, "scans.jpg", testsupport::ProgressiveArithmeticJpeg(64, 48, tooMany),
+                  "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
 }

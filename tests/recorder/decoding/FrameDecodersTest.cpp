@@ -317,3 +317,34 @@ TEST(FrameDecoders, BadYuy2ArgumentsGiveMinusOneAndTouchNothing)
         EXPECT_TRUE(out.Untouched()) << c.name;
     }
 }
+
+TEST(FrameDecoders, NothingIsWrittenPastTheCallersRows)
+{
+    // swscale's vector code stores whole blocks of pixels; narrow pictures
+    // (JPEG with its chroma at half width and height, YUY2) show it first.
+    // Guard bytes follow the rows the caller's buffer holds.
+    constexpr size_t kGuard = 256;
+    Decoder decoder;
+    for (int w = 1; w <= 64; ++w)
+        for (int h : {1, 2, 7, 16, 17}) {
+            const int stride = (w * 3 + 3) / 4 * 4;
+            const size_t rows = static_cast<size_t>(stride) * h;
+            const Bytes jpeg = EncodeJpeg(Gradient(w, h), w, h);
+            Output out(rows + kGuard);
+            out.width = out.height = 0;
+            ASSERT_EQ(DecodeJpegData(decoder.handle, jpeg.data(), static_cast<int>(jpeg.size()), out.bgr.data(),
+                                     &out.width, &out.height, &out.stride),
+                      0)
+                << w << " x " << h;
+            ASSERT_EQ(Bytes(out.bgr.begin() + static_cast<std::ptrdiff_t>(rows), out.bgr.end()), Bytes(kGuard, kUntouched))
+                << "JPEG " << w << " x " << h;
+            if (w % 2 != 0)
+                continue;
+            const Bytes yuy2(static_cast<size_t>(w) * 2 * h, 128);
+            Output fromYuy2(rows + kGuard);
+            ASSERT_EQ(DecodeYUY2Data(decoder.handle, yuy2.data(), w, h, fromYuy2.bgr.data(), &fromYuy2.stride), 0);
+            ASSERT_EQ(Bytes(fromYuy2.bgr.begin() + static_cast<std::ptrdiff_t>(rows), fromYuy2.bgr.end()),
+                      Bytes(kGuard, kUntouched))
+                << "YUY2 " << w << " x " << h;
+        }
+}

@@ -1,0 +1,373 @@
+#include "imaging/formats/TiffReader.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "imaging/formats/PictureCap.h"
+#include "platform/MemoryTuning.h"
+
+namespace {
+
+// libtiff's own buffers (a strip, a tile) stay within what the largest
+// accepted picture needs as 32-bit pixels, whatever a header states.
+constexpr tmsize_t kTiffAllocationLimit = kMaxPicturePixels * 4;
+// The RGBA reader's band: at least one strip or tile row, else about this
+// many pixels.
+constexpr long long kBandPixels = 1 << 22;
+
+int RecordTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    auto* text = static_cast<std::string*>(userData);
+    if (text->empty()) {
+        char message[512];
+        std::vsnprintf(message, sizeof message, format, args);
+        *text = std::string("TIFF: ") + (module ? module : "") + (module ? ": " : "") + message;
+    }
+    return 1; // handled: nothing goes to standard error
+}
+
+int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// The tags that decide how the page is read.
+struct Page {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t photometric = 0;
+    bool hasPhotometric = false;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t compression = COMPRESSION_NONE;
+
+    bool Grey() const
+    {
+        return samples == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    }
+};
+
+Page ReadPage(TIFF* tif)
+{
+    Page p;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &p.bits);
+    p.hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric) == 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &p.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &p.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &p.orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &p.compression);
+    return p;
+}
+
+// How rows of samples in the file become the picture's pixels.
+struct RowForm {
+    enum Model { Grey, Rgb, Palette } model = Grey;
+    int bits = 8;
+    int samples = 1; // per pixel, extra samples included
+    bool inverted = false; // min-is-white
+    int channels = 1; // of the picture
+    std::array<cv::Vec3b, 256> colours{};
+};
+
+std::uint32_t RawSample(const unsigned char* row, std::size_t index, int bits)
+{
+    if (bits == 8)
+        return row[index];
+    if (bits == 16) {
+        std::uint16_t value; // libtiff gives samples in this machine's order
+        std::memcpy(&value, row + 2 * index, 2);
+        return value;
+    }
+    const std::size_t bit = index * static_cast<std::size_t>(bits);
+    const int shift = 8 - bits - static_cast<int>(bit % 8);
+    return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+}
+
+unsigned char ToByte(std::uint32_t value, int bits)
+{
+    if (bits == 8)
+        return static_cast<unsigned char>(value);
+    if (bits == 16)
+        return static_cast<unsigned char>((value * 255 + 32767) / 65535);
+    return static_cast<unsigned char>(value * 255 / ((1u << bits) - 1));
+}
+
+// count pixels of a file row into the picture's pixels at out.
+void ConvertRow(const RowForm& form, const unsigned char* row, int count, unsigned char* out)
+{
+    const auto n = static_cast<std::size_t>(count);
+    if (form.model == RowForm::Grey && form.bits == 8 && form.samples == 1 && !form.inverted) {
+        std::memcpy(out, row, n);
+        return;
+    }
+    const auto samples = static_cast<std::size_t>(form.samples);
+    if (form.model == RowForm::Rgb && form.bits == 8) {
+        for (std::size_t x = 0; x < n; ++x, row += samples, out += 3) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+        }
+        return;
+    }
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::size_t first = x * samples;
+        switch (form.model) {
+        case RowForm::Grey: {
+            unsigned char v = ToByte(RawSample(row, first, form.bits), form.bits);
+            if (form.inverted)
+                v = static_cast<unsigned char>(255 - v);
+            if (form.channels == 1) {
+                out[x] = v;
+            } else {
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
+            }
+            break;
+        }
+        case RowForm::Rgb:
+            out[3 * x] = ToByte(RawSample(row, first + 2, form.bits), form.bits);
+            out[3 * x + 1] = ToByte(RawSample(row, first + 1, form.bits), form.bits);
+            out[3 * x + 2] = ToByte(RawSample(row, first, form.bits), form.bits);
+            break;
+        case RowForm::Palette:
+            std::memcpy(out + 3 * x, form.colours[RawSample(row, first, form.bits)].val, 3);
+            break;
+        }
+    }
+}
+
+std::uint64_t PackedBytes(std::uint64_t pixels, const RowForm& form)
+{
+    return (pixels * static_cast<std::uint64_t>(form.samples) * static_cast<std::uint64_t>(form.bits) + 7) / 8;
+}
+
+// Rows and tiles hold exactly the samples the form reads.
+bool LayoutFits(TIFF* tif, const Page& page, const RowForm& form)
+{
+    if (!TIFFIsTiled(tif))
+        return static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) == PackedBytes(page.width, form);
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    const std::uint64_t tileRow = PackedBytes(tileWidth, form);
+    return tileWidth > 0 && tileHeight > 0 && static_cast<std::uint64_t>(TIFFTileRowSize64(tif)) == tileRow &&
+           static_cast<std::uint64_t>(TIFFTileSize64(tif)) == tileRow * tileHeight;
+}
+
+bool KnownForm(TIFF* tif, Page& page, RowForm& form)
+{
+    if (page.sampleFormat != SAMPLEFORMAT_UINT || !page.hasPhotometric ||
+        (page.planar != PLANARCONFIG_CONTIG && page.samples != 1))
+        return false;
+    form.samples = page.samples;
+    form.bits = page.bits;
+    switch (page.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        if (page.bits != 1 && page.bits != 2 && page.bits != 4 && page.bits != 8 && page.bits != 16)
+            return false;
+        form.model = RowForm::Grey;
+        form.inverted = page.photometric == PHOTOMETRIC_MINISWHITE;
+        form.channels = page.Grey() ? 1 : 3;
+        return true;
+    case PHOTOMETRIC_YCBCR:
+        // JPEG-coded pages: libjpeg turns them to RGB while decoding.
+        if (page.compression != COMPRESSION_JPEG || page.bits != 8 || page.samples != 3 ||
+            !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            return false;
+        page.photometric = PHOTOMETRIC_RGB;
+        [[fallthrough]];
+    case PHOTOMETRIC_RGB:
+        if ((page.bits != 8 && page.bits != 16) || page.samples < 3)
+            return false;
+        form.model = RowForm::Rgb;
+        form.channels = 3;
+        return true;
+    case PHOTOMETRIC_PALETTE: {
+        std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (page.bits > 8 || page.samples != 1 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return false;
+        const int entries = 1 << page.bits;
+        // As libtiff's own reader: a map whose values all fit 8 bits was
+        // written with 8-bit values by mistake.
+        const bool eightBit = std::all_of(red, red + entries, [](auto v) { return v < 256; }) &&
+                              std::all_of(green, green + entries, [](auto v) { return v < 256; }) &&
+                              std::all_of(blue, blue + entries, [](auto v) { return v < 256; });
+        const auto byte = [eightBit](std::uint16_t v) { return static_cast<unsigned char>(eightBit ? v : v >> 8); };
+        for (int i = 0; i < entries; ++i)
+            form.colours[static_cast<std::size_t>(i)] = cv::Vec3b(byte(blue[i]), byte(green[i]), byte(red[i]));
+        form.model = RowForm::Palette;
+        form.channels = 3;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The usual layouts, read row by row; false for any other.
+bool DirectForm(TIFF* tif, Page& page, RowForm& form)
+{
+    return KnownForm(tif, page, form) && LayoutFits(tif, page, form);
+}
+
+bool ReadDirect(TIFF* tif, const RowForm& form, cv::Mat& image)
+{
+    const auto width = static_cast<std::uint32_t>(image.cols);
+    const auto height = static_cast<std::uint32_t>(image.rows);
+    if (!TIFFIsTiled(tif)) {
+        std::vector<unsigned char> row(static_cast<std::size_t>(PackedBytes(width, form)));
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tif, row.data(), y, 0) < 0)
+                return false;
+            ConvertRow(form, row.data(), image.cols, image.ptr<unsigned char>(static_cast<int>(y)));
+        }
+        return true;
+    }
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    const std::uint64_t tileRow = PackedBytes(tileWidth, form);
+    std::vector<unsigned char> tile(static_cast<std::size_t>(tileRow * tileHeight));
+    for (std::uint32_t top = 0; top < height; top += tileHeight)
+        for (std::uint32_t left = 0; left < width; left += tileWidth) {
+            if (TIFFReadTile(tif, tile.data(), left, top, 0, 0) < 0)
+                return false;
+            const std::uint32_t rows = std::min(tileHeight, height - top);
+            const auto columns = static_cast<int>(std::min(tileWidth, width - left));
+            for (std::uint32_t r = 0; r < rows; ++r)
+                ConvertRow(form, tile.data() + r * tileRow, columns,
+                           image.ptr<unsigned char>(static_cast<int>(top + r)) + left * form.channels);
+        }
+    return true;
+}
+
+// Any other kind, through libtiff's RGBA reader a band at a time, rows in the
+// order the file stores them.
+bool ReadThroughRgba(TIFF* tif, cv::Mat& image, std::string& why)
+{
+    char message[1024] = {};
+    TIFFRGBAImage rgba{};
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
+        why = std::string("TIFF: ") + message;
+        return false;
+    }
+    std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&rgba, TIFFRGBAImageEnd);
+    rgba.req_orientation = rgba.orientation; // no turning inside a band; done on the whole page
+    const auto width = static_cast<std::uint32_t>(image.cols);
+    const auto height = static_cast<std::uint32_t>(image.rows);
+    std::uint32_t unit = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    unit = std::clamp<std::uint32_t>(unit, 1, height);
+    const std::uint32_t band =
+        unit * std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kBandPixels / width / unit));
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * std::min(band, height));
+    for (std::uint32_t top = 0; top < height; top += band) {
+        const std::uint32_t rows = std::min(band, height - top);
+        rgba.row_offset = static_cast<int>(top);
+        rgba.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba, raster.data(), width, rows))
+            return false;
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint32_t* px = raster.data() + static_cast<std::size_t>(r) * width;
+            unsigned char* out = image.ptr<unsigned char>(static_cast<int>(top + r));
+            for (std::uint32_t x = 0; x < width; ++x, ++px) {
+                if (image.channels() == 1) {
+                    out[x] = static_cast<unsigned char>(TIFFGetR(*px));
+                    continue;
+                }
+                out[3 * x] = static_cast<unsigned char>(TIFFGetB(*px));
+                out[3 * x + 1] = static_cast<unsigned char>(TIFFGetG(*px));
+                out[3 * x + 2] = static_cast<unsigned char>(TIFFGetR(*px));
+            }
+        }
+    }
+    return true;
+}
+
+// In place, as libtiff's reader turns a page for the top-left orientation:
+// the transposed orientations (5 to 8) are read as their untransposed twins.
+void TurnUpright(cv::Mat& image, std::uint16_t orientation)
+{
+    const bool mirror = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
+                        orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const bool flip = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT ||
+                      orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.cols) * image.elemSize();
+    if (flip)
+        for (int top = 0, bottom = image.rows - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(image.ptr<unsigned char>(top), image.ptr<unsigned char>(top) + rowBytes,
+                             image.ptr<unsigned char>(bottom));
+    if (!mirror)
+        return;
+    for (int y = 0; y < image.rows; ++y) {
+        if (image.channels() == 1) {
+            std::reverse(image.ptr<unsigned char>(y), image.ptr<unsigned char>(y) + image.cols);
+        } else {
+            auto* row = image.ptr<cv::Vec3b>(y);
+            std::reverse(row, row + image.cols);
+        }
+    }
+}
+
+} // namespace
+
+cv::Mat ReadTiff(const std::string& path, std::string* error)
+{
+    auto refuse = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return cv::Mat();
+    };
+    std::string tiffError;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return refuse("TIFF: out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options, RecordTiffError, &tiffError);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreTiffWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffAllocationLimit);
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpenExt(path.c_str(), "r", options), TIFFClose);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return refuse(tiffError.empty() ? "TIFF: the file cannot be opened" : tiffError);
+
+    Page page = ReadPage(tif.get());
+    if (page.width == 0 || page.height == 0 || page.width > INT_MAX || page.height > INT_MAX)
+        return refuse("TIFF: no pixels");
+    std::string why;
+    if (!FitsPictureCap("TIFF", page.width, page.height, &why))
+        return refuse(why);
+
+    RowForm form;
+    const bool direct = DirectForm(tif.get(), page, form);
+    cv::Mat image;
+    try {
+        image.create(static_cast<int>(page.height), static_cast<int>(page.width),
+                     (direct ? form.channels == 1 : page.Grey()) ? CV_8UC1 : CV_8UC3);
+    } catch (const std::exception&) {
+        return refuse("TIFF: out of memory");
+    }
+    platform::PreferHugePages(image.data, image.step[0] * page.height);
+    const bool read = direct ? ReadDirect(tif.get(), form, image) : ReadThroughRgba(tif.get(), image, why);
+    if (!read)
+        return refuse(!tiffError.empty() ? tiffError : !why.empty() ? why : "TIFF: the page cannot be read");
+    TurnUpright(image, page.orientation);
+    return image;
+}

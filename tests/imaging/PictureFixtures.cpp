@@ -1,0 +1,129 @@
+#include "imaging/PictureFixtures.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+#include <tiffio.h>
+
+namespace imagingtest {
+namespace {
+
+// No C++ object lives across libpng's jump back.
+bool WritePngRows(png_structp png, png_infop info, FILE* file, const PngSpec* spec, const RowMaker* rows,
+                  unsigned char* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    png_set_compression_level(png, spec->level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(spec->width), static_cast<png_uint_32>(spec->height),
+                 spec->bitDepth, spec->colourType, spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (size_t i = 0; i < spec->palette.size() && i < 256; ++i)
+        palette[i] = {spec->palette[i][0], spec->palette[i][1], spec->palette[i][2]};
+    if (spec->colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, static_cast<int>(spec->palette.size()));
+    png_write_info(png, info);
+    const int passes = spec->interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < spec->height; ++y) {
+            (*rows)(y, row);
+            png_write_row(png, row);
+        }
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+bool WritePng(const std::string& path, const PngSpec& spec, const RowMaker& rows)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const int channels = spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : spec.colourType == PNG_COLOR_TYPE_RGB     ? 3
+                         : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                    : 1;
+    std::vector<unsigned char> row((static_cast<size_t>(spec.width) * channels * spec.bitDepth + 7) / 8);
+    const bool ok = info && WritePngRows(png, info, file.get(), &spec, &rows, row.data());
+    png_destroy_write_struct(&png, &info);
+    return ok;
+}
+
+bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!tif)
+        return false;
+    TIFF* t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(spec.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(spec.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(spec.bits));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(spec.samples));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(spec.photometric));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(spec.compression));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(spec.planar));
+    TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(spec.orientation));
+    if (spec.extraSamples > 0) {
+        std::vector<std::uint16_t> kinds(static_cast<size_t>(spec.extraSamples), EXTRASAMPLE_UNASSALPHA);
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(spec.extraSamples), kinds.data());
+    }
+    if (!spec.colourMap.empty()) {
+        const size_t entries = spec.colourMap.size() / 3;
+        TIFFSetField(t, TIFFTAG_COLORMAP, spec.colourMap.data(), spec.colourMap.data() + entries,
+                     spec.colourMap.data() + 2 * entries);
+    }
+    if (spec.compression == COMPRESSION_JPEG && spec.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
+    const int rowSamples = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
+    const size_t rowBytes = (static_cast<size_t>(spec.width) * rowSamples * spec.bits + 7) / 8;
+    if (spec.tileSide == 0) {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                     static_cast<std::uint32_t>(spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.height));
+        std::vector<unsigned char> row(rowBytes);
+        for (int p = 0; p < planes; ++p)
+            for (int y = 0; y < spec.height; ++y) {
+                rows(y + p * spec.height, row.data());
+                if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(p)) < 0)
+                    return false;
+            }
+        return TIFFWriteDirectory(t) == 1;
+    }
+    // Tiles of whole rows cut in pieces; the last ones run past the page.
+    const int side = spec.tileSide;
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(side));
+    TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(side));
+    const size_t pixelBits = static_cast<size_t>(rowSamples) * spec.bits;
+    const size_t tileRowBytes = (side * pixelBits + 7) / 8;
+    std::vector<unsigned char> band(rowBytes * side), tile(tileRowBytes * side);
+    for (int p = 0; p < planes; ++p)
+        for (int top = 0; top < spec.height; top += side) {
+            std::fill(band.begin(), band.end(), 0);
+            for (int r = 0; r < side && top + r < spec.height; ++r)
+                rows(top + r + p * spec.height, band.data() + r * rowBytes);
+            for (int left = 0; left < spec.width; left += side) {
+                std::fill(tile.begin(), tile.end(), 0);
+                const size_t from = left * pixelBits / 8;
+                const size_t count = std::min(tileRowBytes, rowBytes - from);
+                for (int r = 0; r < side; ++r)
+                    std::copy_n(band.begin() + static_cast<std::ptrdiff_t>(r * rowBytes + from), count,
+                                tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes));
+                if (TIFFWriteTile(t, tile.data(), static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+                                  0, static_cast<std::uint16_t>(p)) < 0)
+                    return false;
+            }
+        }
+    return TIFFWriteDirectory(t) == 1;
+}
+
+} // namespace imagingtest

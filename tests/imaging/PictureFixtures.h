@@ -1,0 +1,50 @@
+#pragma once
+// Picture files of the layouts other programs write, made with the formats'
+// own libraries (libpng, libtiff) rather than our writers, row by row so that
+// large ones cost little memory to make.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace imagingtest {
+
+// Fills the file row y (packed samples as the format stores them).
+using RowMaker = std::function<void(int y, unsigned char* row)>;
+
+struct PngSpec {
+    int width = 0;
+    int height = 0;
+    int bitDepth = 8;
+    int colourType = 2; // PNG_COLOR_TYPE_*
+    bool interlaced = false;
+    std::vector<std::array<std::uint8_t, 3>> palette; // red, green, blue
+    int level = 6;      // zlib's compression level
+};
+
+// Writes the file with libpng; rows of 16-bit samples are big-endian, as PNG
+// stores them. False when libpng refuses.
+bool WritePng(const std::string& path, const PngSpec& spec, const RowMaker& rows);
+
+struct TiffSpec {
+    int width = 0;
+    int height = 0;
+    int bits = 8;
+    int samples = 1;
+    int photometric = 1;  // PHOTOMETRIC_*
+    int compression = 1;  // COMPRESSION_*
+    int planar = 1;       // PLANARCONFIG_*
+    int orientation = 1;  // ORIENTATION_*
+    int rowsPerStrip = 0; // 0: the whole page in one strip
+    int tileSide = 0;     // tiles of this side instead of strips
+    int extraSamples = 0; // unassociated alpha
+    std::vector<std::uint16_t> colourMap; // red, then green, then blue entries
+};
+
+// Writes the file with libtiff. rows gives each row of all samples (for
+// separate planes, one plane's row: row y of plane p is asked as y + p *
+// height). False when libtiff refuses.
+bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows);
+
+} // namespace imagingtest
