@@ -17,7 +17,7 @@ constexpr double kMaxWidthPerHeight = 1.2;
 constexpr size_t kHeightRankDivisor = 8;
 // Answers asked of the classifier per candidate, whatever the caller's count,
 // so that answers the box cannot hold can give way.
-constexpr int kAnswersForTheBox = 5;
+constexpr int kAnswersForTheBox = 20;
 
 struct Segments {
     std::vector<int> starts, ends;

@@ -13,9 +13,10 @@ namespace {
 // line of Latin only the character height is an ascender's, 0.75 em).
 constexpr double kSmallMark = 0.42;
 constexpr double kCapital = 0.72;
-// Width against the character height: the character yi spans most of an em,
-// a hyphen a third.
-constexpr double kLongBar = 0.6;
+// Width against the character height: the character yi spans the whole of
+// it, a hyphen a third of an em in a Latin face and up to two thirds in the
+// Latin letters of a Chinese face.
+constexpr double kLongBar = 0.8;
 // Where in the line's rows the box's centre lies: marks above kUpper belong
 // to the top (apostrophe, grave accent), below kLower to the foot
 // (underscore).
@@ -35,6 +36,11 @@ constexpr double kNarrowestChinese = 0.45;
 // x-height (lower-case Latin letters, one or two) holds none.
 constexpr double kShortestChinese = 0.6;
 constexpr double kLargestMark = 0.6;
+// A colon or semicolon stands as tall as a lower-case letter with an
+// ascender, up to three quarters of an em, and at least about as tall as
+// its x-height: a comma's or a dot's box is lower.
+constexpr double kTallestColon = 0.85;
+constexpr double kShortestColon = 0.36;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -66,14 +72,19 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
                                                          : Ascii('O');
     if (label == kYi || label == Ascii('-') || label == Ascii('_'))
         return width >= kLongBar ? kYi : centre > kLower ? Ascii('_') : Ascii('-');
-    if (label == kComma || label == kRightQuote || label == Ascii('.'))
-        return centre < kUpper                         ? kRightQuote
+    if (label == kComma || label == kRightQuote || label == Ascii('.') || label == Ascii(','))
+        return centre < kUpper                                            ? kRightQuote
                : box.height < kDotHeight * box.width || height < kDotLine ? Ascii('.')
-                                                       : kComma;
+               : label == Ascii(',')                                      ? label
+                                                                          : kComma;
     if (label == kEnumerationComma || label == Ascii('`'))
         return centre < kUpper ? Ascii('`') : kEnumerationComma;
     static const std::string cases = "csvwxz";
     const char c = label[0];
+    // A serif face's full stop is a thin ring that the text mask opens on
+    // one side: below a lower-case letter's height it is the full stop.
+    if ((label == Ascii('c') || label == Ascii('C')) && height < kSmallMark)
+        return kFullStop;
     if (label[1] == ' ' && cases.find(char(std::tolower(static_cast<unsigned char>(c)))) != std::string::npos)
         return Ascii(height < kCapital ? char(std::tolower(static_cast<unsigned char>(c)))
                                        : char(std::toupper(static_cast<unsigned char>(c))));
@@ -89,10 +100,19 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     // of its own.
     if (lead >= 0xB0 && label != kYi)
         return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight;
-    static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, "\xA3\xBB", "\xA3\xBA",
-                                        Ascii('.'), Ascii(':'), Ascii(';')};
+    static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, Ascii('.'), Ascii(',')};
     if (std::find(std::begin(marks), std::end(marks), label) != std::end(marks))
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
+    // Brackets span a whole character's height: not a comma's or a dot's box.
+    static const std::string brackets[] = {"\xA1\xBE", "\xA1\xBF", "\xA3\xA8", "\xA3\xA9", "\xA1\xB6",
+                                           "\xA1\xB7", "\xA1\xB8", "\xA1\xB9", Ascii('('), Ascii(')'),
+                                           Ascii('['), Ascii(']'), Ascii('{'), Ascii('}')};
+    if (std::find(std::begin(brackets), std::end(brackets), label) != std::end(brackets))
+        return box.height >= kShortestChinese * line.charHeight;
+    static const std::string colons[] = {"\xA3\xBB", "\xA3\xBA", Ascii(':'), Ascii(';')};
+    if (std::find(std::begin(colons), std::end(colons), label) != std::end(colons))
+        return box.width <= kLargestMark * line.charHeight && box.height <= kTallestColon * line.charHeight &&
+               box.height >= kShortestColon * line.charHeight;
     return true;
 }
 
@@ -109,29 +129,68 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
     };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const auto digitLike = [](char c) { return c == 'l' || c == 'I' || c == '|' || c == 'o' || c == 'O'; };
-    const auto letter = [&](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 && !digitLike(c); };
-    // Until nothing changes: a run turns from the digit beside it on.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t k = 0; k < starts.size(); ++k) {
-            const char c = ascii(k);
-            const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
-            const bool inNumber = (digit(before) || digit(after)) && !letter(before) && !letter(after);
-            char read = c;
-            // A bracket beside a digit is a one unless its partner is there.
-            const bool loneBracket = (c == ']' && gbk.rfind('[', starts[k]) == std::string::npos) ||
-                                     (c == '[' && gbk.find(']', starts[k]) == std::string::npos);
-            if ((c == 'l' || c == 'I' || c == '|' || loneBracket) && inNumber)
-                read = '1';
-            else if ((c == 'o' || c == 'O') && inNumber)
-                read = '0';
-            else if (c == '0' && (letter(before) || letter(after)) && !digit(before) && !digit(after))
-                read = std::isupper(static_cast<unsigned char>(letter(after) ? after : before)) ? 'O' : 'o';
-            if (read != c) {
-                out[starts[k]] = read;
-                changed = true;
+    const auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto letter = [&](char c) { return alpha(c) && !digitLike(c); };
+    const auto lower = [&](char c) { return letter(c) && std::islower(static_cast<unsigned char>(c)) != 0; };
+    // Until nothing changes: a run turns from the character beside it on. A
+    // character turns only for a neighbour that turned before it, so the
+    // passes are bounded by the count; the bound is kept all the same.
+    const auto untilSettled = [&](const auto& readAs) {
+        bool changed = true;
+        for (size_t pass = 0; changed && pass <= starts.size(); ++pass) {
+            changed = false;
+            for (size_t k = 0; k < starts.size(); ++k) {
+                const char c = ascii(k);
+                const char read = readAs(k, c, k > 0 ? ascii(k - 1) : '\0', ascii(k + 1));
+                if (read != c) {
+                    out[starts[k]] = read;
+                    changed = true;
+                }
             }
         }
+    };
+    // Words first, so that a word's letters do not turn into digits beside
+    // a zero or one that is the word's own letter (Hell0 is Hello, not
+    // Hel10). A zero next to a letter and no digit is o (O between
+    // capitals); a one in a word (a lower-case letter beside it, or letters
+    // on both sides, and no digit) is l; beside a capital alone it stays a
+    // code's digit (A1, Q1).
+    untilSettled([&](size_t, char c, char before, char after) {
+        if (digit(before) || digit(after))
+            return c;
+        if (c == '0' && (letter(before) || letter(after))) {
+            const auto capital = [&](char x) { return !alpha(x) || std::isupper(static_cast<unsigned char>(x)); };
+            return capital(before) && capital(after) ? 'O' : 'o';
+        }
+        if (c == '1' && (lower(before) || lower(after) || (alpha(before) && alpha(after))))
+            return 'l';
+        return c;
+    });
+    // Then numbers: l, I, | and a bracket without its partner as 1, o and O
+    // as 0 next to a digit and no letter.
+    untilSettled([&](size_t k, char c, char before, char after) {
+        if (!(digit(before) || digit(after)) || letter(before) || letter(after))
+            return c;
+        const bool loneBracket = (c == ']' && gbk.rfind('[', starts[k]) == std::string::npos) ||
+                                 (c == '[' && gbk.find(']', starts[k]) == std::string::npos);
+        if (c == 'l' || c == 'I' || c == '|' || loneBracket)
+            return '1';
+        if (c == 'o' || c == 'O')
+            return '0';
+        return c;
+    });
+    // A full-width comma between two digits or two lower-case letters is the
+    // point of a number, a version or an address: a Chinese text's comma
+    // stands before Chinese.
+    std::string text;
+    text.reserve(out.size());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : out.size();
+        const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
+        const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
+        const bool point = out.compare(starts[k], end - starts[k], kComma) == 0 &&
+                           ((digit(before) && digit(after)) || (small(before) && small(after)));
+        text += point ? std::string(".") : out.substr(starts[k], end - starts[k]);
     }
-    return out;
+    return text;
 }

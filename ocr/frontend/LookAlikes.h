@@ -24,12 +24,14 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // False when no character of the label could fill the box: a Chinese
 // character in a box much narrower or lower than the line's characters (a
 // digit, Latin letters of x-height, half of a character), a small mark in
-// a box of a whole character's size. True without line metrics.
+// a box of a whole character's size, a bracket in a low box. True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
-// A region's reading (GBK) with the letters that look like digits read as
-// digits inside numbers (l, I, | and a bracket without its partner as 1, o
-// and O as 0 next to a digit and no letter), and a zero next to a letter and no digit read as the letter
-// (O beside a capital, else o): dates, phone numbers, codes and words in a
-// Chinese line.
+// A region's reading (GBK) with letters and digits that look alike read by
+// their neighbours: in a word first (a zero next to a letter as o, O between
+// capitals; a one beside a lower-case letter or between letters as l), then
+// in a number (l, I, | and a bracket without its partner as 1, o and O as 0
+// next to a digit and no letter); and a full-width comma between two digits
+// or two lower-case letters as a point. Dates, phone numbers, codes,
+// versions and words in a Chinese line.
 std::string ReadDigitsInNumbers(const std::string& gbk);

@@ -1,16 +1,18 @@
 #include "ocr/records/CmmFileOperatorImp.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
+#include <sys/mman.h>
+
 // The file is little-endian and so is every machine this is built for; the
-// elements are read straight into the record.
+// elements are used as they lie in the file.
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr size_t kReadBuffer = size_t(1) << 20;
+// Records' elements start at multiples of this in the block: a double's.
+constexpr uint64_t kElementAlignment = 8;
 
 int32_t LittleInt32(const unsigned char* bytes)
 {
@@ -29,6 +31,35 @@ std::string Decimal(unsigned __int128 value)
     return digits;
 }
 
+// A block of this many bytes, zeroed, in huge pages where the system gives
+// them: faulting tens of megabytes in 4 KiB at a time while the file is
+// copied costs several times the copy. Null when it cannot be had.
+std::shared_ptr<unsigned char[]> AllocateBlock(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (length < bytes || length > SIZE_MAX - kHugePage)
+        return nullptr;
+    // Room to start on a huge page's boundary; the slack is given back.
+    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (at + kHugePage - 1) / kHugePage * kHugePage;
+    if (start > at)
+        munmap(mapped, start - at);
+    if (const size_t tail = at + length + kHugePage - (start + length))
+        munmap(reinterpret_cast<void*>(start + length), tail);
+    auto* block = reinterpret_cast<unsigned char*>(start);
+    // Hints, both: huge pages, and all of them in at once, which costs a
+    // fraction of faulting them in one by one while the file is copied.
+    madvise(block, length, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(block, length, MADV_POPULATE_WRITE);
+#endif
+    return std::shared_ptr<unsigned char[]>(block, [length](unsigned char* p) { munmap(p, length); });
+}
+
 } // namespace
 
 CCmmFileOperatorImp::~CCmmFileOperatorImp()
@@ -38,7 +69,7 @@ CCmmFileOperatorImp::~CCmmFileOperatorImp()
 
 int CCmmFileOperatorImp::OpenWithMode(std::string path, const char* mode)
 {
-    if (m_write || m_read || !mode)
+    if (m_write || m_reading || !mode)
         return 1;
     m_write = std::fopen(path.c_str(), mode);
     return m_write ? 0 : 1;
@@ -46,26 +77,29 @@ int CCmmFileOperatorImp::OpenWithMode(std::string path, const char* mode)
 
 int CCmmFileOperatorImp::Open(std::string path, bool write)
 {
-    if (m_write || m_read)
+    if (m_write || m_reading)
         return 1;
     if (write)
         return OpenWithMode(path, "wb");
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // A template is tens of thousands of records of a few kilobytes: one
+    // read and one block for all of them, not a read and an allocation each.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
         return 1;
-    // A template is tens of thousands of records of a few kilobytes: read
-    // through a large buffer, not one system call each.
-    std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
-    if (fseeko(file, 0, SEEK_END) != 0) {
-        std::fclose(file);
+    const off_t size = ftello(file.get());
+    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0 || uint64_t(size) > SIZE_MAX)
         return 1;
+    std::shared_ptr<unsigned char[]> block;
+    if (size > 0) {
+        block = AllocateBlock(size_t(size));
+        if (!block)
+            return 1;
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+        if (std::fread(block.get(), 1, size_t(size), file.get()) != size_t(size))
+            return 1;
     }
-    const off_t size = ftello(file);
-    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        return 1;
-    }
-    m_read = file;
+    m_file = std::move(block);
+    m_reading = true;
     m_size = static_cast<uint64_t>(size);
     m_offset = m_lastOffset = 0;
     m_records = 0;
@@ -87,7 +121,7 @@ OcrRecord* CCmmFileOperatorImp::Refuse(const std::string& reason)
 OcrRecord* CCmmFileOperatorImp::ReadRecord()
 {
     m_error.clear();
-    if (!m_read) {
+    if (!m_reading) {
         m_error = "no file open for reading";
         return nullptr;
     }
@@ -96,9 +130,7 @@ OcrRecord* CCmmFileOperatorImp::ReadRecord()
         return nullptr;  // the end of the file
     if (left < 12)
         return Refuse("header cut short, " + std::to_string(left) + " bytes left");
-    unsigned char header[12];
-    if (std::fread(header, 1, sizeof header, m_read) != sizeof header)
-        return Refuse(std::string("read failed: ") + std::strerror(errno));
+    const unsigned char* header = m_file.get() + m_offset;
     const int32_t rows = LittleInt32(header);
     const int32_t cols = LittleInt32(header + 4);
     const int32_t type = LittleInt32(header + 8);
@@ -111,14 +143,16 @@ OcrRecord* CCmmFileOperatorImp::ReadRecord()
     const unsigned __int128 payload = static_cast<unsigned __int128>(count) * elementSize;
     if (payload > left - 12)
         return Refuse(Decimal(payload) + " payload bytes, " + std::to_string(left - 12) + " left");
-    OcrRecord* record = CreateRecordToFill(type, rows, cols);
-    if (!record)
-        return Refuse("cannot allocate " + Decimal(payload) + " bytes");
+    // The elements go down over the header, to a place aligned for a double;
+    // the block itself is aligned for any type.
     const size_t bytes = static_cast<size_t>(payload);
-    if (bytes != 0 && std::fread(record->data.get(), 1, bytes, m_read) != bytes) {
-        FreeRecord(&record);
-        return Refuse(std::string("read failed: ") + std::strerror(errno));
-    }
+    const uint64_t start = (m_offset + 12) / kElementAlignment * kElementAlignment;
+    unsigned char* elements = m_file.get() + start;
+    if (bytes != 0)
+        std::memmove(elements, m_file.get() + m_offset + 12, bytes);
+    OcrRecord* record = CreateRecordOver(type, rows, cols, std::shared_ptr<unsigned char[]>(m_file, elements));
+    if (!record)
+        return Refuse("cannot allocate a record");
     m_lastOffset = m_offset;
     m_offset += 12 + bytes;
     ++m_records;
@@ -142,9 +176,10 @@ int CCmmFileOperatorImp::Close()
 {
     // A write stream whose buffered tail cannot be flushed has lost data.
     const int result = m_write && std::fclose(m_write) != 0 ? 1 : 0;
-    if (m_read)
-        std::fclose(m_read);
-    m_write = m_read = nullptr;
+    m_write = nullptr;
+    // Records already read keep the block.
+    m_file.reset();
+    m_reading = false;
     return result;
 }
 

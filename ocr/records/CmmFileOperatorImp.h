@@ -9,8 +9,13 @@
 // cols, a payload beyond the rest of the file, or a type outside 1-5 with
 // more than one element; a header cut short is refused too. Only no byte left
 // is the end of the file.
+//
+// The reader reads the whole file at Open with one read into one block; each
+// record's elements are moved down within the block to the nearest multiple
+// of 8 (over its own header, already read) and the record shares the block.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "ocr/records/FileOperator.h"
@@ -36,7 +41,8 @@ private:
     OcrRecord* Refuse(const std::string& reason);
 
     FILE* m_write = nullptr;
-    FILE* m_read = nullptr;
+    bool m_reading = false;
+    std::shared_ptr<unsigned char[]> m_file;  // the whole file being read
     uint64_t m_size = 0;        // of the file being read
     uint64_t m_offset = 0;      // where the next record starts
     uint64_t m_lastOffset = 0;  // where the last record read started

@@ -34,7 +34,7 @@ size_t RecordElementSize(int type)
 
 namespace {
 
-OcrRecord* NewRecord(int type, int rows, int cols, bool zeroed)
+std::unique_ptr<OcrRecord> NewRecord(int type, int rows, int cols)
 {
     if (rows < 0 || cols < 0)
         return nullptr;
@@ -44,28 +44,32 @@ OcrRecord* NewRecord(int type, int rows, int cols, bool zeroed)
     record->type = type;
     record->rows = rows;
     record->cols = cols;
-    if (const size_t size = RecordElementSize(type)) {
-        if (record->Count() > SIZE_MAX / size)
-            return nullptr;
-        const size_t bytes = record->Count() * size;
-        record->data.reset(zeroed ? new (std::nothrow) unsigned char[bytes]()
-                                  : new (std::nothrow) unsigned char[bytes]);
-        if (!record->data)
-            return nullptr;
-    }
-    return record.release();
+    return record;
 }
 
 } // namespace
 
 OcrRecord* CreateRecord(int type, int rows, int cols)
 {
-    return NewRecord(type, rows, cols, true);
+    std::unique_ptr<OcrRecord> record = NewRecord(type, rows, cols);
+    if (!record)
+        return nullptr;
+    if (const size_t size = RecordElementSize(type)) {
+        if (record->Count() > SIZE_MAX / size)
+            return nullptr;
+        record->data.reset(new (std::nothrow) unsigned char[record->Count() * size]());
+        if (!record->data)
+            return nullptr;
+    }
+    return record.release();
 }
 
-OcrRecord* CreateRecordToFill(int type, int rows, int cols)
+OcrRecord* CreateRecordOver(int type, int rows, int cols, std::shared_ptr<unsigned char[]> elements)
 {
-    return NewRecord(type, rows, cols, false);
+    std::unique_ptr<OcrRecord> record = NewRecord(type, rows, cols);
+    if (record && RecordElementSize(type) != 0)
+        record->data = std::move(elements);
+    return record.release();
 }
 
 void FreeRecord(OcrRecord** record)

@@ -19,8 +19,10 @@ enum OcrRecordType : int32_t {
 struct OcrRecord {
     int32_t type = 0;
     // rows x cols elements in row-major order; null for a type outside 1-5.
-    // Aligned for any element type.
-    std::unique_ptr<unsigned char[]> data;
+    // Aligned for any element type. Shared, so that the records of a
+    // template can lie in the one block the reader read the file into and
+    // keep it alive between them.
+    std::shared_ptr<unsigned char[]> data;
     int32_t rows = 0;
     int32_t cols = 0;
 
@@ -39,10 +41,11 @@ size_t RecordElementSize(int type);
 // A record with these fields and, for types 1-5, rows x cols zero elements.
 // Null when rows or cols is negative or the elements cannot be allocated.
 OcrRecord* CreateRecord(int type, int rows, int cols);
-// The same with its elements left unset, for a caller that fills every one
-// at once (the template reader): a large template is then written to memory
-// once, not zeroed first.
-OcrRecord* CreateRecordToFill(int type, int rows, int cols);
+// A record whose elements are the given memory, which the record shares
+// (the template reader's block of the whole file); null elements for a type
+// outside 1-5. Null when rows or cols is negative or the record cannot be
+// allocated.
+OcrRecord* CreateRecordOver(int type, int rows, int cols, std::shared_ptr<unsigned char[]> elements);
 // Frees the record and sets *record null; nothing for a null *record.
 void FreeRecord(OcrRecord** record);
 // Null for null, else a deep copy (null when it cannot be allocated).

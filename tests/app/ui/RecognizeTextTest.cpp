@@ -2,11 +2,16 @@
 // records what it was given and ends as the test says, without a worker.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "GlyphRender.h"
 #include "MainWindowFixture.h"
+#include "foundation/StringAndFilePro.h"
+#include "ocr/frontend/DocOCR.h"
 #include "ocr/ui/OCRProgressDlg.h"
 #include "tests/imaging/DeskScene.h"
 
@@ -145,6 +150,56 @@ TEST_F(RecognizeTextTest, TheLiveViewKeepsRunningBehindTheDialog)
     EXPECT_TRUE(live);
     for (const std::string& call : doc->calls)
         EXPECT_TRUE(call != "Stop" && call != "Hide") << call;
+}
+
+// The punctuation marks of a UTF-8 text, in order.
+std::u32string Marks(const std::string& utf8)
+{
+    std::u32string marks;
+    for (const char32_t c : glyphs::Utf8ToUtf32(utf8))
+        if (c == U'，' || c == U'。' || c == U'、' || c == U'；' || c == U'：')
+            marks += c;
+    return marks;
+}
+
+TEST_F(RecognizeTextTest, AFullHdFrameOfACleanPageKeepsItsCommasAndFullStops)
+{
+    // The full template's classes (its marks and their Latin look-alikes)
+    // from the face the page is printed in.
+    if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
+        GTEST_SKIP() << "the full check template was not built";
+    glyphs::Font song;
+    std::string error;
+    ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
+    const std::string text = "春天来了，山上的花都开了。我们在学校里学习。\n"
+                             "老师说，读书要认真，写字要清楚。\n"
+                             "他每天早上七点起床，八点到公司工作。";
+    glyphs::Layout layout;
+    layout.pixelSize = 40;
+    const cv::Mat page = glyphs::RenderText(song, glyphs::Utf8ToUtf32(text), layout);
+    ASSERT_FALSE(page.empty());
+    ASSERT_LE(page.cols, 1920);
+    // The page fills the middle of a white 1920 x 1080 frame, which reaches
+    // the program as the camera sends it: a JPEG.
+    cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar::all(255));
+    cv::cvtColor(page, frame(cv::Rect((1920 - page.cols) / 2, (1080 - page.rows) / 2, page.cols, page.rows)),
+                 cv::COLOR_GRAY2BGR);
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", frame, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90}));
+    Window(cv::imdecode(jpeg, cv::IMREAD_COLOR), OCR_STATE_RECOGNIZED);
+    dlg->settings.DeviceMode = 0;
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+
+    // Read as the dialog's worker reads what it was handed.
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(handed.image.clone(), nullptr, false, gbk));
+    std::string utf8(gbk.size() * 2 + 4, '\0');
+    CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size()));
+    utf8 = utf8.c_str();
+    EXPECT_EQ(Marks(utf8), Marks(text)) << utf8;
 }
 
 } // namespace

@@ -45,22 +45,31 @@ TEST(OcrRecord, AllFiveTypesRoundTripThroughTheFile)
         EXPECT_EQ(out.WriteString("-F"), 0);
         EXPECT_EQ(out.Close(), 0);
     }
-    CCmmFileOperatorImp in;
-    ASSERT_EQ(in.Open(dir.file("t.tpl"), false), 0);
-    for (const RecordPtr& expected : records) {
-        RecordPtr r(in.ReadRecord());
-        ASSERT_TRUE(r) << in.ReadError();
-        EXPECT_EQ(r->type, expected->type);
-        EXPECT_EQ(r->rows, expected->rows);
-        EXPECT_EQ(r->cols, expected->cols);
-        EXPECT_EQ(Values(*r), Values(*expected));
-        EXPECT_EQ(bool(r->data), expected->type >= 1 && expected->type <= 5);
+    // The records share the block the reader read the file into and outlive
+    // the reader; every one's elements are aligned for a double although
+    // the six bytes of the first put the rest off in the file.
+    std::vector<RecordPtr> read;
+    {
+        CCmmFileOperatorImp in;
+        ASSERT_EQ(in.Open(dir.file("t.tpl"), false), 0);
+        for (size_t i = 0; i <= records.size(); ++i) {
+            read.emplace_back(in.ReadRecord());
+            ASSERT_TRUE(read.back()) << in.ReadError();
+        }
+        EXPECT_FALSE(in.ReadRecord());
+        EXPECT_EQ(in.ReadError(), "") << "no byte left is the clean end";
     }
-    RecordPtr tag(in.ReadRecord());
-    ASSERT_TRUE(tag);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(tag->data.get()), 2), "-F");
-    EXPECT_FALSE(in.ReadRecord());
-    EXPECT_EQ(in.ReadError(), "") << "no byte left is the clean end";
+    for (size_t i = 0; i < records.size(); ++i) {
+        const OcrRecord& r = *read[i];
+        const OcrRecord& expected = *records[i];
+        EXPECT_EQ(r.type, expected.type);
+        EXPECT_EQ(r.rows, expected.rows);
+        EXPECT_EQ(r.cols, expected.cols);
+        EXPECT_EQ(Values(r), Values(expected));
+        EXPECT_EQ(bool(r.data), expected.type >= 1 && expected.type <= 5);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(r.data.get()) % alignof(double), 0u) << i;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read.back()->data.get()), 2), "-F");
     // Little-endian on disk: the first record's rows field.
     EXPECT_EQ(ocrtest::ReadBytes(dir.file("t.tpl")).substr(0, 4), std::string("\x02\0\0\0", 4));
 }
