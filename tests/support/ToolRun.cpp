@@ -116,7 +116,10 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
             break;
         if (ended < 0)
             return cost;
-        if (std::FILE* f = std::fopen(status.c_str(), "r")) {
+        // The image first: read after the status, a status of the copy from
+        // before the exec would count as the tool's.
+        const bool execed = ReadLink("/proc/" + std::to_string(child) + "/exe") == toolImage;
+        if (std::FILE* f = execed ? std::fopen(status.c_str(), "r") : nullptr) {
             char line[256];
             long kb = 0;
             bool image = false;
@@ -124,8 +127,7 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
                 if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
                     image = true;
             std::fclose(f);
-            // Before the exec the copy of this program shows; only the tool counts.
-            if (image && ReadLink("/proc/" + std::to_string(child) + "/exe") == toolImage)
+            if (image)
                 cost.peakKilobytes = std::max(cost.peakKilobytes, kb);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
