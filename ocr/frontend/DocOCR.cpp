@@ -29,15 +29,6 @@ bool Report(OcrProgressCallback callback, double fraction, const char* message)
     return callback && callback(fraction, message) != 0;
 }
 
-cv::Mat Grey(const cv::Mat& image)
-{
-    if (image.channels() == 1)
-        return image;
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    return grey;
-}
-
 } // namespace
 
 COCREngine* LoadEngine(const char* templatePath)
@@ -169,7 +160,7 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
 void CDocOCR::FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
                               std::vector<cv::Rect>& rects) const
 {
-    grey = Grey(image);
+    grey = GreyPage(image);
     cv::Mat textMask, strokeMask;
     if (binary) {
         textMask = strokeMask = grey;
@@ -188,7 +179,7 @@ cv::Mat CDocOCR::EnhanceStrokes(cv::Mat grey, int strokeWidth)
 {
     if (grey.empty())
         return cv::Mat();
-    const cv::Mat ink = 255 - Grey(grey);
+    const cv::Mat ink = 255 - GreyPage(grey);
     const int w = std::max(strokeWidth, 1);
     // Pixels beyond the image read as 255, which drops their pair from the
     // minimum just as skipping it would.

@@ -49,15 +49,6 @@ constexpr double kMaxPreparedPixels = 60e6;
 constexpr double kCropBackgroundRank = 0.20, kCropInkRank = 0.98;
 constexpr int kMinCropSpread = 16;
 
-cv::Mat Grey(const cv::Mat& image)
-{
-    if (image.channels() == 1)
-        return image;
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    return grey;
-}
-
 // The grey levels of an 8-bit image, and the level below which a share of
 // its pixels lies.
 struct Levels {
@@ -103,7 +94,7 @@ cv::Mat EvenOutLight(const cv::Mat& image)
 {
     if (image.empty())
         return cv::Mat();
-    const cv::Mat grey = Grey(image);
+    const cv::Mat grey = GreyPage(image);
     cv::Mat small;
     cv::resize(grey, small, cv::Size(std::max(1, grey.cols / kLightShrink), std::max(1, grey.rows / kLightShrink)),
                0, 0, cv::INTER_AREA);
@@ -130,7 +121,7 @@ int EstimateTextHeight(const cv::Mat& evenGrey)
 {
     if (evenGrey.empty())
         return 0;
-    cv::Mat ink = Grey(evenGrey) < kInkLevel;
+    cv::Mat ink = GreyPage(evenGrey) < kInkLevel;
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
     const int largest = std::min(ink.rows, ink.cols) / kMaxComponentShare;
@@ -201,4 +192,13 @@ cv::Mat NormalizeCropContrast(const cv::Mat& crop)
     if (ink - background < kMinCropSpread)
         return crop.clone();
     return Stretch(crop, background, ink);
+}
+
+cv::Mat GreyPage(const cv::Mat& image)
+{
+    if (image.channels() == 1)
+        return image;
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
 }

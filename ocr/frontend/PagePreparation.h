@@ -21,6 +21,9 @@ struct PreparedPage {
 // only evened out. Grey or BGR in, 8-bit grey out; empty for empty.
 cv::Mat EvenOutLight(const cv::Mat& image);
 
+// A BGR picture as grey; a grey one as it is (shared, not copied).
+cv::Mat GreyPage(const cv::Mat& image);
+
 // The height in pixels of the page's characters on an evened-out page: a
 // high rank of the larger side of its character-like ink components, so
 // turned text measures alike. 0 when fewer than a handful are found.

@@ -10,6 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tools/probe/EditDistance.h"
+
 namespace glyphs {
 
 namespace {
@@ -480,16 +482,7 @@ ErrorCount CharacterErrors(const std::u32string& truth, const std::u32string& re
         return out;
     };
     const std::u32string a = clean(truth), b = clean(read);
-    std::vector<size_t> previous(b.size() + 1), current(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        previous[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(previous, current);
-    }
-    return {previous[b.size()], a.size()};
+    return {probe::EditDistance(a, b), a.size()};
 }
 
 } // namespace glyphs

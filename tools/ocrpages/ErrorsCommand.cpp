@@ -5,12 +5,11 @@
 #include <QFile>
 #include <QString>
 
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 #include "ProbeCommands.h"
+#include "tools/probe/EditDistance.h"
 
 namespace {
 
@@ -32,16 +31,7 @@ int CountErrors(const probe::Args& args)
     if (args.size() != 2)
         throw std::invalid_argument("TRUTH and READ are needed");
     const std::u32string a = Folded(args[0]), b = Folded(args[1]);
-    std::vector<size_t> previous(b.size() + 1), current(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        previous[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(previous, current);
-    }
-    const size_t edits = previous[b.size()];
+    const size_t edits = probe::EditDistance(a, b);
     std::printf("%zu %zu %.2f\n", edits, a.size(), a.empty() ? 0.0 : 100.0 * double(edits) / double(a.size()));
     return 0;
 }
