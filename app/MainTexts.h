@@ -3,7 +3,7 @@
 // Chinese, 1 traditional Chinese, 2 English): the texts its message boxes
 // show, the captions of its labelled controls and the tooltips of its small
 // picture buttons. The large buttons' captions are drawn into their pictures
-// (app/BitmapIds.h). Applying the texts to the window is app/ui/LanguageTexts.h.
+// (app/BitmapIds.h). Applying the texts to the window is app/ui/window/LanguageTexts.h.
 #include <array>
 #include <string>
 

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 
-#include "app/ui/LumicorDlg.h"
-#include "app/ui/MessageBoxNotifier.h"
+#include "app/ui/dialogs/MessageBoxNotifier.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "camera/ui/InstallCameraUi.h"
 #include "foundation/ui/CustomFileNameDlg.h"
 #include "platform/MemoryTuning.h"

@@ -18,7 +18,7 @@
 #include <QTimer>
 
 #include "app/ui/FakeCameras.h"
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "imaging/DeskScene.h"
 #include "platform/TextCodec.h"
 

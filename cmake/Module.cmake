@@ -1,11 +1,12 @@
-# lumicor_module(NAME [STAGES dir ...] [EXCLUDE file ...] [DEPS ...] [UI_DEPS ...])
+# lumicor_module(NAME [STAGES dir ...] [EXCLUDE file ...] [DEPS ...] [UI_DEPS ...] [UI_STAGES dir ...])
 # One static library per subsystem folder, built from every source file in it
 # and in the stage sub-folders it names, so a new file needs no edit here. A
 # folder that is not named (a loadable library's own folder, say) is never swept
 # in, nor are the EXCLUDE files (relative to the folder), which another library
-# of the folder builds. The folder's ui/ sub-folder becomes NAME_ui.
+# of the folder builds. The folder's ui/ sub-folder, with the UI_STAGES
+# folders inside it, becomes NAME_ui.
 function(lumicor_module name)
-  cmake_parse_arguments(M "" "" "STAGES;EXCLUDE;DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "STAGES;EXCLUDE;DEPS;UI_DEPS;UI_STAGES" ${ARGN})
   set(srcs)
   foreach(dir . ${M_STAGES})
     if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
@@ -30,8 +31,17 @@ function(lumicor_module name)
   endif()
   # The test program of the module picks the same stage folders under tests/.
   set_property(GLOBAL PROPERTY lumicor_stages_${name} ${M_STAGES})
-  file(GLOB ui_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
-                                      ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.qrc)
+  set(ui_srcs)
+  foreach(dir . ${M_UI_STAGES})
+    if(NOT dir STREQUAL "." AND NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ui/${dir})
+      message(FATAL_ERROR "${name}_ui: stage folder ui/${dir} is missing")
+    endif()
+    file(GLOB stage_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/${dir}/*.cpp
+                                           ${CMAKE_CURRENT_SOURCE_DIR}/ui/${dir}/*.h
+                                           ${CMAKE_CURRENT_SOURCE_DIR}/ui/${dir}/*.qrc)
+    list(APPEND ui_srcs ${stage_srcs})
+  endforeach()
+  set_property(GLOBAL PROPERTY lumicor_stages_${name}_ui ${M_UI_STAGES})
   if(ui_srcs)
     add_library(${name}_ui STATIC ${ui_srcs})
     target_link_libraries(${name}_ui PUBLIC ${name} Qt6::Widgets ${M_UI_DEPS})

@@ -36,13 +36,13 @@
 
 #include <unistd.h>
 
-#include "ProbeCommands.h"
 #include "app/CorvilController.h"
-#include "app/ui/CVideoToFile.h"
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/dialogs/CVideoToFile.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "camera/ui/InstallCameraUi.h"
 #include "imaging/ui/ThumbnailTile.h"
 #include "platform/Notifier.h"
+#include "ProbeCommands.h"
 
 namespace {
 

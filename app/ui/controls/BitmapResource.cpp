@@ -1,4 +1,4 @@
-#include "app/ui/BitmapResource.h"
+#include "app/ui/controls/BitmapResource.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/ui/DrawTextFormat.h"
+#include "app/ui/controls/DrawTextFormat.h"
 
 #include <Qt>
 

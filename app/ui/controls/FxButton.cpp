@@ -1,4 +1,4 @@
-#include "app/ui/FxButton.h"
+#include "app/ui/controls/FxButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <qdrawutil.h>
 
 #include "app/BitmapIds.h"
-#include "app/ui/BitmapResource.h"
-#include "app/ui/DrawTextFormat.h"
+#include "app/ui/controls/BitmapResource.h"
+#include "app/ui/controls/DrawTextFormat.h"
 #include "platform/Messages.h"
 
 namespace {

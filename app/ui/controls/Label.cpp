@@ -1,8 +1,8 @@
-#include "app/ui/Label.h"
+#include "app/ui/controls/Label.h"
 
 #include <QPainter>
 
-#include "app/ui/DrawTextFormat.h"
+#include "app/ui/controls/DrawTextFormat.h"
 
 CLabel::CLabel(unsigned style, QWidget* parent)
     : QLabel(parent), m_style(style), m_textColour(palette().color(QPalette::WindowText))

@@ -1,6 +1,6 @@
-#include "app/ui/MyComboBox.h"
+#include "app/ui/controls/MyComboBox.h"
 
-#include "app/ui/DialogFileName.h"
+#include "app/ui/dialogs/DialogFileName.h"
 
 int CMyComboBox::lastPrefixIndex = -1;
 

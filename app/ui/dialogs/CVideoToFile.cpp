@@ -1,13 +1,13 @@
-#include "app/ui/CVideoToFile.h"
+#include "app/ui/dialogs/CVideoToFile.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include "app/ui/Label.h"
-#include "app/ui/RecordSetting.h"
-#include "app/ui/RecordingTexts.h"
+#include "app/ui/controls/Label.h"
+#include "app/ui/dialogs/RecordingTexts.h"
+#include "app/ui/dialogs/RecordSetting.h"
 #include "imaging/ui/DialogLayout.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"

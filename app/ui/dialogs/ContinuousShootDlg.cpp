@@ -1,4 +1,4 @@
-#include "app/ui/ContinuousShootDlg.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,8 @@
 
 #include "app/CameraSeams.h"
 #include "app/InspectPass.h"
-#include "app/ui/DataExchange.h"
-#include "app/ui/Label.h"
+#include "app/ui/controls/Label.h"
+#include "app/ui/settings/DataExchange.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ui/DialogFileName.h"
+#include "app/ui/dialogs/DialogFileName.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/ui/MessageBoxNotifier.h"
+#include "app/ui/dialogs/MessageBoxNotifier.h"
 
 #include <QApplication>
 #include <QMessageBox>

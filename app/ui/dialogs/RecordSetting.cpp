@@ -1,4 +1,4 @@
-#include "app/ui/RecordSetting.h"
+#include "app/ui/dialogs/RecordSetting.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "app/RecordEngine.h"
-#include "app/ui/DataExchange.h"
-#include "app/ui/RecordingTexts.h"
+#include "app/ui/dialogs/RecordingTexts.h"
+#include "app/ui/settings/DataExchange.h"
 #include "imaging/ui/DialogLayout.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/RecordingTexts.h"
+#include "app/ui/dialogs/RecordingTexts.h"
 
 namespace {
 

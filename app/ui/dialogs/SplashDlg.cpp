@@ -1,4 +1,4 @@
-#include "app/ui/SplashDlg.h"
+#include "app/ui/dialogs/SplashDlg.h"
 
 #include <QGuiApplication>
 #include <QPainter>

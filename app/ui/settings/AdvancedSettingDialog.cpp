@@ -1,4 +1,4 @@
-#include "app/ui/AdvancedSettingDialog.h"
+#include "app/ui/settings/AdvancedSettingDialog.h"
 
 #include <cstdio>
 
@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/MainTexts.h"
-#include "app/ui/DataExchange.h"
-#include "app/ui/DynDialogEx.h"
+#include "app/ui/settings/DataExchange.h"
+#include "app/ui/settings/DynDialogEx.h"
 #include "foundation/CaptureNames.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"

@@ -4,7 +4,7 @@
 // outputs, the speck size and keeping single images. It also shows, and
 // passes through unchanged, the language, English recognition, orientation
 // detection, the extra information and the second trim.
-#include "app/ui/SettingsPage.h"
+#include "app/ui/settings/SettingsPage.h"
 
 class CAdvancedSettingDialog : public QWidget, public ISettingsPage {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/ui/DataExchange.h"
+#include "app/ui/settings/DataExchange.h"
 
 #include <cerrno>
 #include <cmath>

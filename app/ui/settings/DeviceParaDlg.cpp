@@ -1,4 +1,4 @@
-#include "app/ui/DeviceParaDlg.h"
+#include "app/ui/settings/DeviceParaDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/ui/DataExchange.h"
+#include "app/ui/settings/DataExchange.h"
 
 namespace {
 

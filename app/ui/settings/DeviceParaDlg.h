@@ -3,7 +3,7 @@
 // the document camera's high-speed mode (one check for the MJPG stream and
 // the still capture together), picture in picture and the camera's middle
 // key.
-#include "app/ui/SettingsPage.h"
+#include "app/ui/settings/SettingsPage.h"
 
 class CDeviceParaDlg : public QWidget, public ISettingsPage {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/ui/DynDialogEx.h"
+#include "app/ui/settings/DynDialogEx.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
-#include "app/ui/DataExchange.h"
+#include "app/ui/settings/DataExchange.h"
 #include "imaging/ui/DialogLayout.h"
 
 namespace {

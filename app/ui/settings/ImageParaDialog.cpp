@@ -1,4 +1,4 @@
-#include "app/ui/ImageParaDialog.h"
+#include "app/ui/settings/ImageParaDialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 
 #include "app/CameraSeams.h"
 #include "app/SystemVideoDevice.h"
-#include "app/ui/DataExchange.h"
+#include "app/ui/settings/DataExchange.h"
 #include "platform/Notifier.h"
 
 namespace {

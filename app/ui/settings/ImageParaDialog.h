@@ -5,7 +5,7 @@
 // window to measure the DPI on a card (the result reaches REFDPI there).
 #include <string>
 
-#include "app/ui/SettingsPage.h"
+#include "app/ui/settings/SettingsPage.h"
 
 class CImageParaDialog : public QWidget, public ISettingsPage {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/ui/SettingsPage.h"
+#include "app/ui/settings/SettingsPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/ui/SystemInfoDialog.h"
+#include "app/ui/settings/SystemInfoDialog.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -6,10 +6,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/AdvancedSettingDialog.h"
-#include "app/ui/DeviceParaDlg.h"
-#include "app/ui/ImageParaDialog.h"
-#include "app/ui/WaterMarkDialog.h"
+#include "app/ui/settings/AdvancedSettingDialog.h"
+#include "app/ui/settings/DeviceParaDlg.h"
+#include "app/ui/settings/ImageParaDialog.h"
+#include "app/ui/settings/WaterMarkDialog.h"
 #include "imaging/ui/DialogLayout.h"
 #include "platform/WinTypes.h"
 

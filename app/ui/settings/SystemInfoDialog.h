@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "app/ui/SettingsPage.h"
+#include "app/ui/settings/SettingsPage.h"
 
 class CAdvancedSettingDialog;
 class CDeviceParaDlg;

@@ -1,4 +1,4 @@
-#include "app/ui/WaterMarkDialog.h"
+#include "app/ui/settings/WaterMarkDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/ui/DataExchange.h"
+#include "app/ui/settings/DataExchange.h"
 #include "platform/Notifier.h"
 
 namespace {

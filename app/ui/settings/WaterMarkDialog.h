@@ -4,7 +4,7 @@
 // The only page that refuses on its own account: a custom watermark needs a
 // text. Position and colour are chosen from their lists, never typed, and
 // the size is at least 1, so what it saves always stamps.
-#include "app/ui/SettingsPage.h"
+#include "app/ui/settings/SettingsPage.h"
 
 class QPlainTextEdit;
 

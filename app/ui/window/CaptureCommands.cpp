@@ -1,6 +1,6 @@
 // The capture commands: capture, capture to PDF, copy-print, the keys and
 // messages that ask for them, and the queue and worker they run through.
-#include "app/ui/CaptureCommands.h"
+#include "app/ui/window/CaptureCommands.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +24,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/CaptureGrab.h"
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "camera/CameraMessages.h"
 #include "foundation/CaptureNames.h"
 #include "imaging/CaptureJob.h"

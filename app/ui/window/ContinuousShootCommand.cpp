@@ -1,7 +1,7 @@
 // The continuous-shooting command: opens the dialog on the display mode's
 // camera and closes it before the controllers go.
-#include "app/ui/ContinuousShootDlg.h"
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 
 void CLumicorDlg::OnBnClickedContinuousShoot()
 {

@@ -2,7 +2,7 @@
 // A mode routine may run again while its mode stands (after every resize):
 // it stops nothing it shows, places the displays again and runs the cameras
 // again, which a running camera answers at once.
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 
 #include "foundation/CaptureNames.h"
 

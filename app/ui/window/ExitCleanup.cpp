@@ -2,7 +2,7 @@
 // still run; then the continuous-shooting dialog (its thread joined), the
 // controllers and the child windows go; then the teaching assistant hears
 // that the program exits.
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "foundation/SettingsFile.h"
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"

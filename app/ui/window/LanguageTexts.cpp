@@ -1,4 +1,4 @@
-#include "app/ui/LanguageTexts.h"
+#include "app/ui/window/LanguageTexts.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 
 #include "app/BitmapIds.h"
 #include "app/MainTexts.h"
-#include "app/ui/FxButton.h"
+#include "app/ui/controls/FxButton.h"
 
 namespace {
 

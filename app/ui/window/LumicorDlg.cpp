@@ -1,4 +1,4 @@
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 
 #include <cstdio>
 
@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 
 #include "app/BitmapIds.h"
-#include "app/ui/BitmapResource.h"
-#include "app/ui/ContinuousShootDlg.h"
-#include "app/ui/DataExchange.h"
-#include "app/ui/FxButton.h"
-#include "app/ui/MyComboBox.h"
-#include "app/ui/QtTranslations.h"
-#include "app/ui/SplashDlg.h"
+#include "app/ui/controls/BitmapResource.h"
+#include "app/ui/controls/FxButton.h"
+#include "app/ui/controls/MyComboBox.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"
+#include "app/ui/dialogs/SplashDlg.h"
+#include "app/ui/settings/DataExchange.h"
+#include "app/ui/window/QtTranslations.h"
 #include "camera/CameraMessages.h"
 #include "camera/discovery/DeviceMonitor.h"
 #include "foundation/SettingsFile.h"

@@ -29,8 +29,8 @@
 
 #include "app/CameraSeams.h"
 #include "app/MainTexts.h"
-#include "app/ui/ContinuousShootDlg.h"  // WM_CONTINUOUS_SHOOT
-#include "app/ui/SettingsPage.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"  // WM_CONTINUOUS_SHOOT
+#include "app/ui/settings/SettingsPage.h"
 #include "foundation/SettingsRecord.h"
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"

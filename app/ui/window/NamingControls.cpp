@@ -3,8 +3,8 @@
 // INDEX follows as it is typed.
 #include <QLineEdit>
 
-#include "app/ui/LumicorDlg.h"
-#include "app/ui/MyComboBox.h"
+#include "app/ui/controls/MyComboBox.h"
+#include "app/ui/window/LumicorDlg.h"
 
 void CLumicorDlg::SetNamingType(int type)
 {

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/FrameChecks.h"
 #include "ocr/frontend/TextOrientationDetector.h"

@@ -1,7 +1,7 @@
 // The output-mode boxes (merge, one PDF, multi-page TIFF) and the barcode
 // box, which exclude each other, and the ends of the merge dialog and the
 // multi-page panel. Unchecking a box from here runs no handler.
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"
 #include "platform/Notifier.h"

@@ -1,4 +1,4 @@
-#include "app/ui/QtTranslations.h"
+#include "app/ui/window/QtTranslations.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // text document through the OCR progress dialog.
 #include <opencv2/imgproc.hpp>
 
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "foundation/CaptureNames.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/Pipelines.h"

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QTemporaryFile>
 
-#include "app/ui/CVideoToFile.h"
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/dialogs/CVideoToFile.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "foundation/CaptureNames.h"
 #include "imaging/formats/JpegCodec.h"
 #include "platform/Folders.h"

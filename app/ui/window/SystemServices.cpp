@@ -1,6 +1,6 @@
 #include "app/CorvilController.h"
 #include "app/SystemVideoDevice.h"
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "foundation/FileHelpers.h"
 #include "platform/TextCodec.h"
 

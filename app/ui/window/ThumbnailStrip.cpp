@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "imaging/ui/FileOpener.h"
 #include "imaging/ui/ThumbnailTile.h"
 #include "platform/Messages.h"

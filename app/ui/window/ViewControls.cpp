@@ -5,7 +5,7 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "app/ui/LumicorDlg.h"
+#include "app/ui/window/LumicorDlg.h"
 #include "camera/VideoBaseClass.h"
 #include "imaging/ui/ShowImageDlg.h"
 #include "platform/Notifier.h"

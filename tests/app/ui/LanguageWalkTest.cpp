@@ -31,19 +31,19 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "app/ui/dialogs/ContinuousShootDlg.h"
+#include "app/ui/dialogs/CVideoToFile.h"
+#include "app/ui/dialogs/DialogFileName.h"
+#include "app/ui/dialogs/RecordSetting.h"
+#include "app/ui/settings/AdvancedSettingDialog.h"
+#include "app/ui/settings/SystemInfoDialog.h"
+#include "app/ui/window/QtTranslations.h"
 #include "FakeCameras.h"
-#include "MainWindowFixture.h"
-#include "app/ui/AdvancedSettingDialog.h"
-#include "app/ui/CVideoToFile.h"
-#include "app/ui/ContinuousShootDlg.h"
-#include "app/ui/DialogFileName.h"
-#include "app/ui/QtTranslations.h"
-#include "app/ui/RecordSetting.h"
-#include "app/ui/SystemInfoDialog.h"
 #include "foundation/ui/CustomFileNameDlg.h"
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/PrintDialog.h"
 #include "imaging/ui/ShowImageDlg.h"
+#include "MainWindowFixture.h"
 #include "ocr/ui/OCRProgressDlg.h"
 #include "support/RecordingNotifier.h"
 

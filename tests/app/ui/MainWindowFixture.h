@@ -12,8 +12,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "app/ui/window/LumicorDlg.h"
 #include "FakeCameras.h"
-#include "app/ui/LumicorDlg.h"
 #include "foundation/FileHelpers.h"
 #include "support/FakeLocalWindow.h"
 #include "support/RecordingNotifier.h"

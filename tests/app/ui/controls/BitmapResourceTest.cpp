@@ -3,8 +3,8 @@
 #include <set>
 
 #include "app/BitmapIds.h"
-#include "app/ui/BitmapResource.h"
-#include "app/ui/FxButton.h"
+#include "app/ui/controls/BitmapResource.h"
+#include "app/ui/controls/FxButton.h"
 
 TEST(BitmapResource, EveryPictureIdIsThereOnTheFaceWithoutBlack)
 {

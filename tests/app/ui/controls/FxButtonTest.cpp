@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
-#include "app/ui/FxButton.h"
+#include "app/ui/controls/FxButton.h"
 
 namespace {
 

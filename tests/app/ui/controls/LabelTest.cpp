@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "app/ui/DrawTextFormat.h"
-#include "app/ui/Label.h"
+#include "app/ui/controls/DrawTextFormat.h"
+#include "app/ui/controls/Label.h"
 
 namespace {
 

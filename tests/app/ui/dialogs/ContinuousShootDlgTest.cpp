@@ -15,9 +15,9 @@
 #include <QRadioButton>
 #include <QWidget>
 
-#include "FakeCameras.h"
-#include "app/ui/ContinuousShootDlg.h"
-#include "app/ui/Label.h"
+#include "app/ui/controls/Label.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"
+#include "app/ui/FakeCameras.h"
 #include "imaging/DeskScene.h"
 #include "platform/Messages.h"
 #include "support/EventPump.h"

@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/ui/MessageBoxNotifier.h"
+#include "app/ui/dialogs/MessageBoxNotifier.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "FakeCameras.h"
-#include "app/ui/CVideoToFile.h"
-#include "app/ui/Label.h"
-#include "app/ui/RecordSetting.h"
+#include "app/ui/controls/Label.h"
+#include "app/ui/dialogs/CVideoToFile.h"
+#include "app/ui/dialogs/RecordSetting.h"
+#include "app/ui/FakeCameras.h"
 #include "platform/Clock.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempDir.h"

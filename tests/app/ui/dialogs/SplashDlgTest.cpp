@@ -4,7 +4,7 @@
 #include <QScreen>
 
 #include "app/BrandInfo.h"
-#include "app/ui/SplashDlg.h"
+#include "app/ui/dialogs/SplashDlg.h"
 
 TEST(SplashDlg, CentredOnThePrimaryScreenAtThePicturesSize)
 {

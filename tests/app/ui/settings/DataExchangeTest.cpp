@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
-#include "app/ui/DataExchange.h"
+#include "app/ui/settings/DataExchange.h"
 #include "support/RecordingNotifier.h"
 
 namespace {

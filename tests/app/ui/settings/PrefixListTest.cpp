@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/ui/DialogFileName.h"
-#include "app/ui/MyComboBox.h"
+#include "app/ui/controls/MyComboBox.h"
+#include "app/ui/dialogs/DialogFileName.h"
 #include "foundation/SettingsEnv.h"
 #include "foundation/SettingsFile.h"
 #include "support/RecordingNotifier.h"

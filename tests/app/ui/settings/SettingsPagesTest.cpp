@@ -11,13 +11,13 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "FakeCameras.h"
-#include "app/ui/AdvancedSettingDialog.h"
-#include "app/ui/DeviceParaDlg.h"
-#include "app/ui/DynDialogEx.h"
-#include "app/ui/ImageParaDialog.h"
-#include "app/ui/SystemInfoDialog.h"
-#include "app/ui/WaterMarkDialog.h"
+#include "app/ui/FakeCameras.h"
+#include "app/ui/settings/AdvancedSettingDialog.h"
+#include "app/ui/settings/DeviceParaDlg.h"
+#include "app/ui/settings/DynDialogEx.h"
+#include "app/ui/settings/ImageParaDialog.h"
+#include "app/ui/settings/SystemInfoDialog.h"
+#include "app/ui/settings/WaterMarkDialog.h"
 #include "imaging/ui/DialogLayout.h"
 #include "platform/Clock.h"
 #include "support/RecordingNotifier.h"

@@ -8,8 +8,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "CaptureTestSupport.h"
-#include "app/ui/ContinuousShootDlg.h"
+#include "app/ui/CaptureTestSupport.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"
 #include "camera/CameraMessages.h"
 #include "imaging/BarcodeFixtures.h"
 #include "imaging/ui/MultiPageDlg.h"

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "CaptureTestSupport.h"
+#include "app/ui/CaptureTestSupport.h"
 
 namespace fakes {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "MainWindowFixture.h"
+#include "app/ui/MainWindowFixture.h"
 #include "imaging/ui/ThumbnailTile.h"
 
 namespace fakes {

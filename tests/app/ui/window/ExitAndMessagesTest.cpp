@@ -16,8 +16,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "MainWindowFixture.h"
-#include "app/ui/ContinuousShootDlg.h"
+#include "app/ui/dialogs/ContinuousShootDlg.h"
+#include "app/ui/MainWindowFixture.h"
 #include "platform/LocalMessage.h"
 #include "support/EventPump.h"
 

@@ -7,9 +7,9 @@
 
 #include "app/BitmapIds.h"
 #include "app/MainTexts.h"
-#include "app/ui/BitmapResource.h"
-#include "app/ui/FxButton.h"
-#include "app/ui/LanguageTexts.h"
+#include "app/ui/controls/BitmapResource.h"
+#include "app/ui/controls/FxButton.h"
+#include "app/ui/window/LanguageTexts.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "MainWindowFixture.h"
 #include "app/MainTexts.h"
-#include "app/ui/MyComboBox.h"
+#include "app/ui/controls/MyComboBox.h"
+#include "app/ui/MainWindowFixture.h"
 #include "support/FakeLocalWindow.h"
 #include "support/ToolRun.h"
 

@@ -1,8 +1,8 @@
 #include <QLineEdit>
 
-#include "MainWindowFixture.h"
-#include "app/ui/DataExchange.h"
-#include "app/ui/MyComboBox.h"
+#include "app/ui/controls/MyComboBox.h"
+#include "app/ui/MainWindowFixture.h"
+#include "app/ui/settings/DataExchange.h"
 
 namespace fakes {
 namespace {

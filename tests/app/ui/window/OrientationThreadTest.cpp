@@ -12,10 +12,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "app/ui/MainWindowFixture.h"
+#include "app/ui/settings/AdvancedSettingDialog.h"
+#include "app/ui/settings/SystemInfoDialog.h"
 #include "GlyphRender.h"
-#include "MainWindowFixture.h"
-#include "app/ui/AdvancedSettingDialog.h"
-#include "app/ui/SystemInfoDialog.h"
 
 namespace fakes {
 namespace {

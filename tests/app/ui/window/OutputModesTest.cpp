@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "CaptureTestSupport.h"
-#include "app/ui/MyComboBox.h"
+#include "app/ui/CaptureTestSupport.h"
+#include "app/ui/controls/MyComboBox.h"
 #include "imaging/BarcodeFixtures.h"
 #include "imaging/ui/MultiPageDlg.h"
 #include "imaging/ui/ShowImageDlg.h"

@@ -8,9 +8,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "GlyphRender.h"
-#include "MainWindowFixture.h"
+#include "app/ui/MainWindowFixture.h"
 #include "foundation/StringAndFilePro.h"
+#include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/ui/OCRProgressDlg.h"
 #include "tests/imaging/DeskScene.h"

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "MainWindowFixture.h"
-#include "app/ui/CVideoToFile.h"
+#include "app/ui/dialogs/CVideoToFile.h"
+#include "app/ui/MainWindowFixture.h"
 #include "foundation/CaptureNames.h"
 #include "platform/TextCodec.h"
 

@@ -14,9 +14,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "FakeCameras.h"
-#include "MediaReadback.h"
 #include "app/RecordEngine.h"
+#include "app/ui/FakeCameras.h"
+#include "MediaReadback.h"
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "CaptureTestSupport.h"
+#include "app/ui/CaptureTestSupport.h"
 
 namespace fakes {
 namespace {

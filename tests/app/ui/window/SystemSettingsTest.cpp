@@ -13,12 +13,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "MainWindowFixture.h"
-#include "app/ui/AdvancedSettingDialog.h"
-#include "app/ui/DeviceParaDlg.h"
-#include "app/ui/ImageParaDialog.h"
-#include "app/ui/WaterMarkDialog.h"
-#include "app/ui/SystemInfoDialog.h"
+#include "app/ui/MainWindowFixture.h"
+#include "app/ui/settings/AdvancedSettingDialog.h"
+#include "app/ui/settings/DeviceParaDlg.h"
+#include "app/ui/settings/ImageParaDialog.h"
+#include "app/ui/settings/SystemInfoDialog.h"
+#include "app/ui/settings/WaterMarkDialog.h"
 #include "camera/CameraMessages.h"
 #include "platform/Messages.h"
 

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "CaptureTestSupport.h"
+#include "app/ui/CaptureTestSupport.h"
 #include "imaging/ui/FileOpener.h"
 #include "imaging/ui/ThumbnailTile.h"
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "MainWindowFixture.h"
+#include "app/ui/MainWindowFixture.h"
 #include "imaging/ui/ShowImageDlg.h"
 
 namespace fakes {
