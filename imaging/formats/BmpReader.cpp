@@ -10,6 +10,7 @@
 
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/PictureCap.h"
+#include "imaging/formats/ReadAt.h"
 #include "platform/MemoryTuning.h"
 
 namespace {
@@ -30,23 +31,6 @@ unsigned GetLe16(const unsigned char* p)
     return unsigned(p[0]) | unsigned(p[1]) << 8;
 }
 
-// All size bytes at offset, through short reads and signals.
-bool ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset)
-{
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 PlainBmp Refuse(std::string& error, const std::string& why)
 {
     error = "BMP: " + why;
@@ -58,7 +42,7 @@ PlainBmp Refuse(std::string& error, const std::string& why)
 PlainBmp ReadPlainBmp(int fd, std::int64_t fileSize, cv::Mat& image, std::string& error)
 {
     unsigned char header[kFileHeaderSize + kInfoHeaderSize];
-    if (fileSize < static_cast<std::int64_t>(sizeof header) || !ReadAt(fd, header, sizeof header, 0) ||
+    if (fileSize < static_cast<std::int64_t>(sizeof header) || !ReadAllAt(fd, header, sizeof header, 0) ||
         header[0] != 'B' || header[1] != 'M')
         return PlainBmp::NotPlain;
     const unsigned char* info = header + kFileHeaderSize;
@@ -90,7 +74,7 @@ PlainBmp ReadPlainBmp(int fd, std::int64_t fileSize, cv::Mat& image, std::string
         if (entries > 256 || tableOffset + 4 * entries > pixelOffset)
             return Refuse(error, "colour table of " + std::to_string(coloursUsed) + " entries");
         unsigned char quads[4 * 256];
-        if (!ReadAt(fd, quads, 4 * entries, tableOffset))
+        if (!ReadAllAt(fd, quads, 4 * entries, tableOffset))
             return Refuse(error, "the file cannot be read");
         for (std::uint32_t i = 0; i < entries; ++i)
             table.Set(static_cast<int>(i), quads[4 * i], quads[4 * i + 1], quads[4 * i + 2]);
@@ -103,8 +87,8 @@ PlainBmp ReadPlainBmp(int fd, std::int64_t fileSize, cv::Mat& image, std::string
         unsigned char* dst = image.ptr<unsigned char>(height > 0 ? rows - 1 - r : r);
         const std::int64_t at = pixelOffset + stride * r;
         // Colour rows are stored blue, green, red: straight into place.
-        const bool read = bits == 24 ? ReadAt(fd, dst, static_cast<std::size_t>(width) * 3, at)
-                                     : ReadAt(fd, indices.data(), indices.size(), at);
+        const bool read = bits == 24 ? ReadAllAt(fd, dst, static_cast<std::size_t>(width) * 3, at)
+                                     : ReadAllAt(fd, indices.data(), indices.size(), at);
         if (!read) {
             image.release();
             return Refuse(error, "the file cannot be read");
@@ -119,7 +103,7 @@ bool CheckBmpSize(int fd, std::int64_t fileSize, std::string& error)
 {
     unsigned char header[kFileHeaderSize + kInfoHeaderSize] = {};
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(fileSize, sizeof header));
-    if (wanted < kFileHeaderSize + kCoreHeaderSize || !ReadAt(fd, header, wanted, 0)) {
+    if (wanted < kFileHeaderSize + kCoreHeaderSize || !ReadAllAt(fd, header, wanted, 0)) {
         Refuse(error, "the header is cut short");
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/PictureCap.h"
+#include "imaging/formats/ReadAt.h"
 #include "platform/MemoryTuning.h"
 
 namespace {
@@ -22,17 +23,9 @@ struct GifSource {
 int ReadFromFile(GifFileType* gif, GifByteType* out, int size)
 {
     auto* source = static_cast<GifSource*>(gif->UserData);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(source->fd, out + done, static_cast<std::size_t>(size - done), source->at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int>(n);
-        source->at += n;
-    }
-    return done;
+    const std::size_t done = size > 0 ? ReadAt(source->fd, out, static_cast<std::size_t>(size), source->at) : 0;
+    source->at += static_cast<off_t>(done);
+    return static_cast<int>(done);
 }
 
 struct CloseGif {

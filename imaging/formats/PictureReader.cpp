@@ -26,6 +26,7 @@
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PngReader.h"
 #include "imaging/formats/PnmHeader.h"
+#include "imaging/formats/ReadAt.h"
 #include "imaging/formats/SunRaster.h"
 #include "imaging/formats/TiffReader.h"
 #include "platform/MemoryTuning.h"
@@ -81,20 +82,6 @@ struct OpenFile {
             ::close(fd);
     }
 };
-
-bool ReadWhole(int fd, std::vector<unsigned char>& bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Qt's reader of the named format, for a file whose declared size has been
 // checked already.
@@ -158,7 +145,7 @@ cv::Mat ReadOpenFile(const std::string& path, int fd, std::int64_t size, std::st
     case Kind::Jpeg:
     case Kind::SunRaster: {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-        if (!ReadWhole(fd, bytes))
+        if (!ReadAllAt(fd, bytes.data(), bytes.size(), 0))
             return Refuse(why, std::strerror(errno));
         return head[0] == 0xFF ? ReadJpeg(path, bytes, why) : DecodeSunRaster(bytes.data(), bytes.size(), why);
     }

@@ -9,6 +9,7 @@
 
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/PictureCap.h"
+#include "imaging/formats/ReadAt.h"
 #include "platform/MemoryTuning.h"
 
 namespace {
@@ -25,16 +26,10 @@ struct PngSource {
 void ReadFromFile(png_structp png, png_bytep out, std::size_t size)
 {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    while (size > 0) {
-        const ssize_t n = ::pread(source->fd, out, size, source->at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            png_error(png, "the file is cut short");
-        out += n;
-        size -= static_cast<std::size_t>(n);
-        source->at += n;
-    }
+    const std::size_t n = ReadAt(source->fd, out, size, source->at);
+    source->at += static_cast<off_t>(n);
+    if (n != size)
+        png_error(png, "the file is cut short");
 }
 
 void PngError(png_structp png, png_const_charp text)
