@@ -150,6 +150,11 @@ int CreateOutputStream(EncoderStream& s, AVFormatContext* muxer, const AVCodec**
         s.stream->time_base = AVRational{1, settings.fps};
         c->time_base = s.stream->time_base;
         c->gop_size = kGroupOfPictures;
+        // Pictures come at the slots the machine could keep, not at every
+        // slot. With B-frames the decoding times lag the picture times by a
+        // number of pictures, so a recording whose last pictures were sparse
+        // would state a length seconds shorter than it plays.
+        c->max_b_frames = 0;
         c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
         // As many threads as the encoder finds useful for the machine: on one
         // thread a large picture cannot keep its pace once other work runs.

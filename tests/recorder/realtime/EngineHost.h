@@ -24,6 +24,9 @@ struct PictureScript {
     // From this long after the first picture on: null.
     std::chrono::milliseconds nullAfter{-1};
     int64_t shortAt = -1;   // this picture is 1000 bytes short, and says so
+    // Each picture takes this long to hand over, as on a busy machine: the
+    // engine gives up the slots that pass meanwhile.
+    std::chrono::milliseconds takes{0};
 };
 inline constexpr int kShortBy = 1000;
 
@@ -43,6 +46,8 @@ inline unsigned char* GetPicture(int* size)
         ++g_null;
         return nullptr;
     }
+    if (s.takes.count() > 0)
+        std::this_thread::sleep_for(s.takes);
     const int bytes = s.width * s.height * 3;
     auto* picture = new unsigned char[bytes];
     probe::SyntheticFrame(s.width, s.height, n, picture);

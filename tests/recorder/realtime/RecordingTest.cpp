@@ -287,22 +287,28 @@ TEST_F(EngineHost, PictureFaultsKeepTheRestOfTheFile)
         const char* name;
         std::chrono::milliseconds nullAfter;
         int64_t shortAt;
-        double videoSeconds;  // about
-        int64_t frames;
+        std::chrono::milliseconds takes;
+        double videoSeconds;
+        double tolerance;
+        int64_t frames;  // -1: as many as the machine could take
         const char* logged;
     };
     const Case cases[] = {
-        {"null pictures from 1 s on: the sound goes on", 1000ms, -1, 1.0, 15, nullptr},
-        {"a picture 1000 bytes short is left unread", -1ms, 5, 2.0, 29, "left empty"},
+        {"null pictures from 1 s on: the sound goes on", 1000ms, -1, 0ms, 1.0, 0.15, 15, nullptr},
+        {"a picture 1000 bytes short is left unread", -1ms, 5, 0ms, 2.0, 0.15, 29, "left empty"},
+        // Sparse pictures must not shorten what the file states it lasts:
+        // the last one is held to the end, to the frame.
+        {"a picture every 300 ms lasts until the end", -1ms, -1, 300ms, 2.0, 0.01, -1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hosttest::PictureScript script;
         script.nullAfter = c.nullAfter;
         script.shortAt = c.shortAt;
+        script.takes = c.takes;
         Reset(script);
         Init(15);
-        const std::string path = m_folder.file(std::string(c.name).substr(0, 4) + ".mp4");
+        const std::string path = m_folder.file(std::to_string(&c - cases) + ".mp4");
         int started = -9;
         EXPECT_EQ(Record(path, 1500ms, &started), 0);
         ASSERT_EQ(started, 0);
@@ -311,8 +317,10 @@ TEST_F(EngineHost, PictureFaultsKeepTheRestOfTheFile)
         const probe::StreamReport* video = Stream(media, AVMEDIA_TYPE_VIDEO);
         const probe::StreamReport* audio = Stream(media, AVMEDIA_TYPE_AUDIO);
         ASSERT_TRUE(video && audio);
-        EXPECT_NEAR(static_cast<double>(video->frames), static_cast<double>(c.frames), 1.0);
-        EXPECT_NEAR(video->duration, c.videoSeconds, 0.15);
+        if (c.frames >= 0) {
+            EXPECT_NEAR(static_cast<double>(video->frames), static_cast<double>(c.frames), 1.0);
+        }
+        EXPECT_NEAR(video->duration, c.videoSeconds, c.tolerance);
         EXPECT_NEAR(audio->duration, 2.0, kDurationTolerance);
         EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0);
         if (c.logged) {
