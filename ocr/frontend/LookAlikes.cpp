@@ -42,13 +42,23 @@ constexpr double kLargestMark = 0.6;
 constexpr double kTallestColon = 0.85;
 constexpr double kShortestColon = 0.36;
 
+// A Latin letter or digit has few strokes: the classifier's distance for a
+// right reading of one runs about half again as far as for a Chinese
+// character (median 0.09-0.13 against 0.06-0.10 on clean print). The
+// lattice weighs every reading alike and its running mean favours fewer,
+// surer nodes, so letters lost to a wider box's Chinese reading.
+constexpr double kLetterDistanceScale = 0.6;
+
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
 const std::string kFullStop = "\xA1\xA3";
 const std::string kYi = "\xD2\xBB";
 const std::string kComma = "\xA3\xAC";
 const std::string kEnumerationComma = "\xA1\xA2";
+const std::string kLeftQuote = "\xA1\xAE";
 const std::string kRightQuote = "\xA1\xAF";
+const std::string kLeftDoubleQuote = "\xA1\xB0";
+const std::string kRightDoubleQuote = "\xA1\xB1";
 
 std::string Ascii(char c)
 {
@@ -116,6 +126,13 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     return true;
 }
 
+double CommonScaleDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line)
+{
+    const bool letterOrDigit = label.size() == 2 && label[1] == ' ' && std::isalnum(static_cast<unsigned char>(label[0]));
+    const bool letterSized = line.charHeight <= 0 || box.height >= kSmallMark * line.charHeight;
+    return letterOrDigit && letterSized ? distance * kLetterDistanceScale : distance;
+}
+
 std::string ReadDigitsInNumbers(const std::string& gbk)
 {
     // Characters by their first byte: ASCII is one byte, GBK two.
@@ -179,18 +196,37 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
             return '0';
         return c;
     });
-    // A full-width comma between two digits or two lower-case letters is the
-    // point of a number, a version or an address: a Chinese text's comma
-    // stands before Chinese.
+    // A full-width comma between two digits is a number's: the thousands'
+    // comma before exactly three digits, else its point (38.50, 4.18.2); one
+    // between two lower-case letters is an address's point (example.org): a
+    // Chinese text's comma stands before Chinese. Two single quotes side by
+    // side are the two strokes of a double one.
+    const auto digitsFrom = [&](size_t k) {
+        size_t n = 0;
+        while (k + n < starts.size() && digit(ascii(k + n)))
+            ++n;
+        return n;
+    };
+    const auto is = [&](size_t k, const std::string& mark) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : out.size();
+        return k < starts.size() && out.compare(starts[k], end - starts[k], mark) == 0;
+    };
     std::string text;
     text.reserve(out.size());
     for (size_t k = 0; k < starts.size(); ++k) {
         const size_t end = k + 1 < starts.size() ? starts[k + 1] : out.size();
         const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
         const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
-        const bool point = out.compare(starts[k], end - starts[k], kComma) == 0 &&
-                           ((digit(before) && digit(after)) || (small(before) && small(after)));
-        text += point ? std::string(".") : out.substr(starts[k], end - starts[k]);
+        if (is(k, kComma) && digit(before) && digit(after)) {
+            text += digitsFrom(k + 1) == 3 ? "," : ".";
+        } else if (is(k, kComma) && small(before) && small(after)) {
+            text += ".";
+        } else if ((is(k, kLeftQuote) || is(k, kRightQuote)) && is(k + 1, out.substr(starts[k], 2))) {
+            text += is(k, kLeftQuote) ? kLeftDoubleQuote : kRightDoubleQuote;
+            ++k;
+        } else {
+            text += out.substr(starts[k], end - starts[k]);
+        }
     }
     return text;
 }

@@ -27,11 +27,19 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // a box of a whole character's size, a bracket in a low box. True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
+// The classifier's distance for the label in the box on the scale of a
+// Chinese character's, so that the lattice weighs letters and characters
+// alike: a letter's or digit's is shortened, unless its box is too low for
+// any letter (a mark's box, where the mark must keep its chance).
+double CommonScaleDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line);
+
 // A region's reading (GBK) with letters and digits that look alike read by
 // their neighbours: in a word first (a zero next to a letter as o, O between
 // capitals; a one beside a lower-case letter or between letters as l), then
 // in a number (l, I, | and a bracket without its partner as 1, o and O as 0
-// next to a digit and no letter); and a full-width comma between two digits
-// or two lower-case letters as a point. Dates, phone numbers, codes,
-// versions and words in a Chinese line.
+// next to a digit and no letter); a full-width comma between two digits as
+// the thousands' comma before three digits, else as a point, and between two
+// lower-case letters as a point; two single quotes side by side as a double
+// one. Dates, phone numbers, prices, codes, versions, addresses and words in
+// a Chinese line.
 std::string ReadDigitsInNumbers(const std::string& gbk);

@@ -236,6 +236,9 @@ int Run(int argc, char** argv)
         members[size_t(best)].push_back(i);
     }
     size_t topFive = 0, fitted = 0, fittedRight = 0;
+    // g of the boxes read right, ASCII apart from the rest: the lattice
+    // weighs both alike.
+    std::vector<double> rightG[2];
     for (size_t r = 0; r < regions.size(); ++r) {
         std::vector<size_t>& mine = members[r];
         std::sort(mine.begin(), mine.end(), [&](size_t a, size_t b) { return glyphBoxes[a].x < glyphBoxes[b].x; });
@@ -274,6 +277,8 @@ int Run(int argc, char** argv)
             if (fit && !fit->top.empty()) {
                 ++fitted;
                 fittedRight += fit->top[0].label == want[t];
+                if (fit->top[0].label == want[t])
+                    rightG[want[t] < 0x80].push_back(fit->top[0].g);
             }
             if (read == want[t])
                 continue;
@@ -315,6 +320,13 @@ int Run(int argc, char** argv)
     std::printf("  right class in the top %d: %zu of them\n", kTopAsked, topFive);
     std::printf("fitting boxes   %zu, best class right in %zu (%.2f%%)\n", fitted, fittedRight,
                 100.0 * double(fittedRight) / double(std::max<size_t>(fitted, 1)));
+    for (int ascii = 0; ascii < 2; ++ascii) {
+        std::vector<double>& g = rightG[ascii];
+        std::sort(g.begin(), g.end());
+        if (!g.empty())
+            std::printf("g read right    %-6s %zu: median %.3f, 90%% %.3f\n", ascii ? "ASCII" : "other", g.size(),
+                        g[g.size() / 2], g[g.size() * 9 / 10]);
+    }
     std::printf("errors          %zu (%.2f%%)\n", total, 100.0 * double(total) / double(std::max<size_t>(characters, 1)));
     return 0;
 }

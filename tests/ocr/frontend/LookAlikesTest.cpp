@@ -84,6 +84,19 @@ TEST(LookAlikes, AnswersABoxCannotHold)
     EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
 }
 
+// Letters and digits weigh as much as Chinese characters read as surely,
+// except in a box too low for any letter, where a mark stays in the running.
+TEST(LookAlikes, LettersAreWeighedOnTheChineseScale)
+{
+    const cv::Rect letterBox{0, 12, 14, 20}, markBox{0, 24, 8, 10};
+    EXPECT_LT(CommonScaleDistance("a ", 0.2, letterBox, kLine), 0.2);
+    EXPECT_LT(CommonScaleDistance("7 ", 0.2, letterBox, kLine), 0.2);
+    EXPECT_DOUBLE_EQ(CommonScaleDistance("e ", 0.2, markBox, kLine), 0.2) << "a full stop's box";
+    EXPECT_DOUBLE_EQ(CommonScaleDistance(kTian, 0.2, {0, 0, 32, 32}, kLine), 0.2);
+    EXPECT_DOUBLE_EQ(CommonScaleDistance(kFullStop, 0.2, markBox, kLine), 0.2);
+    EXPECT_DOUBLE_EQ(CommonScaleDistance(". ", 0.2, markBox, kLine), 0.2) << "marks keep theirs";
+}
+
 TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
 {
     struct Case {
@@ -106,6 +119,12 @@ TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
         {"codes keep their digits", "A1024 K1", "A1024 K1"},
         {"a word's zero before a letter that looks like a digit", "Hell0World", "HelloWorld"},
         {"comma as a point", "3\xA3\xAC" "2.1 example\xA3\xAC" "org", "3.2.1 example.org"},
+        {"comma before three digits as thousands", "8\xA3\xAC" "450\xD4\xAA 1\xA3\xAC" "250\xA3\xAC" "000",
+         "8,450\xD4\xAA 1,250,000"},
+        {"comma before two or four digits as a point", "38\xA3\xAC" "50 1\xA3\xAC" "2345", "38.50 1.2345"},
+        {"two single quotes as a double one", "\xA1\xAE\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAF",
+         "\xA1\xB0\xC4\xEA\xA1\xB1"},
+        {"one quote of each kind stays", "\xA1\xAE\xC4\xEA\xA1\xAF", "\xA1\xAE\xC4\xEA\xA1\xAF"},
         {"a Chinese text's comma stays", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA"},
         {"a letter next to a capital stays", "lSBN978", "lSBN978"},
         {"l between Chinese characters stays", "\xC4\xEA" "l" "\xC8\xD5", "\xC4\xEA" "l" "\xC8\xD5"},
