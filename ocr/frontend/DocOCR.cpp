@@ -19,6 +19,9 @@ constexpr int kTextBlock = 51;
 constexpr int kStrokeBlock = 11;
 constexpr int kStrokeWidth = 5;
 constexpr int kMinRegionArea = 1024;
+// How far, in the line's heights, a lone mark may stand from the line it
+// ends or opens.
+constexpr double kMarkReach = 1.0;
 // Share of the progress that the preparation takes.
 constexpr double kPreparedFraction = 0.05;
 // Regions of one line are joined by this, lines by "\r\n".
@@ -222,14 +225,45 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
     }
     contours.clear();
     FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<cv::Rect> bounds;
+    std::vector<size_t> lines, marks;
     for (size_t i = 0; i < contours.size(); ++i) {
-        const cv::Rect b = cv::boundingRect(contours[i]);
-        if (b.width * b.height < kMinRegionArea)
-            continue;
+        bounds.push_back(cv::boundingRect(contours[i]));
+        (bounds[i].area() < kMinRegionArea ? marks : lines).push_back(i);
+    }
+    // A mark that ends or opens a line (an exclamation mark after a
+    // character whose last stroke is narrow, a closing quote after a full
+    // stop) stands further off than the growing reaches and alone is too
+    // small for a region: it joins the line beside it whose rows hold its
+    // centre, within a character's height.
+    std::vector<std::vector<size_t>> members(contours.size());
+    for (const size_t m : marks) {
+        const cv::Rect& b = bounds[m];
+        const int centre = b.y + b.height / 2;
+        int best = -1, bestGap = 0;
+        for (const size_t l : lines) {
+            const cv::Rect& line = bounds[l];
+            if (centre < line.y || centre >= line.br().y || b.height > line.height)
+                continue;
+            const int gap = std::max(line.x - b.br().x, b.x - line.br().x);
+            if (gap <= line.height * kMarkReach && (best < 0 || gap < bestGap)) {
+                best = int(l);
+                bestGap = gap;
+            }
+        }
+        if (best >= 0)
+            members[size_t(best)].push_back(m);
+    }
+    for (const size_t i : lines) {
+        cv::Rect b = bounds[i];
+        for (const size_t m : members[i])
+            b |= bounds[m];
         const cv::Rect grown(b.x - 1, b.y - 1, b.width + 2, b.height + 2);
         cv::Mat mask = cv::Mat::zeros(grown.size(), CV_8UC1);
-        cv::drawContours(mask, contours, int(i), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
-                         -grown.tl());
+        members[i].push_back(i);
+        for (const size_t k : members[i])
+            cv::drawContours(mask, contours, int(k), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
+                             -grown.tl());
         cv::Mat region;
         cv::bitwise_and(text(grown), mask, region);
         regions.push_back(region);

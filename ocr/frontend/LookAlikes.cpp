@@ -47,7 +47,11 @@ constexpr double kShortestColon = 0.36;
 // character (median 0.09-0.13 against 0.06-0.10 on clean print). The
 // lattice weighs every reading alike and its running mean favours fewer,
 // surer nodes, so letters lost to a wider box's Chinese reading.
+// Not where the box is too low for a letter (a mark's), nor as tall as the
+// line's Chinese characters, where a letter is more likely a radical split
+// off one (the speech radical as i, the knife as l).
 constexpr double kLetterDistanceScale = 0.6;
+constexpr double kTallestLetter = 0.95;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -129,7 +133,8 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 double CommonScaleDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line)
 {
     const bool letterOrDigit = label.size() == 2 && label[1] == ' ' && std::isalnum(static_cast<unsigned char>(label[0]));
-    const bool letterSized = line.charHeight <= 0 || box.height >= kSmallMark * line.charHeight;
+    const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
+                                                      box.height <= kTallestLetter * line.charHeight);
     return letterOrDigit && letterSized ? distance * kLetterDistanceScale : distance;
 }
 

@@ -133,6 +133,36 @@ TEST(DocOCR, RegionsOfAtLeast1024PixelsAreKept)
     }
 }
 
+// A mark standing off the end of a line, too small for a region of its own,
+// joins the line whose rows hold it; ink further off, or above the line,
+// does not.
+TEST(DocOCR, ALoneMarkBesideALineJoinsIt)
+{
+    struct Case {
+        const char* name;
+        cv::Rect mark;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"full stop half a character after the line", {86, 34, 4, 4}, true},
+        {"opening quote before the line", {20, 12, 4, 5}, true},
+        {"a speck two lines' heights off", {150, 30, 4, 4}, false},
+        {"a dot above the line's rows", {86, 2, 4, 4}, false},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(60, 200, CV_8UC1, cv::Scalar(255));
+        for (const int x : {40, 56, 72})
+            strokes(cv::Rect(x, 10, 6, 30)).setTo(0);
+        strokes(c.mark).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+        ASSERT_EQ(rects.size(), 1u) << c.name;
+        EXPECT_EQ((rects[0] & c.mark) == c.mark, c.joins) << c.name << " " << rects[0];
+        EXPECT_EQ(cv::countNonZero(regions[0]), 3 * 6 * 30 + (c.joins ? c.mark.area() : 0)) << c.name;
+    }
+}
+
 TEST(DocOCR, InkTouchingEveryEdgeStaysInsideThePicture)
 {
     cv::Mat page(120, 160, CV_8UC1, cv::Scalar(255));
