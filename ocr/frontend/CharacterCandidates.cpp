@@ -18,6 +18,11 @@ constexpr size_t kHeightRankDivisor = 8;
 // Answers asked of the classifier per candidate, whatever the caller's count,
 // so that answers the box cannot hold can give way.
 constexpr int kAnswersForTheBox = 20;
+// The character height by contour rank reads a short line low: its few
+// Chinese characters break into small contours (dots, radicals), and a full
+// stop then looks like an o. Look-alikes are measured against at least
+// this share of the line's ink extent.
+constexpr double kExtentShare = 0.9;
 
 struct Segments {
     std::vector<int> starts, ends;
@@ -131,6 +136,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
         const cv::Rect extent = cv::boundingRect(ink);
         line.top = extent.y;
         line.bottom = extent.y + extent.height - 1;
+        line.charHeight = std::max(height, int(kExtentShare * extent.height));
     }
     std::vector<int> profile = ColumnProfile(regionMask);
     SplitWideSegments(profile, maxW);

@@ -206,3 +206,26 @@ TEST(CharacterCandidates, LaterCandidatesSeeWhatEarlierOnesChanged)
     EXPECT_EQ(boxes[1].y, 8) << "the run sees the first window's change";
     EXPECT_EQ(boxes[1].height, 9);
 }
+
+// A short line whose character breaks into many small contours: the height
+// by contour rank is the full stop's own, yet the full stop is told from an
+// o against the line's ink.
+TEST(CharacterCandidates, AShortLineStillTellsAFullStopFromAnO)
+{
+    cv::Mat mask = cv::Mat::zeros(50, 120, CV_8UC1);
+    mask(cv::Rect(5, 5, 6, 40)).setTo(255);
+    for (const int x : {14, 26, 38})
+        for (const int y : {5, 20, 35})
+            mask(cv::Rect(x, y, 8, 8)).setTo(255);
+    const cv::Rect stop(56, 33, 12, 12);
+    mask(stop).setTo(255);
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("o ", 0.1);
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+    const auto found = std::find_if(boxes.begin(), boxes.end(),
+                                    [&](const OcrCandidateBox& b) { return b.x == stop.x; });
+    ASSERT_NE(found, boxes.end());
+    ASSERT_NE(found->alternatives.head, nullptr);
+    EXPECT_EQ(std::string(found->alternatives.head->value.text.Text()), "\xA1\xA3");
+}
