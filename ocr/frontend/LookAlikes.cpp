@@ -52,6 +52,13 @@ constexpr double kShortestColon = 0.36;
 // off one (the speech radical as i, the knife as l).
 constexpr double kLetterDistanceScale = 0.6;
 constexpr double kTallestLetter = 0.95;
+// Most Chinese characters are about as wide as tall. A Chinese reading of a
+// box much narrower than the line's characters is most often one half of a
+// character split off the other (zhi of dao, he of li, with the knife read
+// as l and ]), and the lattice's mean favours the split's several sure
+// pieces over the whole: such a reading counts as less sure.
+constexpr double kNarrowChinese = 0.75;
+constexpr double kNarrowChinesePenalty = 0.15;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -130,11 +137,14 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     return true;
 }
 
-double CommonScaleDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line)
+double CalibratedDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line)
 {
     const bool letterOrDigit = label.size() == 2 && label[1] == ' ' && std::isalnum(static_cast<unsigned char>(label[0]));
     const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
                                                       box.height <= kTallestLetter * line.charHeight);
+    const bool chinese = label.size() == 2 && uint8_t(label[0]) >= 0xB0 && label != kYi;
+    if (chinese && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
+        return distance + kNarrowChinesePenalty;
     return letterOrDigit && letterSized ? distance * kLetterDistanceScale : distance;
 }
 

@@ -27,11 +27,13 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // a box of a whole character's size, a bracket in a low box. True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
-// The classifier's distance for the label in the box on the scale of a
-// Chinese character's, so that the lattice weighs letters and characters
-// alike: a letter's or digit's is shortened, unless its box is too low for
-// any letter (a mark's box, where the mark must keep its chance).
-double CommonScaleDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line);
+// The classifier's distance for the label in the box, calibrated so that
+// the lattice weighs readings alike: a letter's or digit's is put on a
+// Chinese character's scale (shortened), unless its box is too low for any
+// letter (a mark's box, where the mark must keep its chance) or as tall as
+// the line's characters; a Chinese character's in a box much narrower than
+// the line's characters is lengthened, as half of a split character.
+double CalibratedDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line);
 
 // A region's reading (GBK) with letters and digits that look alike read by
 // their neighbours: in a word first (a zero next to a letter as o, O between

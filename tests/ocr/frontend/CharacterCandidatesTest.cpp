@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/LatticeDecoder.h"
 #include "tests/ocr/frontend/FakeClassifier.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST(CharacterCandidates, DistancesBecomeWeightsOrThePlaceholder)
             return true;
         });
         cv::Mat mask = cv::Mat::zeros(30, 30, CV_8UC1);
-        mask(cv::Rect(5, 3, 15, 20)).setTo(255);
+        mask(cv::Rect(5, 3, 22, 20)).setTo(255);  // as wide as a character
         std::vector<OcrCandidateBox> boxes;
         ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
         ASSERT_EQ(boxes.size(), 1u) << c.name;
@@ -228,4 +229,27 @@ TEST(CharacterCandidates, AShortLineStillTellsAFullStopFromAnO)
     ASSERT_NE(found, boxes.end());
     ASSERT_NE(found->alternatives.head, nullptr);
     EXPECT_EQ(std::string(found->alternatives.head->value.text.Text()), "\xA1\xA3");
+}
+
+// A character of two parts, each of which reads surely on its own (li as he
+// and the knife as l): the whole character's reading wins, though less sure
+// than either half.
+TEST(CharacterCandidates, ACharacterIsNotReadAsItsTwoHalves)
+{
+    cv::Mat mask = cv::Mat::zeros(44, 60, CV_8UC1);
+    mask(cv::Rect(5, 5, 18, 34)).setTo(255);  // he
+    mask(cv::Rect(26, 5, 6, 34)).setTo(255);  // the knife
+    CDocOCR ocr;
+    ocr.engine = FakeEngine([](const cv::Mat& image, FakeAnswer& a) {
+        if (image.cols >= 25)
+            a = {"\xC0\xFB", {0.09}};  // li
+        else if (image.cols >= 12)
+            a = {"\xBA\xCC", {0.03}};  // he
+        else
+            a = {"l ", {0.04}};
+        return true;
+    });
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+    EXPECT_EQ(DecodeCandidates(boxes), "\xC0\xFB");
 }

@@ -85,16 +85,19 @@ TEST(LookAlikes, AnswersABoxCannotHold)
 }
 
 // Letters and digits weigh as much as Chinese characters read as surely,
-// except in a box too low for any letter, where a mark stays in the running.
-TEST(LookAlikes, LettersAreWeighedOnTheChineseScale)
+// except in a box too low for any letter, where a mark stays in the running;
+// a Chinese reading of half a character's width counts as less sure.
+TEST(LookAlikes, DistancesAreCalibratedForTheLattice)
 {
     const cv::Rect letterBox{0, 12, 14, 20}, markBox{0, 24, 8, 10};
-    EXPECT_LT(CommonScaleDistance("a ", 0.2, letterBox, kLine), 0.2);
-    EXPECT_LT(CommonScaleDistance("7 ", 0.2, letterBox, kLine), 0.2);
-    EXPECT_DOUBLE_EQ(CommonScaleDistance("e ", 0.2, markBox, kLine), 0.2) << "a full stop's box";
-    EXPECT_DOUBLE_EQ(CommonScaleDistance(kTian, 0.2, {0, 0, 32, 32}, kLine), 0.2);
-    EXPECT_DOUBLE_EQ(CommonScaleDistance(kFullStop, 0.2, markBox, kLine), 0.2);
-    EXPECT_DOUBLE_EQ(CommonScaleDistance(". ", 0.2, markBox, kLine), 0.2) << "marks keep theirs";
+    EXPECT_LT(CalibratedDistance("a ", 0.2, letterBox, kLine), 0.2);
+    EXPECT_LT(CalibratedDistance("7 ", 0.2, letterBox, kLine), 0.2);
+    EXPECT_DOUBLE_EQ(CalibratedDistance("e ", 0.2, markBox, kLine), 0.2) << "a full stop's box";
+    EXPECT_DOUBLE_EQ(CalibratedDistance(kTian, 0.2, {0, 0, 32, 32}, kLine), 0.2);
+    EXPECT_DOUBLE_EQ(CalibratedDistance(kFullStop, 0.2, markBox, kLine), 0.2);
+    EXPECT_DOUBLE_EQ(CalibratedDistance(". ", 0.2, markBox, kLine), 0.2) << "marks keep theirs";
+    EXPECT_GT(CalibratedDistance(kTian, 0.2, {0, 0, 18, 32}, kLine), 0.2) << "half a character's width";
+    EXPECT_DOUBLE_EQ(CalibratedDistance(kYi, 0.2, {0, 15, 30, 3}, kLine), 0.2);
 }
 
 TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
