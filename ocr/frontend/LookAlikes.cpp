@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -51,6 +52,8 @@ constexpr double kShortestColon = 0.36;
 // line's Chinese characters, where a letter is more likely a radical split
 // off one (the speech radical as i, the knife as l).
 constexpr double kLetterDistanceScale = 0.6;
+// Signs written among letters and digits, whose distances run as high.
+constexpr const char* kLetterSigns = "%@&#";
 constexpr double kTallestLetter = 0.95;
 // Most Chinese characters are about as wide as tall. A Chinese reading of a
 // box much narrower than the line's characters is most often one half of a
@@ -139,7 +142,9 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 
 double CalibratedDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line)
 {
-    const bool letterOrDigit = label.size() == 2 && label[1] == ' ' && std::isalnum(static_cast<unsigned char>(label[0]));
+    const bool letterOrDigit = label.size() == 2 && label[1] == ' ' &&
+                               (std::isalnum(static_cast<unsigned char>(label[0])) ||
+                                std::string_view(kLetterSigns).find(label[0]) != std::string_view::npos);
     const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
                                                       box.height <= kTallestLetter * line.charHeight);
     const bool chinese = label.size() == 2 && uint8_t(label[0]) >= 0xB0 && label != kYi;

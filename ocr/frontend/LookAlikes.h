@@ -28,8 +28,8 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
 // The classifier's distance for the label in the box, calibrated so that
-// the lattice weighs readings alike: a letter's or digit's is put on a
-// Chinese character's scale (shortened), unless its box is too low for any
+// the lattice weighs readings alike: a letter's, digit's or sign's (% @ & #)
+// is put on a Chinese character's scale (shortened), unless its box is too low for any
 // letter (a mark's box, where the mark must keep its chance) or as tall as
 // the line's characters; a Chinese character's in a box much narrower than
 // the line's characters is lengthened, as half of a split character.

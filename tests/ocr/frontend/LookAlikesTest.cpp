@@ -92,6 +92,7 @@ TEST(LookAlikes, DistancesAreCalibratedForTheLattice)
     const cv::Rect letterBox{0, 12, 14, 20}, markBox{0, 24, 8, 10};
     EXPECT_LT(CalibratedDistance("a ", 0.2, letterBox, kLine), 0.2);
     EXPECT_LT(CalibratedDistance("7 ", 0.2, letterBox, kLine), 0.2);
+    EXPECT_LT(CalibratedDistance("% ", 0.2, letterBox, kLine), 0.2);
     EXPECT_DOUBLE_EQ(CalibratedDistance("e ", 0.2, markBox, kLine), 0.2) << "a full stop's box";
     EXPECT_DOUBLE_EQ(CalibratedDistance(kTian, 0.2, {0, 0, 32, 32}, kLine), 0.2);
     EXPECT_DOUBLE_EQ(CalibratedDistance(kFullStop, 0.2, markBox, kLine), 0.2);
