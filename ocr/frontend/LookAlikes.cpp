@@ -14,6 +14,10 @@ namespace {
 // line of Latin only the character height is an ascender's, 0.75 em).
 constexpr double kSmallMark = 0.42;
 constexpr double kCapital = 0.72;
+// A capital's top stands near the line's top (within about a sixth of the
+// character height below a Chinese character's top); a lower-case letter's
+// a quarter or more below it.
+constexpr double kLowerTop = 0.25;
 // Width against the character height: the character yi spans the whole of
 // it, a hyphen a third of an em in a Latin face and up to two thirds in the
 // Latin letters of a Chinese face.
@@ -79,6 +83,15 @@ std::string Ascii(char c)
     return std::string{c, ' '};
 }
 
+// A letter of x-height: lower than a capital against the line's characters,
+// or standing with its top well below the line's. The second tells a large
+// x-height face's lower-case letters in a line of Latin only, where the
+// character height is an ascender's (Noto Sans: x-height 0.73 of it).
+bool LowerCase(const cv::Rect& box, const LineMetrics& line)
+{
+    return box.height < kCapital * line.charHeight || box.y - line.top > kLowerTop * line.charHeight;
+}
+
 } // namespace
 
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line)
@@ -92,7 +105,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     if (label == kFullStop || label == Ascii('o') || label == Ascii('O') || label == Ascii('0'))
         return height < kSmallMark                       ? kFullStop
                : box.width < kNarrowRing * box.height    ? Ascii('0')
-               : height < kCapital                       ? Ascii('o')
+               : LowerCase(box, line)                    ? Ascii('o')
                                                          : Ascii('O');
     if (label == kYi || label == Ascii('-') || label == Ascii('_'))
         return width >= kLongBar ? kYi : centre > kLower ? Ascii('_') : Ascii('-');
@@ -110,7 +123,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     if ((label == Ascii('c') || label == Ascii('C')) && height < kSmallMark)
         return kFullStop;
     if (label[1] == ' ' && cases.find(char(std::tolower(static_cast<unsigned char>(c)))) != std::string::npos)
-        return Ascii(height < kCapital ? char(std::tolower(static_cast<unsigned char>(c)))
+        return Ascii(LowerCase(box, line) ? char(std::tolower(static_cast<unsigned char>(c)))
                                        : char(std::toupper(static_cast<unsigned char>(c))));
     return label;
 }

@@ -53,6 +53,12 @@ TEST(LookAlikes, TheBoxPicksTheMember)
     for (const Case& c : cases)
         EXPECT_EQ(PickLookAlike(c.label, c.box, kLine), c.picked) << c.name;
     EXPECT_EQ(PickLookAlike(kFullStop, {2, 8, 24, 25}, LineMetrics{}), kFullStop) << "no line: as answered";
+    // A line of Latin only, its character height an ascender's, in a face
+    // whose x-height is three quarters of it: the top tells the case.
+    const LineMetrics latin{24, 0, 24};
+    EXPECT_EQ(PickLookAlike("S ", {1, 7, 14, 18}, latin), "s ");
+    EXPECT_EQ(PickLookAlike("s ", {1, 0, 16, 24}, latin), "S ");
+    EXPECT_EQ(PickLookAlike("O ", {1, 7, 16, 18}, latin), "o ");
 }
 
 TEST(LookAlikes, AnswersABoxCannotHold)
