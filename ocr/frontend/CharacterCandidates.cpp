@@ -171,7 +171,8 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             std::vector<std::pair<std::string, double>> answers, unfit;
             for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
                 const std::string label = labels.substr(2 * k, 2);
-                (BoxCanHold(label, rect, line) ? answers : unfit).emplace_back(label, CalibratedDistance(label, distances[k], rect, line));
+                (BoxCanHold(label, rect, line) ? answers : unfit)
+                    .emplace_back(label, CalibratedDistance(label, distances[k], rect, line));
             }
             std::stable_sort(answers.begin(), answers.end(),
                              [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -260,10 +260,13 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
             b |= bounds[m];
         const cv::Rect grown(b.x - 1, b.y - 1, b.width + 2, b.height + 2);
         cv::Mat mask = cv::Mat::zeros(grown.size(), CV_8UC1);
-        members[i].push_back(i);
-        for (const size_t k : members[i])
+        const auto fill = [&](size_t k) {
             cv::drawContours(mask, contours, int(k), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
                              -grown.tl());
+        };
+        fill(i);
+        for (const size_t m : members[i])
+            fill(m);
         cv::Mat region;
         cv::bitwise_and(text(grown), mask, region);
         regions.push_back(region);

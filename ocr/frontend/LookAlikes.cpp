@@ -51,13 +51,13 @@ constexpr double kShortestColon = 0.36;
 // right reading of one runs about half again as far as for a Chinese
 // character (median 0.09-0.13 against 0.06-0.10 on clean print). The
 // lattice weighs every reading alike and its running mean favours fewer,
-// surer nodes, so letters lost to a wider box's Chinese reading.
-// Not where the box is too low for a letter (a mark's), nor as tall as the
-// line's Chinese characters, where a letter is more likely a radical split
-// off one (the speech radical as i, the knife as l).
+// surer nodes, so letters lost to a wider box's Chinese reading. The signs
+// written among letters and digits run as high.
 constexpr double kLetterDistanceScale = 0.6;
-// Signs written among letters and digits, whose distances run as high.
-constexpr const char* kLetterSigns = "%@&#";
+constexpr std::string_view kLetterSigns = "%@&#";
+// Not in a box as tall as the line's Chinese characters, where a letter is
+// more likely a radical split off one (the speech radical as i, the knife
+// as l); nor in one too low for a letter (kSmallMark), a mark's.
 constexpr double kTallestLetter = 0.95;
 // Most Chinese characters are about as wide as tall. A Chinese reading of a
 // box much narrower than the line's characters is most often one half of a
@@ -155,15 +155,16 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 
 double CalibratedDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line)
 {
-    const bool letterOrDigit = label.size() == 2 && label[1] == ' ' &&
-                               (std::isalnum(static_cast<unsigned char>(label[0])) ||
-                                std::string_view(kLetterSigns).find(label[0]) != std::string_view::npos);
-    const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
-                                                      box.height <= kTallestLetter * line.charHeight);
-    const bool chinese = label.size() == 2 && uint8_t(label[0]) >= 0xB0 && label != kYi;
+    if (label.size() != 2)
+        return distance;
+    const bool chinese = uint8_t(label[0]) >= 0xB0 && label != kYi;
     if (chinese && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
         return distance + kNarrowChinesePenalty;
-    return letterOrDigit && letterSized ? distance * kLetterDistanceScale : distance;
+    const bool letter = label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
+                                            kLetterSigns.find(label[0]) != std::string_view::npos);
+    const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
+                                                      box.height <= kTallestLetter * line.charHeight);
+    return letter && letterSized ? distance * kLetterDistanceScale : distance;
 }
 
 std::string ReadDigitsInNumbers(const std::string& gbk)
@@ -240,25 +241,28 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
             ++n;
         return n;
     };
-    const auto is = [&](size_t k, const std::string& mark) {
+    // The k-th character as read; empty past the end.
+    const auto at = [&](size_t k) {
+        if (k >= starts.size())
+            return std::string();
         const size_t end = k + 1 < starts.size() ? starts[k + 1] : out.size();
-        return k < starts.size() && out.compare(starts[k], end - starts[k], mark) == 0;
+        return out.substr(starts[k], end - starts[k]);
     };
     std::string text;
     text.reserve(out.size());
     for (size_t k = 0; k < starts.size(); ++k) {
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] : out.size();
+        const std::string c = at(k);
         const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
         const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
-        if (is(k, kComma) && digit(before) && digit(after)) {
+        if (c == kComma && digit(before) && digit(after)) {
             text += digitsFrom(k + 1) == 3 ? "," : ".";
-        } else if (is(k, kComma) && small(before) && small(after)) {
+        } else if (c == kComma && small(before) && small(after)) {
             text += ".";
-        } else if ((is(k, kLeftQuote) || is(k, kRightQuote)) && is(k + 1, out.substr(starts[k], 2))) {
-            text += is(k, kLeftQuote) ? kLeftDoubleQuote : kRightDoubleQuote;
+        } else if ((c == kLeftQuote || c == kRightQuote) && at(k + 1) == c) {
+            text += c == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;
             ++k;
         } else {
-            text += out.substr(starts[k], end - starts[k]);
+            text += c;
         }
     }
     return text;

@@ -29,10 +29,11 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 
 // The classifier's distance for the label in the box, calibrated so that
 // the lattice weighs readings alike: a letter's, digit's or sign's (% @ & #)
-// is put on a Chinese character's scale (shortened), unless its box is too low for any
-// letter (a mark's box, where the mark must keep its chance) or as tall as
-// the line's characters; a Chinese character's in a box much narrower than
-// the line's characters is lengthened, as half of a split character.
+// is put on a Chinese character's scale (shortened), unless its box is too
+// low for any letter (a mark's box, where the mark must keep its chance) or
+// as tall as the line's characters; a Chinese character's in a box much
+// narrower than the line's characters is lengthened, as half of a split
+// character.
 double CalibratedDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line);
 
 // A region's reading (GBK) with letters and digits that look alike read by
