@@ -125,7 +125,6 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     int height = 0;
     if (!EstimateCharHeight(regionMask, height))
         return;
-    const int maxW = int(height * kMaxWidthPerHeight);
     // The line's rows, before candidates change the mask: look-alikes are
     // told apart by their boxes against them.
     LineMetrics line;
@@ -138,6 +137,9 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
         line.bottom = extent.y + extent.height - 1;
         line.charHeight = std::max(height, int(kExtentShare * extent.height));
     }
+    // Widths by the same height: a short line's rank height alone would
+    // keep a character with a left radical from ever being one box.
+    const int maxW = int(line.charHeight * kMaxWidthPerHeight);
     std::vector<int> profile = ColumnProfile(regionMask);
     SplitWideSegments(profile, maxW);
     const Segments s = ListSegments(profile);

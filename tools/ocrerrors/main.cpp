@@ -16,7 +16,7 @@
 // A developer's tool, not part of the program.
 //
 //   ocrerrors --template FILE --text FILE --font FILE [--pixels N] [--clean] [--list]
-//             [--picture PNG (the page with its regions)]
+//             [--picture PNG (the page with its regions)] [--boxes REGION (its candidates)]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -152,6 +152,7 @@ int Run(int argc, char** argv)
     std::string templatePath, textPath, fontPath, picture;
     int pixels = 22;
     bool clean = false, list = false;
+    int shown = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--template" && i + 1 < argc)
@@ -168,6 +169,8 @@ int Run(int argc, char** argv)
             clean = true;
         else if (a == "--list")
             list = true;
+        else if (a == "--boxes" && i + 1 < argc)
+            shown = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "ocrerrors: unexpected argument \"%s\"\n", a.c_str());
             return 2;
@@ -250,6 +253,15 @@ int Run(int argc, char** argv)
         std::vector<Box> boxes;
         Candidates(ocr, regions[r], ink, decoded, boxes);
         const std::u32string got = Folded(DecodeCandidates(decoded));
+        if (int(r) == shown) {
+            std::printf("region %zu: %s\n", r, glyphs::Utf32ToUtf8(got).c_str());
+            for (const Box& b : boxes) {
+                std::printf("  x %4d w %3d y %3d h %3d ", b.rect.x, b.rect.width, b.rect.y, b.rect.height);
+                for (const Read& k : b.top)
+                    std::printf("  %s %.3f", Utf8(k.label).c_str(), k.g);
+                std::printf("\n");
+            }
+        }
         std::vector<int> to;
         std::vector<bool> used;
         Align(want, got, to, used);

@@ -253,3 +253,29 @@ TEST(CharacterCandidates, ACharacterIsNotReadAsItsTwoHalves)
     ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
     EXPECT_EQ(DecodeCandidates(boxes), "\xC0\xFB");
 }
+
+// A short line of few characters whose strokes stand apart (the speech
+// radical's dot and hook, a right part of separate bars): most of its
+// contours are small, so the rank height is a bar's. The whole character
+// must still be a candidate, measured by the line's ink.
+TEST(CharacterCandidates, AShortLineStillGivesAWholeCharacterItsBox)
+{
+    cv::Mat mask = cv::Mat::zeros(48, 60, CV_8UC1);
+    mask(cv::Rect(6, 4, 5, 5)).setTo(255);    // the radical's dot
+    mask(cv::Rect(5, 12, 5, 30)).setTo(255);  // its hook
+    for (const int y : {4, 10, 16, 22, 28, 34, 40})
+        mask(cv::Rect(14, y, 26, 3)).setTo(255);  // the right part's bars
+    CDocOCR ocr;
+    ocr.engine = FakeEngine([](const cv::Mat& image, FakeAnswer& a) {
+        if (image.cols >= 30)
+            a = {"\xD1\xAF", {0.12}};  // xun
+        else if (image.cols >= 20)
+            a = {"\xD1\xAE", {0.08}};  // xun without the radical
+        else
+            a = {"i ", {0.04}};
+        return true;
+    });
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+    EXPECT_EQ(DecodeCandidates(boxes), "\xD1\xAF");
+}
