@@ -77,6 +77,17 @@ void SplitWideSegments(std::vector<int>& profile, int maxW)
     }
 }
 
+// The largest extent (width or height) of a connected piece of the mask.
+int LargestPiece(const cv::Mat& mask)
+{
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < n; ++i)
+        largest = std::max({largest, stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT)});
+    return largest;
+}
+
 } // namespace
 
 bool CDocOCR::EstimateCharHeight(cv::Mat mask, int& height)
@@ -170,10 +181,11 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             const int asked = std::max(candidateCount, kAnswersForTheBox);
             if (!RecognizeCharacter(image, asked, labels, distances) || distances.empty())
                 continue;
+            const int piece = LargestPiece(regionMask(rect));
             std::vector<std::pair<std::string, double>> answers, unfit;
             for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
                 const std::string label = labels.substr(2 * k, 2);
-                (BoxCanHold(label, rect, line) ? answers : unfit)
+                (BoxCanHold(label, rect, line, piece) ? answers : unfit)
                     .emplace_back(label, CalibratedDistance(label, distances[k], rect, line));
             }
             std::stable_sort(answers.begin(), answers.end(),

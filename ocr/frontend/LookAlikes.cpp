@@ -67,6 +67,12 @@ constexpr double kTallestLetter = 0.95;
 constexpr double kNarrowChinese = 0.75;
 constexpr double kNarrowChinesePenalty = 0.15;
 
+// A Chinese character, a letter, a digit or a sign among them has a stroke
+// or a joined group of strokes spanning at least half its box's height or
+// width (the three strokes of chuan, the two of er, the stem of i, the
+// slash of %); a full stop beside a closing quote has none.
+constexpr double kLargestPieceShare = 0.5;
+
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
 const std::string kFullStop = "\xA1\xA3";
@@ -90,6 +96,11 @@ std::string Ascii(char c)
 bool LowerCase(const cv::Rect& box, const LineMetrics& line)
 {
     return box.height < kCapital * line.charHeight || box.y - line.top > kLowerTop * line.charHeight;
+}
+
+bool OnePieceSpans(const cv::Rect& box, int largestPiece)
+{
+    return largestPiece <= 0 || largestPiece >= kLargestPieceShare * std::max(box.width, box.height);
 }
 
 } // namespace
@@ -128,7 +139,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     return label;
 }
 
-bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line)
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece)
 {
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
@@ -136,7 +147,12 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     // GB2312 level 1 begins at lead byte 0xB0; the character yi has a rule
     // of its own.
     if (lead >= 0xB0 && label != kYi)
-        return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight;
+        return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight &&
+               OnePieceSpans(box, largestPiece);
+    if (label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
+                            kLetterSigns.find(label[0]) != std::string_view::npos) &&
+        !OnePieceSpans(box, largestPiece))
+        return false;
     static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, Ascii('.'), Ascii(',')};
     if (std::find(std::begin(marks), std::end(marks), label) != std::end(marks))
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
@@ -183,6 +199,8 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
     const auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
     const auto letter = [&](char c) { return alpha(c) && !digitLike(c); };
     const auto lower = [&](char c) { return letter(c) && std::islower(static_cast<unsigned char>(c)) != 0; };
+    const auto small = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
+    const auto large = [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; };
     // Until nothing changes: a run turns from the character beside it on. A
     // character turns only for a neighbour that turned before it, so the
     // passes are bounded by the count; the bound is kept all the same.
@@ -215,6 +233,12 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
         }
         if (c == '1' && (lower(before) || lower(after) || (alpha(before) && alpha(after))))
             return 'l';
+        // In a face where I and l are one stroke: after a lower-case letter
+        // it is l (help, install), beside capitals alone I (ISBN).
+        if (c == 'I' && small(before))
+            return 'l';
+        if (c == 'l' && !small(before) && !small(after) && (large(before) || large(after)))
+            return 'I';
         return c;
     });
     // Then numbers: l, I, | and a bracket without its partner as 1, o and O
@@ -230,6 +254,17 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
             return '0';
         return c;
     });
+    // Two or more l (or |) with no letter beside the run are no word: a
+    // number's ones (978-7-111, 11月).
+    for (size_t k = 0; k < starts.size();) {
+        size_t end = k;
+        while (end < starts.size() && (ascii(end) == 'l' || ascii(end) == '|'))
+            ++end;
+        if (end - k >= 2 && !(k > 0 && alpha(ascii(k - 1))) && !alpha(ascii(end)))
+            for (size_t j = k; j < end; ++j)
+                out[starts[j]] = '1';
+        k = std::max(end, k + 1);
+    }
     // A full-width comma between two digits is a number's: the thousands'
     // comma before exactly three digits, else its point (38.50, 4.18.2); one
     // between two lower-case letters is an address's point (example.org): a
@@ -253,7 +288,6 @@ std::string ReadDigitsInNumbers(const std::string& gbk)
     for (size_t k = 0; k < starts.size(); ++k) {
         const std::string c = at(k);
         const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
-        const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
         if (c == kComma && digit(before) && digit(after)) {
             text += digitsFrom(k + 1) == 3 ? "," : ".";
         } else if (c == kComma && small(before) && small(after)) {

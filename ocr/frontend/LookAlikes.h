@@ -23,9 +23,11 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 
 // False when no character of the label could fill the box: a Chinese
 // character in a box much narrower or lower than the line's characters (a
-// digit, Latin letters of x-height, half of a character), a small mark in
-// a box of a whole character's size, a bracket in a low box. True without line metrics.
-bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line);
+// digit, Latin letters of x-height, half of a character) or whose largest
+// connected piece of ink (its extent; 0 when not known) is small beside
+// them (marks side by side), a small mark in a box of a whole character's
+// size, a bracket in a low box. True without line metrics.
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0);
 
 // The classifier's distance for the label in the box, calibrated so that
 // the lattice weighs readings alike: a letter's, digit's or sign's (% @ & #)
@@ -38,9 +40,11 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
 
 // A region's reading (GBK) with letters and digits that look alike read by
 // their neighbours: in a word first (a zero next to a letter as o, O between
-// capitals; a one beside a lower-case letter or between letters as l), then
-// in a number (l, I, | and a bracket without its partner as 1, o and O as 0
-// next to a digit and no letter); a full-width comma between two digits as
+// capitals; a one beside a lower-case letter or between letters as l; I
+// after a lower-case letter as l, l beside capitals alone as I), then in a
+// number (l, I, | and a bracket without its partner as 1, o and O as 0 next
+// to a digit and no letter; a run of two or more l with no letter beside it
+// as ones); a full-width comma between two digits as
 // the thousands' comma before three digits, else as a point, and between two
 // lower-case letters as a point; two single quotes side by side as a double
 // one. Dates, phone numbers, prices, codes, versions, addresses and words in

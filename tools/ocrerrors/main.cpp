@@ -17,6 +17,7 @@
 //
 //   ocrerrors --template FILE --text FILE --font FILE [--pixels N] [--clean] [--list]
 //             [--picture PNG (the page with its regions)] [--boxes REGION (its candidates)]
+//   ocrerrors --template FILE --image PAGE [--boxes REGION]   (a page as it is)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -147,9 +148,50 @@ std::string Utf8(char32_t c)
     return c ? glyphs::Utf32ToUtf8(std::u32string(1, c)) : std::string("_");
 }
 
+void PrintBoxes(const std::vector<Box>& boxes)
+{
+    for (const Box& b : boxes) {
+        std::printf("  x %4d w %3d y %3d h %3d ", b.rect.x, b.rect.width, b.rect.y, b.rect.height);
+        for (const Read& k : b.top)
+            std::printf("  %s %.3f", Utf8(k.label).c_str(), k.g);
+        std::printf("\n");
+    }
+}
+
+// A page image as it is (no truth): every region's reading, and one
+// region's candidates.
+int ListRegions(const std::string& templatePath, const std::string& imagePath, int shown)
+{
+    const cv::Mat image = cv::imread(imagePath, cv::IMREAD_GRAYSCALE);
+    if (image.empty()) {
+        std::fprintf(stderr, "ocrerrors: cannot read %s\n", imagePath.c_str());
+        return 2;
+    }
+    const PreparedPage prepared = PreparePage(image);
+    cv::setNumThreads(1);
+    CDocOCR ocr;
+    if (!ocr.Initialize(templatePath.c_str()))
+        return 2;
+    cv::Mat grey;
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    ocr.FindPageRegions(prepared.grey, false, grey, regions, rects);
+    for (size_t r = 0; r < regions.size(); ++r) {
+        std::vector<OcrCandidateBox> decoded;
+        std::vector<Box> boxes;
+        Candidates(ocr, regions[r], 255 - grey(rects[r]), decoded, boxes);
+        const std::u32string got = Folded(DecodeCandidates(decoded));
+        std::printf("region %zu (%d, %d %dx%d): %s\n", r, rects[r].x, rects[r].y, rects[r].width, rects[r].height,
+                    glyphs::Utf32ToUtf8(got).c_str());
+        if (int(r) == shown)
+            PrintBoxes(boxes);
+    }
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
-    std::string templatePath, textPath, fontPath, picture;
+    std::string templatePath, textPath, fontPath, picture, imagePath;
     int pixels = 22;
     bool clean = false, list = false;
     int shown = -1;
@@ -169,6 +211,8 @@ int Run(int argc, char** argv)
             clean = true;
         else if (a == "--list")
             list = true;
+        else if (a == "--image" && i + 1 < argc)
+            imagePath = argv[++i];
         else if (a == "--boxes" && i + 1 < argc)
             shown = std::atoi(argv[++i]);
         else {
@@ -176,6 +220,8 @@ int Run(int argc, char** argv)
             return 2;
         }
     }
+    if (!templatePath.empty() && !imagePath.empty())
+        return ListRegions(templatePath, imagePath, shown);
     std::ifstream in(textPath, std::ios::binary);
     if (templatePath.empty() || fontPath.empty() || !in) {
         std::fprintf(stderr, "ocrerrors: --template, --font and a readable --text are needed\n");
@@ -255,12 +301,7 @@ int Run(int argc, char** argv)
         const std::u32string got = Folded(DecodeCandidates(decoded));
         if (int(r) == shown) {
             std::printf("region %zu: %s\n", r, glyphs::Utf32ToUtf8(got).c_str());
-            for (const Box& b : boxes) {
-                std::printf("  x %4d w %3d y %3d h %3d ", b.rect.x, b.rect.width, b.rect.y, b.rect.height);
-                for (const Read& k : b.top)
-                    std::printf("  %s %.3f", Utf8(k.label).c_str(), k.g);
-                std::printf("\n");
-            }
+            PrintBoxes(boxes);
         }
         std::vector<int> to;
         std::vector<bool> used;

@@ -68,9 +68,15 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         std::string label;
         cv::Rect box;
         bool fits;
+        int largestPiece = 0;  // not known
     };
     const Case cases[] = {
         {"Chinese in a whole character's box", kTian, {0, 0, 32, 32}, true},
+        {"Chinese of strokes apart, one as tall as the box", kTian, {0, 0, 30, 32}, true, 32},
+        {"Chinese over a full stop and a closing quote", kTian, {0, 7, 32, 20}, false, 9},
+        {"a sign over a full stop and a closing quote", "# ", {0, 7, 32, 20}, false, 9},
+        {"i of a dot and a stem", "i ", {0, 5, 5, 27}, true, 20},
+        {"a double quote of two strokes", "\xA1\xB1", {0, 2, 11, 9}, true, 9},
         {"Chinese in a digit's narrow box", kTian, {0, 5, 12, 25}, false},
         {"Chinese in two lower-case letters' low box", kTian, {0, 15, 30, 17}, false},
         {"yi is long and flat", kYi, {0, 15, 30, 3}, true},
@@ -86,7 +92,7 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"a letter in any box", "A ", {0, 0, 30, 30}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine), c.fits) << c.name;
+        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece), c.fits) << c.name;
     EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
 }
 
@@ -136,7 +142,11 @@ TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
          "\xA1\xB0\xC4\xEA\xA1\xB1"},
         {"one quote of each kind stays", "\xA1\xAE\xC4\xEA\xA1\xAF", "\xA1\xAE\xC4\xEA\xA1\xAF"},
         {"a Chinese text's comma stays", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA"},
-        {"a letter next to a capital stays", "lSBN978", "lSBN978"},
+        {"l before capitals is I", "lSBN978", "ISBN978"},
+        {"I after a lower-case letter is l", "heIp instaII", "help install"},
+        {"a capital I stays", "In IBM II", "In IBM II"},
+        {"a run of l beside no letter is ones", "978-7-lll-0 2025\xC4\xEAll\xD4\xC2", "978-7-111-0 2025\xC4\xEA" "11\xD4\xC2"},
+        {"a word's l stay, a run alone is ones", "all ll", "all 11"},
         {"l between Chinese characters stays", "\xC4\xEA" "l" "\xC8\xD5", "\xC4\xEA" "l" "\xC8\xD5"},
     };
     for (const Case& c : cases)
