@@ -23,6 +23,7 @@ constexpr int kAnswersForTheBox = 20;
 // stop then looks like an o. Look-alikes are measured against at least
 // this share of the line's ink extent.
 constexpr double kExtentShare = 0.9;
+constexpr double kLoneMarkShare = 0.6;
 
 struct Segments {
     std::vector<int> starts, ends;
@@ -147,6 +148,14 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
         line.top = extent.y;
         line.bottom = extent.y + extent.height - 1;
         line.charHeight = std::max(height, int(kExtentShare * extent.height));
+        // A region much taller than its ink holds a mark alone on its line,
+        // its rows those of the line.
+        const int rows = regionMask.rows - 2;
+        if (extent.height < kLoneMarkShare * rows) {
+            line.top = 1;
+            line.bottom = rows;
+            line.charHeight = std::max(height, int(kExtentShare * rows));
+        }
     }
     // Widths by the same height: a short line's rank height alone would
     // keep a character with a left radical from ever being one box.

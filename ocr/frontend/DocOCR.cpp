@@ -22,10 +22,55 @@ constexpr int kMinRegionArea = 1024;
 // How far, in the line's heights, a lone mark may stand from the line it
 // ends or opens.
 constexpr double kMarkReach = 1.0;
+// A mark alone on a line is at least this share of the line above it tall
+// (a full stop about a third; specks of noise less); that line's pitch,
+// when no line above it tells it, and the longest pitch believed.
+constexpr double kLoneMarkHeight = 0.2;
+constexpr double kLonePitch = 1.5;
+constexpr double kLongestPitch = 3.0;
 // Share of the progress that the preparation takes.
 constexpr double kPreparedFraction = 0.05;
 // Regions of one line are joined by this, lines by "\r\n".
 constexpr const char* kRegionGap = "      ";
+
+// The rows of the line a mark stands alone on: the closest line above whose
+// columns hold it, shifted down by that line's pitch (from the line above
+// it, else kLonePitch of its height); empty when the mark is too small to
+// be one (kLoneMarkHeight of the line), lies off that row or shares it
+// with another line.
+cv::Rect LoneMarkRows(const cv::Rect& mark, const std::vector<cv::Rect>& bounds, const std::vector<size_t>& lines,
+                      const cv::Size& page)
+{
+    const int cx = mark.x + mark.width / 2, cy = mark.y + mark.height / 2;
+    const auto above = [&](const cv::Rect& lower) {
+        const cv::Rect* best = nullptr;
+        for (const size_t l : lines) {
+            const cv::Rect& r = bounds[l];
+            if (r.br().y <= lower.y + lower.height / 2 && cx >= r.x && cx < r.br().x &&
+                (!best || r.br().y > best->br().y))
+                best = &r;
+        }
+        return best;
+    };
+    const cv::Rect* line = above(mark);
+    if (!line || mark.height < kLoneMarkHeight * line->height)
+        return cv::Rect();
+    const cv::Rect* before = above(*line);
+    int pitch = int(kLonePitch * line->height);
+    if (before && line->y - before->y < kLongestPitch * line->height)
+        pitch = line->y - before->y;
+    // Inside the page's frame, which the growing below keeps clear.
+    const cv::Rect rows = cv::Rect(mark.x, line->y + pitch, mark.width, line->height) &
+                          cv::Rect(1, 1, page.width - 2, page.height - 2);
+    if (cy < rows.y || cy >= rows.br().y)
+        return cv::Rect();
+    for (const size_t l : lines) {
+        const cv::Rect& r = bounds[l];
+        if (r.y < rows.br().y && r.br().y > rows.y)
+            return cv::Rect();
+    }
+    return rows;
+}
 
 bool Report(OcrProgressCallback callback, double fraction, const char* message)
 {
@@ -254,8 +299,44 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
         if (best >= 0)
             members[size_t(best)].push_back(m);
     }
-    for (const size_t i : lines) {
-        cv::Rect b = bounds[i];
+    // A mark left alone on a line of its own (a full stop or closing quote
+    // wrapped past the last character) is read in the rows that line has:
+    // one line pitch below the line over it.
+    std::vector<bool> joined(contours.size(), false);
+    for (const size_t l : lines)
+        for (const size_t m : members[l])
+            joined[m] = true;
+    std::vector<cv::Rect> loneRows(contours.size());
+    for (const size_t m : marks)
+        if (!joined[m])
+            loneRows[m] = LoneMarkRows(bounds[m], bounds, lines, text.size());
+    // The tallest of them gathers the other marks of its row within reach
+    // (the dot of an exclamation mark, the other stroke of a quote).
+    std::vector<size_t> lone;
+    for (const size_t m : marks)
+        if (!loneRows[m].empty())
+            lone.push_back(m);
+    std::stable_sort(lone.begin(), lone.end(), [&](size_t a, size_t b) { return bounds[a].height > bounds[b].height; });
+    std::vector<size_t> regionsOf = lines;
+    for (const size_t m : lone) {
+        if (joined[m])
+            continue;
+        const cv::Rect& rows = loneRows[m];
+        for (const size_t other : marks) {
+            const cv::Rect& o = bounds[other];
+            const int centre = o.y + o.height / 2;
+            const int gap = std::max(rows.x - o.br().x, o.x - rows.br().x);
+            if (other != m && !joined[other] && centre >= rows.y && centre < rows.br().y &&
+                gap <= rows.height * kMarkReach) {
+                members[m].push_back(other);
+                joined[other] = true;
+            }
+        }
+        joined[m] = true;
+        regionsOf.push_back(m);
+    }
+    for (const size_t i : regionsOf) {
+        cv::Rect b = bounds[i] | loneRows[i];
         for (const size_t m : members[i])
             b |= bounds[m];
         const cv::Rect grown(b.x - 1, b.y - 1, b.width + 2, b.height + 2);

@@ -89,8 +89,10 @@ public:
     // outer frame 255. 8-bit result of the grey (or BGR) input's size.
     static cv::Mat EnhanceStrokes(cv::Mat grey, int strokeWidth);
     // Line regions: the text mask's pixels (255 text) of each joined group of
-    // grown stroke boxes of at least 1024 pixels, with its rectangle grown by
-    // one pixel on every side. Masks are ink 0 on 255.
+    // grown stroke boxes of at least 1024 pixels (with the smaller marks
+    // that end or open it), with its rectangle grown by one pixel on every
+    // side; a mark alone on a line of its own gets a region in that line's
+    // rows. Masks are ink 0 on 255.
     static void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
                                 std::vector<cv::Rect>& rects);
     // The best reading of one region; false (text unchanged) without engine,

@@ -279,3 +279,16 @@ TEST(CharacterCandidates, AShortLineStillGivesAWholeCharacterItsBox)
     ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
     EXPECT_EQ(DecodeCandidates(boxes), "\xD1\xAF");
 }
+
+// A mark alone on its line comes in a region of that line's rows: it is
+// measured against them, so a full stop is not taken for an o.
+TEST(CharacterCandidates, AMarkAloneOnItsLineIsMeasuredByTheLinesRows)
+{
+    cv::Mat mask = cv::Mat::zeros(32, 8, CV_8UC1);
+    mask(cv::Rect(1, 24, 5, 5)).setTo(255);
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("o ", 0.1);
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+    EXPECT_EQ(DecodeCandidates(boxes), "\xA1\xA3");
+}

@@ -163,6 +163,50 @@ TEST(DocOCR, ALoneMarkBesideALineJoinsIt)
     }
 }
 
+// A mark wrapped onto a line of its own gets a region in that line's rows,
+// one pitch below the line above, with any other mark of that row within
+// reach; a speck, ink between two lines and a mark in a row another line
+// holds do not.
+TEST(DocOCR, AMarkAloneOnItsLineIsARegionInThatLinesRows)
+{
+    struct Case {
+        const char* name;
+        std::vector<cv::Rect> marks;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a full stop at the foot of the next line", {{42, 121, 8, 8}}, true},
+        {"an exclamation mark's stem and dot", {{42, 100, 4, 20}, {42, 124, 4, 4}}, true},
+        {"a speck", {{42, 124, 3, 3}}, false},
+        {"a mark between two lines", {{42, 44, 8, 8}}, false},
+        {"a mark in the rows of a line", {{160, 62, 8, 8}}, false},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(150, 200, CV_8UC1, cv::Scalar(255));
+        for (const int top : {10, 55})
+            for (const int x : {40, 56, 72, 88, 104})
+                strokes(cv::Rect(x, top, 6, 30)).setTo(0);
+        for (const cv::Rect& m : c.marks)
+            strokes(m).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+        ASSERT_EQ(rects.size(), c.kept ? 3u : 2u) << c.name;
+        if (!c.kept)
+            continue;
+        const auto lone = std::find_if(rects.begin(), rects.end(), [](const cv::Rect& r) { return r.y > 90; });
+        ASSERT_NE(lone, rects.end()) << c.name;
+        EXPECT_EQ(lone->y, 99) << c.name << ": the rows of a line 45 below the one at 55";
+        EXPECT_EQ(lone->height, 33) << c.name << ": its 31 rows, as the line above has them, and the border";
+        int ink = 0;
+        for (const cv::Rect& m : c.marks) {
+            EXPECT_EQ(*lone & m, m) << c.name;
+            ink += m.area();
+        }
+        EXPECT_EQ(cv::countNonZero(regions[size_t(lone - rects.begin())]), ink) << c.name;
+    }
+}
+
 TEST(DocOCR, InkTouchingEveryEdgeStaysInsideThePicture)
 {
     cv::Mat page(120, 160, CV_8UC1, cv::Scalar(255));
