@@ -207,6 +207,10 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
                     box.alternatives.Insert(box.alternatives.count,
                                             {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[size_t(k)].second)});
                 }
+            } else if (!answers.empty() && SmallMarkStands(answers[0].first, rect, line)) {
+                // Weighed as the placeholder would be: only the text changes.
+                const std::string picked = PickLookAlike(answers[0].first, rect, line);
+                box.alternatives.Insert(0, {OcrString(picked.c_str()), std::max(0.0, 1.0 - acceptThreshold)});
             } else {
                 box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});
             }

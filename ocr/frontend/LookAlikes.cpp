@@ -183,6 +183,21 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
     return letter && letterSized ? distance * kLetterDistanceScale : distance;
 }
 
+bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMetrics& line)
+{
+    if (line.charHeight <= 0 || box.empty())
+        return false;
+    static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, Ascii('.'), Ascii(',')};
+    const int span = std::max(1, line.bottom - line.top);
+    const double centre = (box.y + box.height / 2.0 - line.top) / span;
+    const double height = double(box.height) / line.charHeight;
+    if (height >= kSmallMark || height < kDotLine || double(box.width) / line.charHeight >= kSmallMark ||
+        centre <= kUpper)
+        return false;
+    const std::string picked = PickLookAlike(label, box, line);
+    return std::find(std::begin(marks), std::end(marks), picked) != std::end(marks);
+}
+
 std::string ReadDigitsInNumbers(const std::string& gbk)
 {
     // Characters by their first byte: ASCII is one byte, GBK two.

@@ -38,6 +38,13 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 // character.
 double CalibratedDistance(const std::string& label, double distance, const cv::Rect& box, const LineMetrics& line);
 
+// True when the label, picked for the box (PickLookAlike), is a full stop,
+// comma, point or enumeration comma in a box as small as a full stop at the
+// foot of the line: the classifier's distance says little of a mark of a
+// few pixels blurred by a camera, so such a reading stands even when it is
+// far.
+bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMetrics& line);
+
 // A region's reading (GBK) with letters and digits that look alike read by
 // their neighbours: in a word first (a zero next to a letter as o, O between
 // capitals; a one beside a lower-case letter or between letters as l; I

@@ -292,3 +292,33 @@ TEST(CharacterCandidates, AMarkAloneOnItsLineIsMeasuredByTheLinesRows)
     ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
     EXPECT_EQ(DecodeCandidates(boxes), "\xA1\xA3");
 }
+
+// A small mark at the line's foot keeps its reading though the classifier
+// is far from sure of it (a camera's blurred full stop); a Chinese reading
+// of that box still becomes the placeholder.
+TEST(CharacterCandidates, ASmallMarkAtTheFootKeepsAFarReading)
+{
+    struct Case {
+        const char* name;
+        std::string markLabel;  // the classifier's answer for the small box, at 0.6
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"full stop", "\xA1\xA3", "\xB0\xA1\xA1\xA3"},
+        {"o in a full stop's box", "o ", "\xB0\xA1\xA1\xA3"},
+        {"a Chinese reading", "\xB0\xA1", "\xB0\xA1"},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(44, 60, CV_8UC1);
+        mask(cv::Rect(5, 5, 32, 32)).setTo(255);
+        mask(cv::Rect(44, 28, 8, 8)).setTo(255);
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
+            a = image.cols >= 20 ? FakeAnswer{"\xB0\xA1", {0.1}} : FakeAnswer{c.markLabel, {0.6}};
+            return true;
+        });
+        std::vector<OcrCandidateBox> boxes;
+        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+        EXPECT_EQ(DecodeCandidates(boxes), c.wanted) << c.name;
+    }
+}

@@ -96,6 +96,31 @@ TEST(LookAlikes, AnswersABoxCannotHold)
     EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
 }
 
+// A mark's reading stands, however far, in a box as small as a full stop
+// at the line's foot; nowhere else and for nothing else.
+TEST(LookAlikes, ASmallMarkAtTheFootStands)
+{
+    struct Case {
+        const char* name;
+        std::string label;
+        cv::Rect box;
+        bool stands;
+    };
+    const Case cases[] = {
+        {"full stop at the foot", kFullStop, {0, 24, 10, 10}, true},
+        {"o in a full stop's box is one", "o ", {0, 24, 10, 10}, true},
+        {"comma at the foot", kComma, {0, 22, 6, 11}, true},
+        {"in a quote's place", kFullStop, {0, 2, 10, 10}, false},
+        {"a letter", "e ", {0, 24, 10, 10}, false},
+        {"a Chinese character", kTian, {0, 24, 10, 10}, false},
+        {"a speck lower than a point", kFullStop, {0, 29, 4, 4}, false},
+        {"a box as tall as a letter", kFullStop, {0, 10, 10, 24}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SmallMarkStands(c.label, c.box, kLine), c.stands) << c.name;
+    EXPECT_FALSE(SmallMarkStands(kFullStop, {0, 24, 10, 10}, LineMetrics{})) << "no line";
+}
+
 // Letters and digits weigh as much as Chinese characters read as surely,
 // except in a box too low for any letter, where a mark stays in the running;
 // a Chinese reading of half a character's width counts as less sure.
