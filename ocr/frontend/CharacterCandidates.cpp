@@ -24,6 +24,11 @@ constexpr int kAnswersForTheBox = 20;
 // this share of the line's ink extent.
 constexpr double kExtentShare = 0.9;
 constexpr double kLoneMarkShare = 0.6;
+// Glyphs that touch (r and /, a hyphen and a zero, blurred together by a
+// camera) make one segment that reads as nothing. Such a segment at least
+// this share of the character height wide is cut in two; a lone letter
+// narrower is never cut, and the whole stays a candidate.
+constexpr double kCutWidth = 0.6;
 
 struct Segments {
     std::vector<int> starts, ends;
@@ -130,6 +135,59 @@ bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::stri
     return RecognizeWithEngine(engine, image, candidates, labels, distances);
 }
 
+std::vector<std::pair<std::string, double>> CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk,
+                                                             const cv::Rect& rect, const LineMetrics& line)
+{
+    const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
+    // A few more answers than asked, so that one the box cannot be (a
+    // Chinese character for a digit's narrow box) gives way to the next.
+    std::string labels;
+    std::vector<double> distances;
+    const int asked = std::max(candidateCount, kAnswersForTheBox);
+    if (!RecognizeCharacter(image, asked, labels, distances) || distances.empty())
+        return {};
+    const int piece = LargestPiece(regionMask(rect));
+    std::vector<std::pair<std::string, double>> answers, unfit;
+    for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
+        const std::string label = labels.substr(2 * k, 2);
+        (BoxCanHold(label, rect, line, piece) ? answers : unfit)
+            .emplace_back(label, CalibratedDistance(label, distances[k], rect, line));
+    }
+    std::stable_sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    answers.insert(answers.end(), unfit.begin(), unfit.end());
+    return answers;
+}
+
+void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                                std::vector<int>& profile)
+{
+    const Segments s = ListSegments(profile);
+    // Read on a copy: reading dilates the window it reads in place.
+    cv::Mat scratch = regionMask.clone();
+    for (size_t i = 0; i < s.starts.size(); ++i) {
+        const int w = s.ends[i] - s.starts[i] + 1;
+        if (w < kCutWidth * line.charHeight)
+            continue;
+        const cv::Mat column = regionMask.colRange(s.starts[i], s.ends[i] + 1);
+        std::vector<cv::Point> ink;
+        cv::findNonZero(column, ink);
+        const cv::Rect b = cv::boundingRect(ink);
+        const cv::Rect rect(s.starts[i], b.y, w, b.height);
+        const auto answers = ReadBox(scratch, regionInk, rect, line);
+        if (!answers.empty() && (answers[0].second < acceptThreshold || SmallMarkStands(answers[0].first, rect, line)))
+            continue;
+        // The weakest column of its middle half, where two touching glyphs
+        // meet; a blot as strong everywhere is one thing.
+        const auto first = profile.begin() + s.starts[i] + w / 4, last = profile.begin() + s.ends[i] + 1 - w / 4;
+        const int strongest = *std::max_element(profile.begin() + s.starts[i], profile.begin() + s.ends[i] + 1);
+        if (first < last) {
+            const auto weakest = std::min_element(first, last);
+            if (*weakest * 2 < strongest)
+                *weakest = 0;
+        }
+    }
+}
+
 void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk)
 {
     if (regionMask.empty() || !engine)
@@ -162,6 +220,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     const int maxW = int(line.charHeight * kMaxWidthPerHeight);
     std::vector<int> profile = ColumnProfile(regionMask);
     SplitWideSegments(profile, maxW);
+    CutUnreadSegments(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
     const size_t n = s.starts.size();
     for (size_t i = 0; i < n; ++i) {
@@ -181,25 +240,9 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             if (top < 0)
                 continue;
             const cv::Rect rect(s.starts[i], top, w, bottom - top + 1);
-            const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
-            // A few more answers than asked, so that one the box cannot be
-            // (a Chinese character for a digit's narrow box) gives way to
-            // the next.
-            std::string labels;
-            std::vector<double> distances;
-            const int asked = std::max(candidateCount, kAnswersForTheBox);
-            if (!RecognizeCharacter(image, asked, labels, distances) || distances.empty())
+            const std::vector<std::pair<std::string, double>> answers = ReadBox(regionMask, regionInk, rect, line);
+            if (answers.empty())
                 continue;
-            const int piece = LargestPiece(regionMask(rect));
-            std::vector<std::pair<std::string, double>> answers, unfit;
-            for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
-                const std::string label = labels.substr(2 * k, 2);
-                (BoxCanHold(label, rect, line, piece) ? answers : unfit)
-                    .emplace_back(label, CalibratedDistance(label, distances[k], rect, line));
-            }
-            std::stable_sort(answers.begin(), answers.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; });
-            answers.insert(answers.end(), unfit.begin(), unfit.end());
             OcrCandidateBox box;
             if (!answers.empty() && answers[0].second < acceptThreshold) {
                 for (int k = 0; k < candidateCount && size_t(k) < answers.size(); ++k) {

@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include "ocr/OCREngine.h"
+#include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
 
@@ -104,6 +105,18 @@ public:
     // mask is changed: each prepared candidate's window holds its dilated
     // mask ANDed with the ink, and later candidates see that.
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
+    // The classifier's answers for one candidate box (prepared on the mask,
+    // which it changes), each with its calibrated distance: those the box
+    // can hold first, nearest first, then the others; empty when the
+    // classifier gives none.
+    std::vector<std::pair<std::string, double>> ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect,
+                                                        const LineMetrics& line);
+    // Cuts, at the weakest column of its middle half, every segment of the
+    // column profile wide enough for two glyphs whose own box reads as
+    // nothing (no answer it can hold under the accept limit): glyphs that
+    // touch. Reads on a copy of the mask.
+    void CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                           std::vector<int>& profile);
     // The height at index count / 8 of the mask's contour heights in
     // descending order; false (height 0) for an empty mask or no contour.
     static bool EstimateCharHeight(cv::Mat mask, int& height);

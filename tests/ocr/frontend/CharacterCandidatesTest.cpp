@@ -322,3 +322,33 @@ TEST(CharacterCandidates, ASmallMarkAtTheFootKeepsAFarReading)
         EXPECT_EQ(DecodeCandidates(boxes), c.wanted) << c.name;
     }
 }
+
+// Two glyphs that touch make one segment. When its box reads as nothing it
+// is cut where they meet and the halves are read; a segment whose box reads
+// is left whole.
+TEST(CharacterCandidates, TouchingGlyphsThatReadAsNothingAreCut)
+{
+    struct Case {
+        const char* name;
+        double wholeDistance;  // of the whole segment's only answer
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"nothing reads the whole", 0.9, "ll"},
+        {"the whole reads", 0.1, "\xB0\xA1"},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(44, 40, CV_8UC1);
+        mask(cv::Rect(5, 12, 10, 24)).setTo(255);
+        mask(cv::Rect(16, 8, 10, 28)).setTo(255);
+        mask(cv::Rect(15, 20, 1, 1)).setTo(255);  // where they touch
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
+            a = image.cols >= 18 ? FakeAnswer{"\xB0\xA1", {c.wholeDistance}} : FakeAnswer{"l ", {0.05}};
+            return true;
+        });
+        std::vector<OcrCandidateBox> boxes;
+        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+        EXPECT_EQ(DecodeCandidates(boxes), c.wanted) << c.name;
+    }
+}
