@@ -83,6 +83,21 @@ void SplitWideSegments(std::vector<int>& profile, int maxW)
     }
 }
 
+// The box of the mask's ink in columns [x, x + width); empty without ink.
+cv::Rect InkInColumns(const cv::Mat& mask, int x, int width)
+{
+    int top = -1, bottom = -1;
+    for (int r = 0; r < mask.rows; ++r) {
+        const uint8_t* row = mask.ptr<uint8_t>(r) + x;
+        if (std::any_of(row, row + width, [](uint8_t v) { return v != 0; })) {
+            if (top < 0)
+                top = r;
+            bottom = r;
+        }
+    }
+    return top < 0 ? cv::Rect() : cv::Rect(x, top, width, bottom - top + 1);
+}
+
 // The largest extent (width or height) of a connected piece of the mask.
 int LargestPiece(const cv::Mat& mask)
 {
@@ -168,11 +183,9 @@ void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& region
         const int w = s.ends[i] - s.starts[i] + 1;
         if (w < kCutWidth * line.charHeight)
             continue;
-        const cv::Mat column = regionMask.colRange(s.starts[i], s.ends[i] + 1);
-        std::vector<cv::Point> ink;
-        cv::findNonZero(column, ink);
-        const cv::Rect b = cv::boundingRect(ink);
-        const cv::Rect rect(s.starts[i], b.y, w, b.height);
+        const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
+        if (rect.empty())
+            continue;
         const auto answers = ReadBox(scratch, regionInk, rect, line);
         if (!answers.empty() && (answers[0].second < acceptThreshold || SmallMarkStands(answers[0].first, rect, line)))
             continue;
@@ -228,18 +241,9 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             const int w = s.ends[j] - s.starts[i] + 1;
             if (w > maxW)
                 break;
-            int top = -1, bottom = -1;
-            for (int r = 0; r < regionMask.rows; ++r) {
-                const uint8_t* row = regionMask.ptr<uint8_t>(r) + s.starts[i];
-                if (std::any_of(row, row + w, [](uint8_t v) { return v != 0; })) {
-                    if (top < 0)
-                        top = r;
-                    bottom = r;
-                }
-            }
-            if (top < 0)
+            const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
+            if (rect.empty())
                 continue;
-            const cv::Rect rect(s.starts[i], top, w, bottom - top + 1);
             const std::vector<std::pair<std::string, double>> answers = ReadBox(regionMask, regionInk, rect, line);
             if (answers.empty())
                 continue;

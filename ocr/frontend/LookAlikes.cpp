@@ -89,6 +89,28 @@ std::string Ascii(char c)
     return std::string{c, ' '};
 }
 
+// The small marks of a sentence's foot: full stops, commas, the enumeration comma.
+const std::string kFootMarks[] = {kFullStop, kComma, kEnumerationComma, Ascii('.'), Ascii(',')};
+
+bool IsFootMark(const std::string& label)
+{
+    return std::find(std::begin(kFootMarks), std::end(kFootMarks), label) != std::end(kFootMarks);
+}
+
+// A letter, a digit or a sign written among them (% @ & #).
+bool IsLetterLike(const std::string& label)
+{
+    return label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
+                               kLetterSigns.find(label[0]) != std::string_view::npos);
+}
+
+// Where the box's centre lies in the line's rows: 0 at the top, 1 at the foot.
+double CentreInRows(const cv::Rect& box, const LineMetrics& line)
+{
+    const int span = std::max(1, line.bottom - line.top);
+    return (box.y + box.height / 2.0 - line.top) / span;
+}
+
 // A letter of x-height: lower than a capital against the line's characters,
 // or standing with its top well below the line's. The second tells a large
 // x-height face's lower-case letters in a line of Latin only, where the
@@ -111,8 +133,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
         return label;
     const double height = double(box.height) / line.charHeight;
     const double width = double(box.width) / line.charHeight;
-    const int span = std::max(1, line.bottom - line.top);
-    const double centre = (box.y + box.height / 2.0 - line.top) / span;
+    const double centre = CentreInRows(box, line);
     if (label == kFullStop || label == Ascii('o') || label == Ascii('O') || label == Ascii('0'))
         return height < kSmallMark                       ? kFullStop
                : box.width < kNarrowRing * box.height    ? Ascii('0')
@@ -149,12 +170,9 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     if (lead >= 0xB0 && label != kYi)
         return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight &&
                OnePieceSpans(box, largestPiece);
-    if (label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
-                            kLetterSigns.find(label[0]) != std::string_view::npos) &&
-        !OnePieceSpans(box, largestPiece))
+    if (IsLetterLike(label) && !OnePieceSpans(box, largestPiece))
         return false;
-    static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, Ascii('.'), Ascii(',')};
-    if (std::find(std::begin(marks), std::end(marks), label) != std::end(marks))
+    if (IsFootMark(label))
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
     // Brackets span a whole character's height: not a comma's or a dot's box.
     static const std::string brackets[] = {"\xA1\xBE", "\xA1\xBF", "\xA3\xA8", "\xA3\xA9", "\xA1\xB6",
@@ -176,8 +194,7 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
     const bool chinese = uint8_t(label[0]) >= 0xB0 && label != kYi;
     if (chinese && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
         return distance + kNarrowChinesePenalty;
-    const bool letter = label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
-                                            kLetterSigns.find(label[0]) != std::string_view::npos);
+    const bool letter = IsLetterLike(label);
     const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
                                                       box.height <= kTallestLetter * line.charHeight);
     return letter && letterSized ? distance * kLetterDistanceScale : distance;
@@ -187,15 +204,11 @@ bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMe
 {
     if (line.charHeight <= 0 || box.empty())
         return false;
-    static const std::string marks[] = {kFullStop, kComma, kEnumerationComma, Ascii('.'), Ascii(',')};
-    const int span = std::max(1, line.bottom - line.top);
-    const double centre = (box.y + box.height / 2.0 - line.top) / span;
     const double height = double(box.height) / line.charHeight;
     if (height >= kSmallMark || height < kDotLine || double(box.width) / line.charHeight >= kSmallMark ||
-        centre <= kUpper)
+        CentreInRows(box, line) <= kUpper)
         return false;
-    const std::string picked = PickLookAlike(label, box, line);
-    return std::find(std::begin(marks), std::end(marks), picked) != std::end(marks);
+    return IsFootMark(PickLookAlike(label, box, line));
 }
 
 std::string ReadDigitsInNumbers(const std::string& gbk)

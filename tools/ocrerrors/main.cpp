@@ -158,6 +158,31 @@ void PrintBoxes(const std::vector<Box>& boxes)
     }
 }
 
+// A prepared page's regions as the pipeline finds them, with the
+// recogniser that reads them.
+struct PageRegions {
+    CDocOCR ocr;
+    cv::Mat grey;
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+};
+
+bool FindRegions(const std::string& templatePath, const cv::Mat& page, PageRegions& found)
+{
+    cv::setNumThreads(1);
+    if (!found.ocr.Initialize(templatePath.c_str()))
+        return false;
+    found.ocr.FindPageRegions(page, false, found.grey, found.regions, found.rects);
+    return true;
+}
+
+// Region r's decoded reading, folded; its candidates in both forms.
+std::u32string ReadRegion(PageRegions& page, size_t r, std::vector<OcrCandidateBox>& decoded, std::vector<Box>& boxes)
+{
+    Candidates(page.ocr, page.regions[r], 255 - page.grey(page.rects[r]), decoded, boxes);
+    return Folded(DecodeCandidates(decoded));
+}
+
 // A page image as it is (no truth): every region's reading, and one
 // region's candidates.
 int ListRegions(const std::string& templatePath, const std::string& imagePath, int shown)
@@ -167,21 +192,15 @@ int ListRegions(const std::string& templatePath, const std::string& imagePath, i
         std::fprintf(stderr, "ocrerrors: cannot read %s\n", imagePath.c_str());
         return 2;
     }
-    const PreparedPage prepared = PreparePage(image);
-    cv::setNumThreads(1);
-    CDocOCR ocr;
-    if (!ocr.Initialize(templatePath.c_str()))
+    PageRegions page;
+    if (!FindRegions(templatePath, PreparePage(image).grey, page))
         return 2;
-    cv::Mat grey;
-    std::vector<cv::Mat> regions;
-    std::vector<cv::Rect> rects;
-    ocr.FindPageRegions(prepared.grey, false, grey, regions, rects);
-    for (size_t r = 0; r < regions.size(); ++r) {
+    for (size_t r = 0; r < page.regions.size(); ++r) {
         std::vector<OcrCandidateBox> decoded;
         std::vector<Box> boxes;
-        Candidates(ocr, regions[r], 255 - grey(rects[r]), decoded, boxes);
-        const std::u32string got = Folded(DecodeCandidates(decoded));
-        std::printf("region %zu (%d, %d %dx%d): %s\n", r, rects[r].x, rects[r].y, rects[r].width, rects[r].height,
+        const std::u32string got = ReadRegion(page, r, decoded, boxes);
+        const cv::Rect& b = page.rects[r];
+        std::printf("region %zu (%d, %d %dx%d): %s\n", r, b.x, b.y, b.width, b.height,
                     glyphs::Utf32ToUtf8(got).c_str());
         if (int(r) == shown)
             PrintBoxes(boxes);
@@ -246,14 +265,11 @@ int Run(int argc, char** argv)
         if (!g.empty())
             g = cv::Rect(cv::Point(int(g.x * prepared.scale), int(g.y * prepared.scale)),
                          cv::Point(int(std::ceil(g.br().x * prepared.scale)), int(std::ceil(g.br().y * prepared.scale))));
-    cv::setNumThreads(1);
-    CDocOCR ocr;
-    if (!ocr.Initialize(templatePath.c_str()))
+    PageRegions found;
+    if (!FindRegions(templatePath, page, found))
         return 2;
-    cv::Mat grey;
-    std::vector<cv::Mat> regions;
-    std::vector<cv::Rect> rects;
-    ocr.FindPageRegions(page, false, grey, regions, rects);
+    const std::vector<cv::Mat>& regions = found.regions;
+    const std::vector<cv::Rect>& rects = found.rects;
 
     if (!picture.empty()) {
         cv::Mat shown;
@@ -294,11 +310,9 @@ int Run(int argc, char** argv)
         std::u32string want;
         for (const size_t i : mine)
             want.push_back(glyphs::FoldFullWidth(truth[i]));
-        const cv::Mat ink = 255 - grey(rects[r]);
         std::vector<OcrCandidateBox> decoded;
         std::vector<Box> boxes;
-        Candidates(ocr, regions[r], ink, decoded, boxes);
-        const std::u32string got = Folded(DecodeCandidates(decoded));
+        const std::u32string got = ReadRegion(found, r, decoded, boxes);
         if (int(r) == shown) {
             std::printf("region %zu: %s\n", r, glyphs::Utf32ToUtf8(got).c_str());
             PrintBoxes(boxes);
@@ -340,7 +354,7 @@ int Run(int argc, char** argv)
             });
             Cause cause = overlapped ? kSegmentation : kRegion;
             if (fit && !fit->top.empty()) {
-                const bool accepted = fit->top[0].g < ocr.acceptThreshold;
+                const bool accepted = fit->top[0].g < found.ocr.acceptThreshold;
                 if (fit->top[0].label == want[t])
                     cause = accepted ? kLattice : kOverThreshold;
                 else
