@@ -150,7 +150,7 @@ bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::stri
     return RecognizeWithEngine(engine, image, candidates, labels, distances);
 }
 
-std::vector<std::pair<std::string, double>> CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk,
+OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk,
                                                              const cv::Rect& rect, const LineMetrics& line)
 {
     const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
@@ -162,7 +162,7 @@ std::vector<std::pair<std::string, double>> CDocOCR::ReadBox(cv::Mat regionMask,
     if (!RecognizeCharacter(image, asked, labels, distances) || distances.empty())
         return {};
     const int piece = LargestPiece(regionMask(rect));
-    std::vector<std::pair<std::string, double>> answers, unfit;
+    OcrAnswers answers, unfit;
     for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
         const std::string label = labels.substr(2 * k, 2);
         (BoxCanHold(label, rect, line, piece) ? answers : unfit)
@@ -203,6 +203,12 @@ void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& region
 
 void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk)
 {
+    BuildCandidates(regionMask, boxes, regionInk, nullptr, nullptr);
+}
+
+void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
+                              std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics)
+{
     if (regionMask.empty() || !engine)
         return;
     int height = 0;
@@ -228,6 +234,8 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             line.charHeight = std::max(height, int(kExtentShare * rows));
         }
     }
+    if (metrics)
+        *metrics = line;
     // Widths by the same height: a short line's rank height alone would
     // keep a character with a left radical from ever being one box.
     const int maxW = int(line.charHeight * kMaxWidthPerHeight);
@@ -244,7 +252,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
             if (rect.empty())
                 continue;
-            const std::vector<std::pair<std::string, double>> answers = ReadBox(regionMask, regionInk, rect, line);
+            const OcrAnswers answers = ReadBox(regionMask, regionInk, rect, line);
             if (answers.empty())
                 continue;
             OcrCandidateBox box;
@@ -266,6 +274,8 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             box.height = rect.height;
             box.width = rect.width;
             boxes.push_back(box);
+            if (boxAnswers)
+                boxAnswers->push_back(answers);
         }
     }
 }

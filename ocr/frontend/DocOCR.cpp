@@ -1,5 +1,6 @@
 #include "ocr/frontend/DocOCR.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -32,45 +33,172 @@ constexpr double kLongestPitch = 3.0;
 constexpr double kPreparedFraction = 0.05;
 // Regions of one line are joined by this, lines by "\r\n".
 constexpr const char* kRegionGap = "      ";
+// A gap between two characters wider than this share of the line's
+// character height is a word space (letters of a word stand closer).
+constexpr double kWordGap = 0.4;
+// A region at least this many character heights wide is a line; a line
+// whose best reading holds more than (kMostlyNoise - 1) / kMostlyNoise
+// rejects and marks is no text.
+constexpr double kShortestLine = 2.0;
+constexpr size_t kMostlyNoise = 3;
 
-// The rows of the line a mark stands alone on: the closest line above whose
-// columns hold it, shifted down by that line's pitch (from the line above
-// it, else kLonePitch of its height); empty when the mark is too small to
-// be one (kLoneMarkHeight of the line), lies off that row or shares it
-// with another line.
-cv::Rect LoneMarkRows(const cv::Rect& mark, const std::vector<cv::Rect>& bounds, const std::vector<size_t>& lines,
-                      const cv::Size& page)
+// A mark: no Chinese character (GB2312 level 1 and the character yi's row),
+// letter or digit.
+bool IsMark(const std::string& label)
 {
-    const int cx = mark.x + mark.width / 2, cy = mark.y + mark.height / 2;
-    const auto above = [&](const cv::Rect& lower) {
-        const cv::Rect* best = nullptr;
+    if (label.size() == 2 && label[1] == ' ')
+        return !std::isalnum(static_cast<unsigned char>(label[0]));
+    return label.size() == 2 && uint8_t(label[0]) < 0xB0;
+}
+
+// Whether a mark's centre lies in the rows and the mark within reach of
+// them sideways (kMarkReach of their height).
+bool WithinReach(const cv::Rect& mark, const cv::Rect& rows)
+{
+    const int centre = mark.y + mark.height / 2;
+    const int gap = std::max(rows.x - mark.br().x, mark.x - rows.br().x);
+    return centre >= rows.y && centre < rows.br().y && gap <= rows.height * kMarkReach;
+}
+
+// The stroke mask's boxes (strokes white), each grown to three times its
+// width, one width to either side, so that a line's strokes join: the
+// outlines of the joined groups.
+std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    for (const auto& contour : contours) {
+        const cv::Rect b = cv::boundingRect(contour);
+        cv::rectangle(strokes, cv::Point(b.x - b.width, b.y), cv::Point(b.x + 2 * b.width, b.y + b.height),
+                      cv::Scalar(255), cv::FILLED);
+    }
+    contours.clear();
+    FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    return contours;
+}
+
+// The joined groups of a page: lines (kMinRegionArea or more) and the marks
+// too small for a region of their own, which join the region they belong to.
+struct PageGroups {
+    PageGroups(const std::vector<std::vector<cv::Point>>& groups, cv::Size size)
+        : page(size), members(groups.size()), joined(groups.size(), false), loneRows(groups.size())
+    {
+        for (size_t i = 0; i < groups.size(); ++i) {
+            bounds.push_back(cv::boundingRect(groups[i]));
+            (bounds[i].area() < kMinRegionArea ? marks : lines).push_back(i);
+        }
+        regionsOf = lines;
+    }
+
+    // A mark that ends or opens a line (an exclamation mark after a
+    // character whose last stroke is narrow, a closing quote after a full
+    // stop) stands further off than the growing reaches and alone is too
+    // small for a region: it joins the nearest line beside it whose rows
+    // hold its centre, within a character's height.
+    void JoinMarksToLines()
+    {
+        for (const size_t m : marks) {
+            const cv::Rect& b = bounds[m];
+            int best = -1, bestGap = 0;
+            for (const size_t l : lines) {
+                const cv::Rect& line = bounds[l];
+                if (b.height > line.height || !WithinReach(b, line))
+                    continue;
+                const int gap = std::max(line.x - b.br().x, b.x - line.br().x);
+                if (best < 0 || gap < bestGap) {
+                    best = int(l);
+                    bestGap = gap;
+                }
+            }
+            if (best >= 0) {
+                members[size_t(best)].push_back(m);
+                joined[m] = true;
+            }
+        }
+    }
+
+    // A mark left alone on a line of its own (a full stop or closing quote
+    // wrapped past the last character) is read in the rows that line has,
+    // one line pitch below the line over it; the tallest of such marks
+    // gathers the others of its row within reach (the dot of an exclamation
+    // mark, the other stroke of a quote).
+    void GatherLoneMarks()
+    {
+        std::vector<size_t> lone;
+        for (const size_t m : marks)
+            if (!joined[m] && !(loneRows[m] = LoneMarkRows(bounds[m])).empty())
+                lone.push_back(m);
+        std::stable_sort(lone.begin(), lone.end(),
+                         [&](size_t a, size_t b) { return bounds[a].height > bounds[b].height; });
+        for (const size_t m : lone) {
+            if (joined[m])
+                continue;
+            for (const size_t other : marks)
+                if (other != m && !joined[other] && WithinReach(bounds[other], loneRows[m])) {
+                    members[m].push_back(other);
+                    joined[other] = true;
+                }
+            joined[m] = true;
+            regionsOf.push_back(m);
+        }
+    }
+
+    // The region's rectangle: its group's, its rows' and its members',
+    // grown by one pixel on every side.
+    cv::Rect RegionRect(size_t i) const
+    {
+        cv::Rect b = bounds[i] | loneRows[i];
+        for (const size_t m : members[i])
+            b |= bounds[m];
+        return cv::Rect(b.x - 1, b.y - 1, b.width + 2, b.height + 2);
+    }
+
+    // The rows of the line a mark stands alone on: the closest line above
+    // whose columns hold it, shifted down by that line's pitch (from the
+    // line above it, else kLonePitch of its height); empty when the mark is
+    // too small to be one (kLoneMarkHeight of the line), lies off that row
+    // or shares it with another line.
+    cv::Rect LoneMarkRows(const cv::Rect& mark) const
+    {
+        const int cx = mark.x + mark.width / 2, cy = mark.y + mark.height / 2;
+        const auto above = [&](const cv::Rect& lower) {
+            const cv::Rect* best = nullptr;
+            for (const size_t l : lines) {
+                const cv::Rect& r = bounds[l];
+                if (r.br().y <= lower.y + lower.height / 2 && cx >= r.x && cx < r.br().x &&
+                    (!best || r.br().y > best->br().y))
+                    best = &r;
+            }
+            return best;
+        };
+        const cv::Rect* line = above(mark);
+        if (!line || mark.height < kLoneMarkHeight * line->height)
+            return cv::Rect();
+        const cv::Rect* before = above(*line);
+        int pitch = int(kLonePitch * line->height);
+        if (before && line->y - before->y < kLongestPitch * line->height)
+            pitch = line->y - before->y;
+        // Inside the page's frame, which the growing keeps clear.
+        const cv::Rect rows = cv::Rect(mark.x, line->y + pitch, mark.width, line->height) &
+                              cv::Rect(1, 1, page.width - 2, page.height - 2);
+        if (cy < rows.y || cy >= rows.br().y)
+            return cv::Rect();
         for (const size_t l : lines) {
             const cv::Rect& r = bounds[l];
-            if (r.br().y <= lower.y + lower.height / 2 && cx >= r.x && cx < r.br().x &&
-                (!best || r.br().y > best->br().y))
-                best = &r;
+            if (r.y < rows.br().y && r.br().y > rows.y)
+                return cv::Rect();
         }
-        return best;
-    };
-    const cv::Rect* line = above(mark);
-    if (!line || mark.height < kLoneMarkHeight * line->height)
-        return cv::Rect();
-    const cv::Rect* before = above(*line);
-    int pitch = int(kLonePitch * line->height);
-    if (before && line->y - before->y < kLongestPitch * line->height)
-        pitch = line->y - before->y;
-    // Inside the page's frame, which the growing below keeps clear.
-    const cv::Rect rows = cv::Rect(mark.x, line->y + pitch, mark.width, line->height) &
-                          cv::Rect(1, 1, page.width - 2, page.height - 2);
-    if (cy < rows.y || cy >= rows.br().y)
-        return cv::Rect();
-    for (const size_t l : lines) {
-        const cv::Rect& r = bounds[l];
-        if (r.y < rows.br().y && r.br().y > rows.y)
-            return cv::Rect();
+        return rows;
     }
-    return rows;
-}
+
+    cv::Size page;
+    std::vector<cv::Rect> bounds;
+    std::vector<size_t> lines, marks;
+    std::vector<std::vector<size_t>> members;  // of each region's group
+    std::vector<bool> joined;
+    std::vector<cv::Rect> loneRows;  // a lone mark's line rows
+    std::vector<size_t> regionsOf;   // the groups that make regions, in order
+};
 
 bool Report(OcrProgressCallback callback, double fraction, const char* message)
 {
@@ -159,8 +287,11 @@ bool CDocOCR::Recognize(cv::Mat image, OcrProgressCallback callback, bool binary
 {
     if (!engine)
         return false;
+    // Joined in the prepared page's level lines: a turned page's regions,
+    // boxed on the picture, overlap their neighbours' rows.
+    PreparedPage page;
     std::vector<OcrTextBlock> blocks;
-    if (!RecognizeBlocks(image, callback, blocks, binary))
+    if (!ReadPage(image, callback, binary, page, blocks))
         return false;
     text = JoinTextBlocks(blocks);
     return !blocks.empty();
@@ -169,31 +300,46 @@ bool CDocOCR::Recognize(cv::Mat image, OcrProgressCallback callback, bool binary
 bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                               bool binary)
 {
+    PreparedPage page;
+    if (!ReadPage(image, callback, binary, page, blocks))
+        return false;
+    for (OcrTextBlock& block : blocks) {
+        const cv::Rect r = ToPageRect(cv::Rect(block.x, block.y, block.width, block.height), page);
+        block.x = r.x;
+        block.y = r.y;
+        block.width = r.width;
+        block.height = r.height;
+    }
+    return true;
+}
+
+bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, PreparedPage& page,
+                       std::vector<OcrTextBlock>& blocks)
+{
     if (image.empty() || !engine)
         return false;
     if (Report(callback, 0.0, "图像预处理"))
         return false;
     // A picture already black on white is read as it is; any other is
-    // evened out and scaled first, and its regions mapped back.
-    PreparedPage page;
-    if (binary)
-        page.grey = image;
-    else
+    // prepared once (paper found, levelled, evened out, scaled, grey).
+    if (binary) {
+        page = PreparedPage();
+        page.grey = GreyPage(image);
+        page.size = image.size();
+    } else {
         page = PreparePage(image);
-    cv::Mat grey;
+    }
     std::vector<cv::Mat> regions;
     std::vector<cv::Rect> rects;
-    FindPageRegions(page.grey, binary, grey, regions, rects);
+    FindPageRegions(page.grey, binary, regions, rects);
     if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
         return false;
     blocks.clear();
     const size_t n = regions.size();
     for (size_t i = 0; i < n; ++i) {
-        const cv::Mat inkCrop = 255 - grey(rects[i]);
-        std::string text;
-        RecognizeRegion(regions[i], text, inkCrop);
-        const cv::Rect r = ToPageRect(rects[i], page.scale, image.size());
-        blocks.push_back({text, r.x, r.y, r.width, r.height});
+        const RegionReading read = ReadRegion(regions[i], 255 - page.grey(rects[i]));
+        if (read.isText)
+            blocks.push_back({read.text, rects[i].x, rects[i].y, rects[i].width, rects[i].height});
         if (callback) {
             const double p = kPreparedFraction + (1.0 - kPreparedFraction) * double(i + 1) / double(n);
             char message[256];
@@ -205,10 +351,9 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
     return true;
 }
 
-void CDocOCR::FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
+void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
                               std::vector<cv::Rect>& rects) const
 {
-    grey = GreyPage(image);
     cv::Mat textMask, strokeMask;
     if (binary) {
         textMask = strokeMask = grey;
@@ -259,94 +404,20 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
     if (strokeMask.empty())
         return;
     regions.clear();
-    cv::Mat strokes = 255 - strokeMask;
     const cv::Mat text = 255 - textMask;
-    std::vector<std::vector<cv::Point>> contours;
-    FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    for (const auto& contour : contours) {
-        const cv::Rect b = cv::boundingRect(contour);
-        cv::rectangle(strokes, cv::Point(b.x - b.width, b.y), cv::Point(b.x + 2 * b.width, b.y + b.height),
-                      cv::Scalar(255), cv::FILLED);
-    }
-    contours.clear();
-    FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    std::vector<cv::Rect> bounds;
-    std::vector<size_t> lines, marks;
-    for (size_t i = 0; i < contours.size(); ++i) {
-        bounds.push_back(cv::boundingRect(contours[i]));
-        (bounds[i].area() < kMinRegionArea ? marks : lines).push_back(i);
-    }
-    // A mark that ends or opens a line (an exclamation mark after a
-    // character whose last stroke is narrow, a closing quote after a full
-    // stop) stands further off than the growing reaches and alone is too
-    // small for a region: it joins the line beside it whose rows hold its
-    // centre, within a character's height.
-    std::vector<std::vector<size_t>> members(contours.size());
-    for (const size_t m : marks) {
-        const cv::Rect& b = bounds[m];
-        const int centre = b.y + b.height / 2;
-        int best = -1, bestGap = 0;
-        for (const size_t l : lines) {
-            const cv::Rect& line = bounds[l];
-            if (centre < line.y || centre >= line.br().y || b.height > line.height)
-                continue;
-            const int gap = std::max(line.x - b.br().x, b.x - line.br().x);
-            if (gap <= line.height * kMarkReach && (best < 0 || gap < bestGap)) {
-                best = int(l);
-                bestGap = gap;
-            }
-        }
-        if (best >= 0)
-            members[size_t(best)].push_back(m);
-    }
-    // A mark left alone on a line of its own (a full stop or closing quote
-    // wrapped past the last character) is read in the rows that line has:
-    // one line pitch below the line over it.
-    std::vector<bool> joined(contours.size(), false);
-    for (const size_t l : lines)
-        for (const size_t m : members[l])
-            joined[m] = true;
-    std::vector<cv::Rect> loneRows(contours.size());
-    for (const size_t m : marks)
-        if (!joined[m])
-            loneRows[m] = LoneMarkRows(bounds[m], bounds, lines, text.size());
-    // The tallest of them gathers the other marks of its row within reach
-    // (the dot of an exclamation mark, the other stroke of a quote).
-    std::vector<size_t> lone;
-    for (const size_t m : marks)
-        if (!loneRows[m].empty())
-            lone.push_back(m);
-    std::stable_sort(lone.begin(), lone.end(), [&](size_t a, size_t b) { return bounds[a].height > bounds[b].height; });
-    std::vector<size_t> regionsOf = lines;
-    for (const size_t m : lone) {
-        if (joined[m])
-            continue;
-        const cv::Rect& rows = loneRows[m];
-        for (const size_t other : marks) {
-            const cv::Rect& o = bounds[other];
-            const int centre = o.y + o.height / 2;
-            const int gap = std::max(rows.x - o.br().x, o.x - rows.br().x);
-            if (other != m && !joined[other] && centre >= rows.y && centre < rows.br().y &&
-                gap <= rows.height * kMarkReach) {
-                members[m].push_back(other);
-                joined[other] = true;
-            }
-        }
-        joined[m] = true;
-        regionsOf.push_back(m);
-    }
-    for (const size_t i : regionsOf) {
-        cv::Rect b = bounds[i] | loneRows[i];
-        for (const size_t m : members[i])
-            b |= bounds[m];
-        const cv::Rect grown(b.x - 1, b.y - 1, b.width + 2, b.height + 2);
+    const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask);
+    PageGroups page(groups, text.size());
+    page.JoinMarksToLines();
+    page.GatherLoneMarks();
+    for (const size_t i : page.regionsOf) {
+        const cv::Rect grown = page.RegionRect(i);
         cv::Mat mask = cv::Mat::zeros(grown.size(), CV_8UC1);
         const auto fill = [&](size_t k) {
-            cv::drawContours(mask, contours, int(k), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
+            cv::drawContours(mask, groups, int(k), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
                              -grown.tl());
         };
         fill(i);
-        for (const size_t m : members[i])
+        for (const size_t m : page.members[i])
             fill(m);
         cv::Mat region;
         cv::bitwise_and(text(grown), mask, region);
@@ -359,10 +430,48 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
 {
     if (regionMask.empty() || !engine)
         return false;
-    std::vector<OcrCandidateBox> boxes;
-    BuildCandidates(regionMask, boxes, regionInk);
-    if (boxes.empty())
+    const RegionReading read = ReadRegion(regionMask, regionInk);
+    if (!read.found)
         return false;
-    text = ReadDigitsInNumbers(DecodeCandidates(boxes));
+    text = read.text;
     return true;
+}
+
+CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk)
+{
+    RegionReading read;
+    if (regionMask.empty() || !engine)
+        return read;
+    std::vector<OcrCandidateBox> boxes;
+    std::vector<OcrAnswers> answers;
+    LineMetrics line;
+    BuildCandidates(regionMask, boxes, regionInk, &answers, &line);
+    if (boxes.empty())
+        return read;
+    read.found = true;
+    // The best reading, each character with what its box leaves open.
+    std::vector<CharacterReading> characters;
+    size_t rejected = 0, marks = 0;
+    int right = -1;
+    for (const PathStep& step : DecodeBestPath(boxes)) {
+        const OcrCandidateBox& b = boxes[step.box];
+        if (step.text == " ") {
+            ++rejected;
+            continue;
+        }
+        CharacterReading c;
+        c.label = step.text;
+        c.box = cv::Rect(b.x, b.y, b.width, b.height);
+        c.spaceBefore = right >= 0 && b.x - right > kWordGap * line.charHeight;
+        c.alike = AlikeReadings(answers[step.box], c.box, line);
+        right = b.x + b.width;
+        marks += IsMark(c.label);
+        characters.push_back(std::move(c));
+    }
+    read.text = ChooseReadingsByNeighbours(characters, line);
+    // A line's width of rejects and marks alone (a desk's grain, a border,
+    // the speckle of a shadow) is no text; a mark alone on its line is.
+    const bool wide = regionMask.cols >= kShortestLine * line.charHeight;
+    read.isText = !wide || (rejected + marks) * kMostlyNoise < (characters.size() + rejected) * (kMostlyNoise - 1);
+    return read;
 }

@@ -18,6 +18,7 @@
 #include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
+#include "ocr/frontend/PagePreparation.h"
 
 // Progress report: fraction 0..1 and a zero-terminated UTF-8 text valid for
 // the call. A result other than 0 asks the pipeline to stop.
@@ -48,6 +49,9 @@ struct OcrCandidateBox {
     int32_t height = 0;
     int32_t width = 0;
 };
+
+// A candidate box's answers: labels with their calibrated distances.
+using OcrAnswers = std::vector<std::pair<std::string, double>>;
 
 // True when a is read before b: a's centre row above b's top, else below b's
 // bottom false, else the centre columns decide (equal: true). Not a strict
@@ -80,10 +84,10 @@ public:
     // rectangle on the given image.
     bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                          bool binary);
-    // The page's grey (one channel) and its line regions as RecognizeBlocks
-    // reads them (see FindTextRegions) once the page is prepared, for a
-    // non-empty image.
-    void FindPageRegions(cv::Mat image, bool binary, cv::Mat& grey, std::vector<cv::Mat>& regions,
+    // The line regions of a prepared page's grey (one channel) as
+    // RecognizeBlocks reads them (see FindTextRegions); binary: the grey is
+    // its own text and stroke mask.
+    void FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
                          std::vector<cv::Rect>& rects) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction
     // comes out dark (255 minus its contrast), wide dark areas, paper and the
@@ -105,11 +109,15 @@ public:
     // mask is changed: each prepared candidate's window holds its dilated
     // mask ANDed with the ink, and later candidates see that.
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
+    // The same, with each box's answers (ReadBox) beside it and the line's
+    // metrics, when asked for.
+    void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
+                         std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics);
     // The classifier's answers for one candidate box (prepared on the mask,
     // which it changes), each with its calibrated distance: those the box
     // can hold first, nearest first, then the others; empty when the
     // classifier gives none.
-    std::vector<std::pair<std::string, double>> ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect,
+    OcrAnswers ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect,
                                                         const LineMetrics& line);
     // Cuts, at the weakest column of its middle half, every segment of the
     // column profile wide enough for two glyphs whose own box reads as
@@ -129,10 +137,29 @@ public:
     bool RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
                             std::vector<double>& distances);
 
+    // One region's reading: found (it had candidates), its text (GBK), and
+    // whether it is text at all (a line's width of rejects and marks is
+    // the grain of a desk or a border, and gives no block).
+    struct RegionReading {
+        bool found = false;
+        bool isText = false;
+        std::string text;
+    };
+    // RecognizeRegion's work: the best reading of the candidates, each
+    // character read as its neighbours make it among the readings its box
+    // leaves open (ChooseReadingsByNeighbours).
+    RegionReading ReadRegion(cv::Mat regionMask, cv::Mat regionInk);
+
     double acceptThreshold = 0.32;
     int32_t candidateCount = 1;
     int32_t thresholdC = 25;
     COCREngine* engine = nullptr;  // owned
+
+private:
+    // The page prepared once, its regions found and read: one block per
+    // region that is text, its rectangle on the prepared page.
+    bool ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, PreparedPage& page,
+                  std::vector<OcrTextBlock>& blocks);
 };
 
 // The line printed when a template cannot be loaded, UTF-8.

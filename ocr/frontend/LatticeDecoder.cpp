@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,9 +148,11 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
     AddLatticeNode(lattice, kStartGroup, 0, OcrString("<s>"), 0.0, kStartGroup);
     std::vector<int> groupSize(size_t(groupCount), 0);
     for (size_t i = 0; i < n; ++i)
-        for (const auto* a = boxes[i]->alternatives.head; a; a = a->next)
+        for (const auto* a = boxes[i]->alternatives.head; a; a = a->next) {
             AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
                            predecessor[i]);
+            lattice.tail->box = boxes[i];
+        }
     AddLatticeNode(lattice, kEndGroup, 0, OcrString("</s>"), 0.0, groupCount - 1);
 
     for (LatticeNode* node = lattice.head; node; node = node->next) {
@@ -212,11 +215,12 @@ void PruneLatticePaths(Lattice& lattice, int groupCount)
     PruneLatticeGroup(lattice, kEndGroup);
 }
 
-void TraceBestPath(Lattice& lattice, OcrList<OcrString>& results)
+std::vector<std::vector<const LatticeNode*>> TraceReadings(Lattice& lattice)
 {
+    std::vector<std::vector<const LatticeNode*>> readings;
     LatticeNode* end = FindNode(lattice, kEndGroup, 0);
     if (!end)
-        return;
+        return readings;
     std::vector<std::unique_ptr<PathHypothesis>> open, finished;
     {
         auto h0 = std::make_unique<PathHypothesis>();
@@ -257,10 +261,20 @@ void TraceBestPath(Lattice& lattice, OcrList<OcrString>& results)
     std::stable_sort(finished.begin(), finished.end(),
                      [](const auto& a, const auto& c) { return ComparePathMean(a.get(), c.get()); });
     for (const auto& h : finished) {
-        OcrString text;
+        std::vector<const LatticeNode*>& nodes = readings.emplace_back();
         for (const auto* n = h->nodes.head; n; n = n->next)
             if (n->value->group != kStartGroup && n->value->group != kEndGroup)
-                text = OcrString::Concat(text, n->value->text);
+                nodes.push_back(n->value);
+    }
+    return readings;
+}
+
+void TraceBestPath(Lattice& lattice, OcrList<OcrString>& results)
+{
+    for (const std::vector<const LatticeNode*>& nodes : TraceReadings(lattice)) {
+        OcrString text;
+        for (const LatticeNode* node : nodes)
+            text = OcrString::Concat(text, node->text);
         results.Insert(results.count, text);
     }
 }
@@ -305,4 +319,31 @@ std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes)
 {
     std::vector<std::string> readings = DecodeReadings(boxes);
     return readings.empty() ? std::string() : std::move(readings.front());
+}
+
+std::vector<PathStep> DecodeBestPath(const std::vector<OcrCandidateBox>& boxes)
+{
+    OcrList<OcrCandidateBox> candidates;
+    for (const OcrCandidateBox& box : boxes)
+        candidates.Insert(candidates.count, box);
+    // Sorting relinks the list's nodes; each box stays where it was made.
+    std::unordered_map<const OcrCandidateBox*, size_t> index;
+    for (const auto* c = candidates.head; c; c = c->next)
+        index.emplace(&c->value, index.size());
+    ScaleCandidateWeights(candidates);
+    Lattice lattice;
+    int groupCount = 0;
+    BuildLattice(lattice, candidates, groupCount);
+    PruneLatticePaths(lattice, groupCount);
+    const std::vector<std::vector<const LatticeNode*>> readings = TraceReadings(lattice);
+    std::vector<PathStep> steps;
+    if (!readings.empty())
+        for (const LatticeNode* node : readings.front()) {
+            const auto found = index.find(node->box);
+            if (found != index.end())
+                steps.push_back({found->second, std::string(node->text.Text(), size_t(node->text.Length()))});
+        }
+    ClearLattice(lattice);
+    candidates.Clear();
+    return steps;
 }

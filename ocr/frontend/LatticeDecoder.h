@@ -34,6 +34,7 @@ struct LatticeNode {
     double score = 0.0;
     int32_t pathLength = 0;
     int32_t predecessor = 0;  // group whose nodes precede this one (-1 start)
+    const OcrCandidateBox* box = nullptr;  // the candidate it reads; null for start and end
 };
 
 // The node list; nodes and their edges are owned by the lattice's arena.
@@ -66,6 +67,15 @@ std::vector<std::string> DecodeReadings(const std::vector<OcrCandidateBox>& boxe
 // The first of them; empty when there is none.
 std::string DecodeCandidates(const std::vector<OcrCandidateBox>& boxes);
 
+// One step of the best reading: the candidate (its index in the boxes
+// given) and what it is read as (a label, or the placeholder " ").
+struct PathStep {
+    size_t box = 0;
+    std::string text;
+};
+// The best reading's steps from left to right; empty when there is none.
+std::vector<PathStep> DecodeBestPath(const std::vector<OcrCandidateBox>& boxes);
+
 // Every alternative's weight x 10.
 void ScaleCandidateWeights(OcrList<OcrCandidateBox>& candidates);
 // Sorts the candidates by right edge and builds nodes and edges; false,
@@ -84,6 +94,8 @@ void PruneLatticePaths(Lattice& lattice, int groupCount);
 void PruneLatticeGroup(Lattice& lattice, int group);
 // Up to five (more when several finish together) readings, best first.
 void TraceBestPath(Lattice& lattice, OcrList<OcrString>& results);
+// The same readings as their character nodes, start and end left out.
+std::vector<std::vector<const LatticeNode*>> TraceReadings(Lattice& lattice);
 // Removes every space byte from each result.
 void CollectPathText(OcrList<OcrString>& results);
 // Destroys every node with its edges and empties the list.

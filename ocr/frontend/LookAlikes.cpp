@@ -32,8 +32,12 @@ constexpr double kLower = 0.8;
 // mask may make its box a little taller than wide).
 constexpr double kDotHeight = 1.3;
 constexpr double kDotLine = 0.21;
-// A digit zero is an upright oval, the letter O nearly round.
+// A digit zero is an upright oval, the letter O nearly round; a ring this
+// near the border between them could be either.
 constexpr double kNarrowRing = 0.8;
+constexpr double kRingBorder = 0.04;
+// A letter this near a capital's height could be either case.
+constexpr double kCaseBorder = 0.06;
 // The narrowest Chinese character's ink (liao, bu) is over half an em, its
 // line's characters about 0.9 em; a small mark's box stays under 0.4 em.
 constexpr double kNarrowestChinese = 0.45;
@@ -120,6 +124,11 @@ bool LowerCase(const cv::Rect& box, const LineMetrics& line)
     return box.height < kCapital * line.charHeight || box.y - line.top > kLowerTop * line.charHeight;
 }
 
+bool IsRing(const std::string& label)
+{
+    return label == kFullStop || label == Ascii('o') || label == Ascii('O') || label == Ascii('0');
+}
+
 bool OnePieceSpans(const cv::Rect& box, int largestPiece)
 {
     return largestPiece <= 0 || largestPiece >= kLargestPieceShare * std::max(box.width, box.height);
@@ -134,7 +143,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     const double height = double(box.height) / line.charHeight;
     const double width = double(box.width) / line.charHeight;
     const double centre = CentreInRows(box, line);
-    if (label == kFullStop || label == Ascii('o') || label == Ascii('O') || label == Ascii('0'))
+    if (IsRing(label))
         return height < kSmallMark                       ? kFullStop
                : box.width < kNarrowRing * box.height    ? Ascii('0')
                : LowerCase(box, line)                    ? Ascii('o')
@@ -211,120 +220,366 @@ bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMe
     return IsFootMark(PickLookAlike(label, box, line));
 }
 
-std::string ReadDigitsInNumbers(const std::string& gbk)
+std::vector<std::string> AlikeReadings(const std::vector<std::pair<std::string, double>>& answers, const cv::Rect& box,
+                                       const LineMetrics& line)
 {
-    // Characters by their first byte: ASCII is one byte, GBK two.
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < gbk.size(); i += uint8_t(gbk[i]) >= 0x81 && i + 1 < gbk.size() ? 2 : 1)
-        starts.push_back(i);
-    std::string out = gbk;
-    // The left neighbour as already read, so that a run of them turns.
-    const auto ascii = [&](size_t k) -> char {
-        return k < starts.size() && uint8_t(out[starts[k]]) < 0x80 ? out[starts[k]] : '\0';
+    std::vector<std::string> alike;
+    if (answers.empty())
+        return alike;
+    const std::string best = PickLookAlike(answers[0].first, box, line);
+    const auto add = [&](const std::string& label) {
+        if (label != best && std::find(alike.begin(), alike.end(), label) == alike.end())
+            alike.push_back(label);
     };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto digitLike = [](char c) { return c == 'l' || c == 'I' || c == '|' || c == 'o' || c == 'O'; };
-    const auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
-    const auto letter = [&](char c) { return alpha(c) && !digitLike(c); };
-    const auto lower = [&](char c) { return letter(c) && std::islower(static_cast<unsigned char>(c)) != 0; };
-    const auto small = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
-    const auto large = [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; };
-    // Until nothing changes: a run turns from the character beside it on. A
-    // character turns only for a neighbour that turned before it, so the
-    // passes are bounded by the count; the bound is kept all the same.
-    const auto untilSettled = [&](const auto& readAs) {
-        bool changed = true;
-        for (size_t pass = 0; changed && pass <= starts.size(); ++pass) {
-            changed = false;
-            for (size_t k = 0; k < starts.size(); ++k) {
-                const char c = ascii(k);
-                const char read = readAs(k, c, k > 0 ? ascii(k - 1) : '\0', ascii(k + 1));
-                if (read != c) {
-                    out[starts[k]] = read;
-                    changed = true;
-                }
+    // The classifier's own reading where the box picked another member of
+    // its group (a point read, a comma picked); a ring's shape tells a zero
+    // from an o itself (below).
+    if (!IsRing(answers[0].first))
+        add(answers[0].first);
+    // The members of one shape: l, I, 1 and | told apart by the line
+    // later; o and O by case only, as a ring's shape tells a zero (below).
+    if (answers[0].second >= kSureDistance && best.size() == 2 && best[1] == ' ')
+        for (const std::string_view shape : {std::string_view("lI1|"), std::string_view("oO")})
+            if (shape.find(best[0]) != std::string_view::npos)
+                for (const char member : shape)
+                    add(Ascii(member));
+    const double reach = answers[0].second + std::max(kChoiceMargin, kChoiceShare * answers[0].second);
+    for (size_t k = 1; k < answers.size(); ++k) {
+        const auto& [label, distance] = answers[k];
+        if (distance > reach || !BoxCanHold(label, box, line))
+            break;
+        add(PickLookAlike(label, box, line));
+    }
+    if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
+        return alike;
+    // The borders PickLookAlike draws by the box's shape.
+    const double height = double(box.height) / line.charHeight;
+    const char c = best[0];
+    const bool ring = c == '0' || c == 'o' || c == 'O';
+    if (ring && height >= kSmallMark && std::abs(double(box.width) / box.height - kNarrowRing) < kRingBorder)
+        add(c == '0' ? Ascii(LowerCase(box, line) ? 'o' : 'O') : Ascii('0'));
+    static const std::string cases = "csvwxzo";
+    const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+    if (cases.find(lower) != std::string::npos && std::abs(height - kCapital) < kCaseBorder)
+        add(Ascii(c == lower ? char(std::toupper(static_cast<unsigned char>(c))) : lower));
+    return alike;
+}
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetter(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsHex(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// A line's characters as the rules see them: what each is read as now and
+// what it could be.
+class Choice {
+public:
+    explicit Choice(const std::vector<CharacterReading>& line) : m_line(line)
+    {
+        for (const CharacterReading& c : line)
+            m_read.push_back(c.label);
+    }
+
+    size_t Size() const { return m_line.size(); }
+    // The ASCII character read at k, else 0.
+    char At(size_t k) const { return k < m_read.size() && m_read[k].size() == 2 && m_read[k][1] == ' ' ? m_read[k][0] : 0; }
+    const std::string& Label(size_t k) const { return m_read[k]; }
+    const CharacterReading& Reading(size_t k) const { return m_line[k]; }
+    // Whether some reading open at k passes the test.
+    template <class Test>
+    bool Can(size_t k, Test test) const
+    {
+        if (test(Ascii0(m_line[k].label)))
+            return true;
+        for (const std::string& a : m_line[k].alike)
+            if (test(Ascii0(a)))
+                return true;
+        return false;
+    }
+    bool CanDigit(size_t k) const { return Can(k, IsDigit); }
+    bool CanLetter(size_t k) const { return Can(k, IsLetter); }
+    // Sure of its kind: a digit with no letter open, or the other way round.
+    bool SureDigit(size_t k) const { return IsDigit(At(k)) && !CanLetter(k); }
+    bool SureLetter(size_t k) const { return IsLetter(At(k)) && !CanDigit(k); }
+    bool Open(size_t k) const { return !m_line[k].alike.empty(); }
+    // Reads k as the first open reading (its own first) that passes the test.
+    template <class Test>
+    bool ReadAs(size_t k, Test test)
+    {
+        if (test(Ascii0(m_line[k].label))) {
+            m_read[k] = m_line[k].label;
+            return true;
+        }
+        for (const std::string& a : m_line[k].alike)
+            if (test(Ascii0(a))) {
+                m_read[k] = a;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    static char Ascii0(const std::string& label) { return label.size() == 2 && label[1] == ' ' ? label[0] : 0; }
+
+    const std::vector<CharacterReading>& m_line;
+    std::vector<std::string> m_read;
+};
+
+// The runs of characters that are or could be letters or digits, unbroken
+// by a word space: [first, last) each.
+std::vector<std::pair<size_t, size_t>> Runs(const Choice& c)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t k = 0; k < c.Size();) {
+        const auto member = [&](size_t i) { return c.CanDigit(i) || c.CanLetter(i); };
+        if (!member(k)) {
+            ++k;
+            continue;
+        }
+        size_t end = k + 1;
+        while (end < c.Size() && member(end) && !c.Reading(end).spaceBefore)
+            ++end;
+        runs.emplace_back(k, end);
+        k = end;
+    }
+    return runs;
+}
+
+// I or l by the box's top against the line's capitals and digits and its tall
+// lower-case letters, when the line shows both and they stand apart: 0 when
+// it cannot tell.
+char CapitalOrTall(const Choice& c, size_t k)
+{
+    std::vector<int> capitals, talls;
+    for (size_t i = 0; i < c.Size(); ++i) {
+        if (c.Open(i))
+            continue;
+        const char a = c.At(i);
+        // Digits stand as high as capitals in most faces.
+        if ((std::isupper(static_cast<unsigned char>(a)) && a != 'I') || IsDigit(a))
+            capitals.push_back(c.Reading(i).box.y);
+        else if (a && std::string_view("bdfhk").find(a) != std::string_view::npos)
+            talls.push_back(c.Reading(i).box.y);
+    }
+    if (capitals.empty() || talls.empty())
+        return 0;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    const double capital = median(capitals), tall = median(talls);
+    if (capital - tall < 1.0)
+        return 0;
+    const double top = c.Reading(k).box.y;
+    return std::abs(top - capital) < std::abs(top - tall) ? 'I' : 'l';
+}
+
+// Whether a number stands next to k across a point, comma, colon or dash
+// (1.1, 10:1).
+bool NumberBeside(const Choice& c, size_t k)
+{
+    const auto separator = [&](size_t i) {
+        const char a = c.At(i);
+        return a == '.' || a == ',' || a == ':' || a == '-' || c.Label(i) == kComma || c.Label(i) == kFullStop;
+    };
+    return (k >= 2 && separator(k - 1) && IsDigit(c.At(k - 2))) ||
+           (k + 2 < c.Size() && separator(k + 1) && IsDigit(c.At(k + 2)));
+}
+
+// +1 for a box clearly as tall as a capital and standing as high, -1 for
+// one clearly lower or standing well below the line's top, 0 in between.
+int CaseByHeight(const cv::Rect& box, const LineMetrics& line)
+{
+    if (line.charHeight <= 0)
+        return 0;
+    const double height = double(box.height) / line.charHeight;
+    if (height >= kCapital + kCaseBorder && box.y - line.top <= kLowerTop * line.charHeight)
+        return 1;
+    if (height <= kCapital - kCaseBorder || box.y - line.top > 2 * kLowerTop * line.charHeight)
+        return -1;
+    return 0;
+}
+
+void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metrics)
+{
+    const size_t n = last - first;
+    const auto lowerCase = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
+    const auto upperCase = [](char x) { return std::isupper(static_cast<unsigned char>(x)) != 0; };
+    bool anyOpen = false;
+    for (size_t k = first; k < last; ++k)
+        anyOpen = anyOpen || c.Open(k);
+    if (!anyOpen)
+        return;
+    // A hexadecimal number: 0x and hexadecimal digits.
+    const auto canHex = [&](size_t k) { return c.Can(k, IsHex); };
+    if (n >= 3 && c.Can(first, [](char x) { return x == '0'; }) &&
+        c.Can(first + 1, [](char x) { return x == 'x' || x == 'X'; })) {
+        bool hex = true;
+        for (size_t k = first + 2; k < last; ++k)
+            hex = hex && canHex(k);
+        if (hex) {
+            c.ReadAs(first, [](char x) { return x == '0'; });
+            for (size_t k = first + 2; k < last; ++k)
+                if (!IsHex(c.At(k)))
+                    c.ReadAs(k, [](char x) { return IsDigit(x); }) || c.ReadAs(k, IsHex);
+            return;
+        }
+    }
+    // An ordinal: digits and st, nd, rd or th.
+    if (n >= 3) {
+        const auto canSuffix = [&](size_t k, std::string_view letters) {
+            return c.Can(k, [&](char x) { return letters.find(x) != std::string_view::npos; });
+        };
+        bool digits = true;
+        for (size_t k = first; k + 2 < last; ++k)
+            digits = digits && c.CanDigit(k);
+        const std::pair<char, char> suffixes[] = {{'s', 't'}, {'n', 'd'}, {'r', 'd'}, {'t', 'h'}};
+        for (const auto& [a, b] : suffixes) {
+            if (digits && canSuffix(last - 2, std::string(1, a)) && canSuffix(last - 1, std::string(1, b))) {
+                for (size_t k = first; k + 2 < last; ++k)
+                    c.ReadAs(k, IsDigit);
+                c.ReadAs(last - 2, [a = a](char x) { return x == a; });
+                c.ReadAs(last - 1, [b = b](char x) { return x == b; });
+                return;
             }
         }
-    };
-    // Words first, so that a word's letters do not turn into digits beside
-    // a zero or one that is the word's own letter (Hell0 is Hello, not
-    // Hel10). A zero next to a letter and no digit is o (O between
-    // capitals); a one in a word (a lower-case letter beside it, or letters
-    // on both sides, and no digit) is l; beside a capital alone it stays a
-    // code's digit (A1, Q1).
-    untilSettled([&](size_t, char c, char before, char after) {
-        if (digit(before) || digit(after))
-            return c;
-        if (c == '0' && (letter(before) || letter(after))) {
-            const auto capital = [&](char x) { return !alpha(x) || std::isupper(static_cast<unsigned char>(x)); };
-            return capital(before) && capital(after) ? 'O' : 'o';
-        }
-        if (c == '1' && (lower(before) || lower(after) || (alpha(before) && alpha(after))))
-            return 'l';
-        // In a face where I and l are one stroke: after a lower-case letter
-        // it is l (help, install), beside capitals alone I (ISBN).
-        if (c == 'I' && small(before))
-            return 'l';
-        if (c == 'l' && !small(before) && !small(after) && (large(before) || large(after)))
-            return 'I';
-        return c;
-    });
-    // Then numbers: l, I, | and a bracket without its partner as 1, o and O
-    // as 0 next to a digit and no letter.
-    untilSettled([&](size_t k, char c, char before, char after) {
-        if (!(digit(before) || digit(after)) || letter(before) || letter(after))
-            return c;
-        const bool loneBracket = (c == ']' && gbk.rfind('[', starts[k]) == std::string::npos) ||
-                                 (c == '[' && gbk.find(']', starts[k]) == std::string::npos);
-        if (c == 'l' || c == 'I' || c == '|' || loneBracket)
-            return '1';
-        if (c == 'o' || c == 'O')
-            return '0';
-        return c;
-    });
-    // Two or more l (or |) with no letter beside the run are no word: a
-    // number's ones (978-7-111, 11月).
-    for (size_t k = 0; k < starts.size();) {
-        size_t end = k;
-        while (end < starts.size() && (ascii(end) == 'l' || ascii(end) == '|'))
-            ++end;
-        if (end - k >= 2 && !(k > 0 && alpha(ascii(k - 1))) && !alpha(ascii(end)))
-            for (size_t j = k; j < end; ++j)
-                out[starts[j]] = '1';
-        k = std::max(end, k + 1);
     }
-    // A full-width comma between two digits is a number's: the thousands'
-    // comma before exactly three digits, else its point (38.50, 4.18.2); one
-    // between two lower-case letters is an address's point (example.org): a
-    // Chinese text's comma stands before Chinese. Two single quotes side by
-    // side are the two strokes of a double one.
+    // A number: every character could be a digit; none is sure (lll, oo),
+    // or some are.
+    size_t sureDigits = 0, sureLetters = 0;
+    bool allDigits = true, allLetters = true;
+    for (size_t k = first; k < last; ++k) {
+        sureDigits += c.SureDigit(k);
+        sureLetters += c.SureLetter(k);
+        allDigits = allDigits && c.CanDigit(k);
+        allLetters = allLetters && c.CanLetter(k);
+    }
+    if (allDigits && sureDigits == 0 && n >= 2) {
+        for (size_t k = first; k < last; ++k)
+            c.ReadAs(k, IsDigit);
+        return;
+    }
+    // Within a number an open character between digits is one, and one
+    // beside a digit when the number has three characters or more (7lll,
+    // 1oo; but O2 stays a formula's).
+    if (allDigits) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t k = first; k < last; ++k) {
+                if (IsDigit(c.At(k)))
+                    continue;
+                const bool left = k > first && IsDigit(c.At(k - 1)), right = k + 1 < last && IsDigit(c.At(k + 1));
+                if (((left && right) || ((left || right) && n >= 3)) && c.ReadAs(k, IsDigit))
+                    changed = true;
+            }
+        }
+        return;
+    }
+    // A word, or a code of both kinds: a character open to both kinds takes
+    // the kind both its neighbours in the run are sure of; in a word, a
+    // digit enclosed by letters is a letter.
+    for (size_t k = first; k < last; ++k) {
+        if (!(c.CanDigit(k) && c.CanLetter(k)))
+            continue;
+        const bool left = k > first, right = k + 1 < last;
+        if (!left || !right)
+            continue;  // sha1, H2O, v1 keep their ends
+        const bool letters = allLetters && sureLetters > 0 ? (IsLetter(c.At(k - 1)) && IsLetter(c.At(k + 1)))
+                                                           : (c.SureLetter(k - 1) && c.SureLetter(k + 1));
+        if (letters)
+            c.ReadAs(k, IsLetter);
+        else if (c.SureDigit(k - 1) && c.SureDigit(k + 1))
+            c.ReadAs(k, IsDigit);
+    }
+    // Letters whose case or identity is open (I and l, o and O): by the
+    // line's capitals and tall letters, else by the case of the letters
+    // beside them in the run.
+    for (size_t k = first; k < last; ++k) {
+        const char a = c.At(k);
+        if (!IsLetter(a) || !c.Can(k, [a](char x) { return IsLetter(x) && x != a; }))
+            continue;
+        // A stroke alone between numbers is the digit one (v1.1, 10:1).
+        if ((a == 'I' || a == 'l') && last - first == 1 && NumberBeside(c, k) &&
+            c.ReadAs(k, [](char x) { return x == '1'; }))
+            continue;
+        if ((a == 'I' || a == 'l') && c.Can(k, [a](char x) { return x == (a == 'I' ? 'l' : 'I'); })) {
+            if (char told = CapitalOrTall(c, k)) {
+                // A stroke of a capital's height beside a digit or ending a
+                // word is the digit one (file10, sha1); a capital starts a
+                // word or stands inside one (In, LinkedIn).
+                const bool digitBeside = (k > first && IsDigit(c.At(k - 1))) || (k + 1 < last && IsDigit(c.At(k + 1)));
+                const bool endsWord = k + 1 == last && k > first && IsLetter(c.At(k - 1));
+                if (told == 'I' && (digitBeside || endsWord) &&
+                    c.Can(k, [](char x) { return x == '1'; }))
+                    told = '1';
+                c.ReadAs(k, [told](char x) { return x == told; });
+                continue;
+            }
+        }
+        // A box clearly as tall as a capital, or clearly lower, tells the
+        // case itself (Odx, AbO, box).
+        if (const int byHeight = CaseByHeight(c.Reading(k).box, metrics);
+            byHeight != 0 && c.Can(k, [&](char x) { return std::tolower(x) == std::tolower(a) && x != a; })) {
+            c.ReadAs(k, [&](char x) {
+                return std::tolower(x) == std::tolower(a) && (byHeight > 0 ? upperCase(x) : lowerCase(x));
+            });
+            continue;
+        }
+        bool lower = false, upper = false;
+        for (const size_t i : {k - 1, k + 1}) {
+            if (i < first || i >= last || !IsLetter(c.At(i)))
+                continue;
+            lower = lower || lowerCase(c.At(i));
+            upper = upper || upperCase(c.At(i));
+        }
+        if (lower != upper)
+            c.ReadAs(k, [&](char x) { return IsLetter(x) && (lower ? lowerCase(x) : upperCase(x)); });
+    }
+}
+
+} // namespace
+
+std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics)
+{
+    Choice c(line);
+    for (const auto& [first, last] : Runs(c))
+        ChooseInRun(c, first, last, metrics);
+    // Marks between digits and letters, and quotes in pairs.
+    std::string text;
     const auto digitsFrom = [&](size_t k) {
         size_t n = 0;
-        while (k + n < starts.size() && digit(ascii(k + n)))
+        while (k + n < c.Size() && IsDigit(c.At(k + n)))
             ++n;
         return n;
     };
-    // The k-th character as read; empty past the end.
-    const auto at = [&](size_t k) {
-        if (k >= starts.size())
-            return std::string();
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] : out.size();
-        return out.substr(starts[k], end - starts[k]);
-    };
-    std::string text;
-    text.reserve(out.size());
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const std::string c = at(k);
-        const char before = k > 0 ? ascii(k - 1) : '\0', after = ascii(k + 1);
-        if (c == kComma && digit(before) && digit(after)) {
-            text += digitsFrom(k + 1) == 3 ? "," : ".";
-        } else if (c == kComma && small(before) && small(after)) {
+    const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
+    const auto canPoint = [&](size_t k) { return c.Can(k, [](char x) { return x == '.'; }); };
+    for (size_t k = 0; k < c.Size(); ++k) {
+        const std::string& label = c.Label(k);
+        const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
+        if (label == kComma && IsDigit(before) && IsDigit(after)) {
+            text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";
+        } else if (label == kComma && small(before) && small(after) && canPoint(k)) {
             text += ".";
-        } else if ((c == kLeftQuote || c == kRightQuote) && at(k + 1) == c) {
-            text += c == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;
+        } else if ((label == kLeftQuote || label == kRightQuote) && k + 1 < c.Size() && c.Label(k + 1) == label) {
+            text += label == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;
             ++k;
+        } else if (label.size() == 2 && label[1] == ' ') {
+            text += label[0];
         } else {
-            text += c;
+            text += label;
         }
     }
     return text;

@@ -6,6 +6,8 @@
 // accent. Which of them a candidate is follows from its box against its
 // line, as a reader tells them apart.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -45,15 +47,51 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
 // far.
 bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
-// A region's reading (GBK) with letters and digits that look alike read by
-// their neighbours: in a word first (a zero next to a letter as o, O between
-// capitals; a one beside a lower-case letter or between letters as l; I
-// after a lower-case letter as l, l beside capitals alone as I), then in a
-// number (l, I, | and a bracket without its partner as 1, o and O as 0 next
-// to a digit and no letter; a run of two or more l with no letter beside it
-// as ones); a full-width comma between two digits as
-// the thousands' comma before three digits, else as a point, and between two
-// lower-case letters as a point; two single quotes side by side as a double
-// one. Dates, phone numbers, prices, codes, versions, addresses and words in
-// a Chinese line.
-std::string ReadDigitsInNumbers(const std::string& gbk);
+// Answers within kChoiceMargin of a box's best calibrated distance, or
+// within kChoiceShare of it when the best is far, are ones the classifier
+// cannot tell from it.
+inline constexpr double kChoiceMargin = 0.03;
+inline constexpr double kChoiceShare = 0.4;
+// A box whose best answer lies this far or further is not sure of it: the
+// other members of its shape (l I 1 |, o O 0) stay open too.
+inline constexpr double kSureDistance = 0.06;
+
+// The readings a box leaves open beside its best one (labels as the template
+// holds them, picked for the box): the best answer itself when the box's
+// shape picked another member of its look-alike group, the other members of
+// its shape when the classifier is not sure of it, the answers it can hold
+// that the classifier cannot tell from the best, nearest first, and
+// the other member of a look-alike pair whose box's shape lies near the
+// border between them (a zero's ring and an o's, a lower-case letter's
+// height and a capital's).
+// answers: the box's answers with their calibrated distances, nearest
+// first, the ones it cannot hold last or left out.
+std::vector<std::string> AlikeReadings(const std::vector<std::pair<std::string, double>>& answers, const cv::Rect& box,
+                                       const LineMetrics& line);
+
+// One character of a line's best reading: its label (two bytes, as the
+// template holds them: GBK, or an ASCII character and a space), its box, a
+// word space before it (a gap wider than letters leave), and the readings
+// its box leaves open (AlikeReadings).
+struct CharacterReading {
+    std::string label;
+    cv::Rect box;
+    bool spaceBefore = false;
+    std::vector<std::string> alike;
+};
+
+// The line's text (GBK, an ASCII character alone) with every character whose
+// box leaves more than one reading open read as its neighbours make it; no
+// other character changes. Within a run of letters and digits (a word, a
+// number, a code): a hexadecimal number after 0x and the number of an
+// ordinal (1st, 22nd) in digits; a run of digits and open characters in
+// digits (l and O of a date or a phone number); in a word, a digit enclosed
+// by letters as a letter; where both neighbours are sure of their kind, that
+// kind; I against l by the tops of the line's capitals and tall letters,
+// else with the case of the letters beside it; a digit or letter at a run's
+// end, beside the other kind, stays as read (sha1, H2O, v1). Between
+// digits a full-width comma is the thousands' comma before three digits,
+// else a point when its box leaves one open; between lower-case letters a
+// point when its box leaves one open. Two single quotes side by side are a
+// double one.
+std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics);

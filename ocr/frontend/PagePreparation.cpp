@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/detection/DocumentDetection.h"
+
 namespace {
 
 // The paper's light is estimated at this fraction of the page's size, by a
@@ -15,6 +17,9 @@ namespace {
 constexpr int kLightShrink = 4;
 constexpr int kLightClosing = 13;
 constexpr double kLightSmoothing = 3.0;
+// Weight of the paper in the smoothing below which a point counts as far
+// from it.
+constexpr float kFarFromPaper = 0.01f;
 // Stretch: the ink is the grey at kInkRank; the paper's grain is read from
 // two ranks that lie on paper on any page of print (Gaussian grain puts
 // them 0.78 sigma apart, the upper one 0.25 sigma above the paper's mean).
@@ -28,10 +33,50 @@ constexpr double kRankSpreadPerSigma = 0.78, kUpperRankAboveMean = 0.25;
 constexpr double kGrainKept = 2.0;
 constexpr int kMinInkContrast = 40;
 constexpr double kMaxGain = 4.0;
-// Ink below this grey, on an evened-out page, makes the components measured.
+// A sheet the document detection finds holds paper when the light inside
+// its rectangle (kPaperMargin of its shorter side in from its edges) lies
+// kMinSurroundContrast above the light outside it (as far out); the paper is
+// then what is lit above kPaperLevel of the way from the surround's light to
+// the sheet's, within that outer bound. It counts when it covers at least
+// kMinPaperShare of the picture and leaves at least kMinSurroundShare of
+// surround. Its edge, where the sheet's shade and the lens blur meet the
+// desk, is left out by kPaperInset of its shorter side.
+constexpr double kPaperMargin = 0.05;
+constexpr int kMinSurroundContrast = 30;
+constexpr double kPaperLevel = 0.4;
+constexpr double kMinPaperShare = 0.15;
+constexpr double kMinSurroundShare = 0.02;
+constexpr double kPaperInset = 0.015;
+// Ink below this grey, on an evened-out page, is what lines and components
+// are measured from.
 constexpr int kInkLevel = 128;
-// Components: at least this side, at most this share of the page's smaller
-// side, and not thinner than one to kMaxElongation (rules, lines of a table).
+// The lines' turn is searched on a copy at most this many pixels on its
+// longer side: first in steps of kCoarseStep over +-kMaxSkew, then finer
+// round the best. A turn below kMinSkew is left alone: the lines drift less
+// than a pixel in a hundred. A page needs kMinInkPoints of ink for it.
+constexpr int kSkewSide = 1000;
+constexpr double kCoarseStep = 0.5, kFineStep = 0.05;
+constexpr double kMinSkew = 0.15;
+constexpr int kMinInkPoints = 200;
+// Lines are measured in strips across them, each this share of the page's
+// width within bounds in pixels: narrow enough that a line's rows stay
+// level at any remaining turn, wide enough for several characters. A row
+// belongs to a line when its ink reaches kLineRowShare of the way from the
+// strip's emptiest rows (kSpeckRowRank) to its full rows (kFullRowRank);
+// runs lower than kMinLineHeight pixels are specks. kMinLines lines at least
+// tell a height.
+constexpr int kStripsAcross = 6, kMinStrip = 100, kMaxStrip = 400;
+constexpr double kFullRowRank = 0.95, kLineRowShare = 0.2;
+// The rows at this rank lie between the lines, where only specks are: the
+// level a line's rows must rise above. Rows are smoothed over this many on
+// either side.
+constexpr double kSpeckRowRank = 0.1;
+constexpr int kRowSmoothing = 2;
+constexpr int kMinLineHeight = 4;
+constexpr size_t kMinLines = 3;
+// Components, when too few lines tell the height: at least this side, at
+// most this share of the page's smaller side, and not thinner than one to
+// kMaxElongation (rules, lines of a table).
 constexpr int kMinComponentSide = 4;
 constexpr int kMaxComponentShare = 4;
 constexpr int kMaxElongation = 4;
@@ -39,30 +84,39 @@ constexpr size_t kMinComponents = 5;
 // Whole characters lie at the top of the sizes (radicals, dots and marks
 // below them): the component side at this rank is the characters' height.
 constexpr double kHeightRank = 0.85;
-// The heights the pipeline reads well, and the one others are scaled to.
-constexpr int kLowestHeight = 30, kHighestHeight = 48, kTargetHeight = 30;
-// Enlarging stops at this factor and at this many pixels.
-constexpr double kMaxScale = 3.0;
+// A line's height against the em of its print: Chinese characters span
+// about nine tenths of it, and the smoothing of the rows adds about a pixel.
+constexpr double kHeightPerEm = 0.9;
+constexpr double kHeightAdded = 1.0;
+// The one height every page is brought to, and the nearness within which it
+// is left as it is.
+constexpr int kTargetHeight = 30;
+constexpr double kScaleTolerance = 0.05;
+// Scaling stays within these factors and this many prepared pixels.
+constexpr double kMinScale = 0.2, kMaxScale = 3.0;
 constexpr double kMaxPreparedPixels = 60e6;
 // A crop's background is the grey at this rank, its ink the one at that;
 // closer than kMinCropSpread, the crop is left alone.
 constexpr double kCropBackgroundRank = 0.20, kCropInkRank = 0.98;
 constexpr int kMinCropSpread = 16;
 
-// The grey levels of an 8-bit image, and the level below which a share of
-// its pixels lies.
+// The grey levels of an 8-bit image (where the mask, when given, is not 0),
+// and the level below which a share of them lies.
 struct Levels {
     std::array<size_t, 256> count{};
     size_t total = 0;
 
-    explicit Levels(const cv::Mat& grey)
+    explicit Levels(const cv::Mat& grey, const cv::Mat& mask = cv::Mat())
     {
         for (int r = 0; r < grey.rows; ++r) {
             const uint8_t* row = grey.ptr<uint8_t>(r);
+            const uint8_t* in = mask.empty() ? nullptr : mask.ptr<uint8_t>(r);
             for (int c = 0; c < grey.cols; ++c)
-                ++count[row[c]];
+                if (!in || in[c]) {
+                    ++count[row[c]];
+                    ++total;
+                }
         }
-        total = grey.total();
     }
     int Rank(double share) const
     {
@@ -88,39 +142,169 @@ cv::Mat Stretch(const cv::Mat& grey, int low, int high)
     return out;
 }
 
-} // namespace
-
-cv::Mat EvenOutLight(const cv::Mat& image)
+// The paper's light at the picture's size: a closing of a shrunk copy (ink
+// filled in by the paper round it), smoothed. With a paper mask the surround
+// takes no part: it counts as white to the closing, so that the desk's dark
+// does not creep in, and the smoothing averages the paper alone.
+cv::Mat PaperLight(const cv::Mat& grey, const cv::Mat& paper)
 {
-    if (image.empty())
-        return cv::Mat();
-    const cv::Mat grey = GreyPage(image);
-    cv::Mat small;
-    cv::resize(grey, small, cv::Size(std::max(1, grey.cols / kLightShrink), std::max(1, grey.rows / kLightShrink)),
-               0, 0, cv::INTER_AREA);
+    cv::Mat small, smallPaper;
+    const cv::Size shrunk(std::max(1, grey.cols / kLightShrink), std::max(1, grey.rows / kLightShrink));
+    cv::resize(grey, small, shrunk, 0, 0, cv::INTER_AREA);
+    if (!paper.empty()) {
+        cv::resize(paper, smallPaper, shrunk, 0, 0, cv::INTER_NEAREST);
+        small.setTo(255, smallPaper == 0);
+    }
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kLightClosing, kLightClosing));
     cv::morphologyEx(small, small, cv::MORPH_CLOSE, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-    cv::GaussianBlur(small, small, cv::Size(0, 0), kLightSmoothing, 0, cv::BORDER_REPLICATE);
+    if (paper.empty()) {
+        cv::GaussianBlur(small, small, cv::Size(0, 0), kLightSmoothing, 0, cv::BORDER_REPLICATE);
+    } else {
+        cv::Mat weight, light, sum, weights;
+        smallPaper.convertTo(weight, CV_32F, 1.0 / 255.0);
+        small.convertTo(light, CV_32F);
+        cv::GaussianBlur(light.mul(weight), sum, cv::Size(0, 0), kLightSmoothing, 0, cv::BORDER_REPLICATE);
+        cv::GaussianBlur(weight, weights, cv::Size(0, 0), kLightSmoothing, 0, cv::BORDER_REPLICATE);
+        // Off the paper the average reaches on as far as the smoothing does,
+        // so that the paper's edge is divided by its own light.
+        const cv::Mat far = weights < kFarFromPaper;
+        cv::max(weights, kFarFromPaper, weights);
+        cv::divide(sum, weights, light);
+        light.setTo(255.0f, far);
+        light.convertTo(small, CV_8U);
+    }
     cv::Mat light;
     cv::resize(small, light, grey.size(), 0, 0, cv::INTER_LINEAR);
     cv::max(light, 1, light);
-    cv::Mat even;
-    cv::divide(grey, light, even, 255.0);
-    const Levels levels(even);
-    const int lower = levels.Rank(kLowerPaperRank), upper = levels.Rank(kUpperPaperRank);
-    const double grain = (upper - lower) / kRankSpreadPerSigma;
-    const int paper = int(std::lround(upper - kUpperRankAboveMean * grain - kGrainKept * grain));
-    const int ink = levels.Rank(kInkRank);
-    if (paper - ink < kMinInkContrast)
-        return even;
-    const int low = std::min(ink, int(paper - 255.0 / kMaxGain));
-    return Stretch(even, low, paper);
+    return light;
 }
 
-int EstimateTextHeight(const cv::Mat& evenGrey)
+// How sharply the ink's points gather into lines at a turn: the sum of the
+// squared counts of their projection across lines running that way
+// (rows, or columns when vertical), one bin per pixel.
+double LineScore(const std::vector<cv::Point2f>& points, double degrees, bool vertical, int span,
+                 std::vector<int>& bins)
 {
-    if (evenGrey.empty())
+    const double a = degrees * CV_PI / 180.0, s = std::sin(a), c = std::cos(a);
+    const int offset = span;
+    bins.assign(size_t(3 * span + 1), 0);
+    for (const cv::Point2f& p : points) {
+        const double across = vertical ? p.x * c + p.y * s : p.y * c - p.x * s;
+        const long bin = std::lround(across) + offset;
+        if (bin >= 0 && bin < long(bins.size()))
+            ++bins[size_t(bin)];
+    }
+    double score = 0.0;
+    for (const int n : bins)
+        score += double(n) * n;
+    return score;
+}
+
+// The ink of an evened-out page as points of a copy at most kSkewSide on its
+// longer side, and that copy's longer side.
+std::vector<cv::Point2f> InkPoints(const cv::Mat& evenGrey, int& span)
+{
+    const cv::Mat grey = GreyPage(evenGrey);
+    const double f = std::min(1.0, double(kSkewSide) / std::max(grey.cols, grey.rows));
+    cv::Mat small = grey;
+    if (f < 1.0)
+        cv::resize(grey, small, cv::Size(), f, f, cv::INTER_AREA);
+    span = std::max(small.cols, small.rows);
+    std::vector<cv::Point2f> points;
+    for (int r = 0; r < small.rows; ++r) {
+        const uint8_t* row = small.ptr<uint8_t>(r);
+        for (int c = 0; c < small.cols; ++c)
+            if (row[c] < kInkLevel)
+                points.emplace_back(float(c), float(r));
+    }
+    return points;
+}
+
+// The lines' height measured across them, in strips, on the page turned by
+// angle (degrees; the page itself is not resampled: each ink pixel's row is
+// taken along the turned lines): the ink-weighted median of the runs of
+// rows whose ink reaches the strip's line share. 0 with fewer than
+// kMinLines runs.
+int LineHeight(const cv::Mat& evenGrey, double angle, bool vertical)
+{
+    cv::Mat ink = GreyPage(evenGrey) < kInkLevel;
+    if (vertical)
+        ink = ink.t();
+    const double a = (vertical ? -angle : angle) * CV_PI / 180.0, s = std::sin(a), c = std::cos(a);
+    const int strip = std::clamp(ink.cols / kStripsAcross, kMinStrip, kMaxStrip);
+    const int strips = std::max(1, (ink.cols + strip - 1) / strip);
+    // Rows along the turned lines, shifted so that every one lands inside.
+    const int margin = int(std::ceil(std::abs(s) * ink.cols)) + 1;
+    const int rows = ink.rows + 2 * margin;
+    std::vector<std::vector<int>> profiles(size_t(strips), std::vector<int>(size_t(rows), 0));
+    for (int r = 0; r < ink.rows; ++r) {
+        const uint8_t* row = ink.ptr<uint8_t>(r);
+        for (int x = 0; x < ink.cols; ++x)
+            if (row[x]) {
+                const long across = std::lround(r * c - x * s) + margin;
+                if (across >= 0 && across < rows)
+                    ++profiles[size_t(x / strip)][size_t(across)];
+            }
+    }
+    std::vector<std::pair<int, long>> runs;  // height, ink
+    long total = 0;
+    for (std::vector<int>& profile : profiles) {
+        // A line's rows dip between its strokes (a thin face's horizontal
+        // strokes stand out of a low base): the rows are smoothed over a
+        // few first.
+        std::vector<int> smooth(profile.size(), 0);
+        for (size_t r = 0; r < profile.size(); ++r) {
+            int sum = 0, weights = 0;
+            for (int d = -kRowSmoothing; d <= kRowSmoothing; ++d) {
+                const long at = long(r) + d;
+                if (at < 0 || at >= long(profile.size()))
+                    continue;
+                const int w = kRowSmoothing + 1 - std::abs(d);
+                sum += w * profile[size_t(at)];
+                weights += w;
+            }
+            smooth[r] = sum / weights;
+        }
+        // Specks between the lines raise every row alike: a line's rows
+        // rise kLineRowShare of the way from the emptiest rows (between
+        // lines) to the full ones.
+        std::vector<int> sorted = smooth;
+        std::sort(sorted.begin(), sorted.end());
+        const int full = sorted[std::min(sorted.size() - 1, size_t(kFullRowRank * double(sorted.size())))];
+        const int specks = sorted[size_t(kSpeckRowRank * double(sorted.size()))];
+        if (full <= specks)
+            continue;
+        const int line = std::max(1, int(std::lround(specks + kLineRowShare * (full - specks))));
+        for (int r = 0; r < rows;) {
+            if (smooth[size_t(r)] < line) {
+                ++r;
+                continue;
+            }
+            const int start = r;
+            long mass = 0;
+            while (r < rows && smooth[size_t(r)] >= line)
+                mass += profile[size_t(r++)];
+            if (r - start >= kMinLineHeight) {
+                runs.emplace_back(r - start, mass);
+                total += mass;
+            }
+        }
+    }
+    if (runs.size() < kMinLines)
         return 0;
+    std::sort(runs.begin(), runs.end());
+    long seen = 0;
+    for (const auto& [height, mass] : runs) {
+        seen += mass;
+        if (2 * seen >= total)
+            return height;
+    }
+    return runs.back().first;
+}
+
+// A high rank of the larger side of the page's character-like components.
+int ComponentHeight(const cv::Mat& evenGrey)
+{
     cv::Mat ink = GreyPage(evenGrey) < kInkLevel;
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
@@ -140,26 +324,160 @@ int EstimateTextHeight(const cv::Mat& evenGrey)
     return sides[at];
 }
 
-double ScaleForTextHeight(int height)
+// Whether the page's lines run down it rather than across, at its own turn.
+bool LinesRunDown(const cv::Mat& evenGrey)
 {
-    if (height <= 0 || (height >= kLowestHeight && height <= kHighestHeight))
-        return 1.0;
-    return std::min(kMaxScale, double(kTargetHeight) / height);
+    int span = 0;
+    const std::vector<cv::Point2f> points = InkPoints(evenGrey, span);
+    std::vector<int> bins;
+    return LineScore(points, 0.0, true, span, bins) > LineScore(points, 0.0, false, span, bins);
 }
 
-PreparedPage PreparePage(const cv::Mat& image)
+int MeasureHeight(const cv::Mat& evenGrey, double angle, bool vertical)
 {
-    PreparedPage page;
+    const int lines = LineHeight(evenGrey, angle, vertical);
+    return lines > 0 ? lines : ComponentHeight(evenGrey);
+}
+
+} // namespace
+
+cv::Mat GreyPage(const cv::Mat& image)
+{
+    if (image.channels() == 1)
+        return image;
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+cv::Mat FindPaper(const cv::Mat& image)
+{
     if (image.empty())
-        return page;
-    const cv::Mat even = EvenOutLight(image);
-    page.textHeight = EstimateTextHeight(even);
-    page.scale = ScaleForTextHeight(page.textHeight);
-    const double pixels = double(even.total()) * page.scale * page.scale;
-    if (pixels > kMaxPreparedPixels)
-        page.scale = std::max(1.0, page.scale * std::sqrt(kMaxPreparedPixels / pixels));
-    page.grey = ScalePage(even, page.scale);
-    return page;
+        return cv::Mat();
+    const cv::Mat grey = GreyPage(image);
+    const DetectionArguments& d = kCaptureDetection;
+    cv::RotatedRect sheet;
+    if (!DetectDocument(sheet, d.medianAperture, d.sobelAperture, d.scale, d.minAreaRatio, grey, d.thresholdFactor))
+        return cv::Mat();
+    // The sheet's rectangle only says where to look: a page seen at a slant
+    // is no rectangle. The paper is what is lit like paper there, on a
+    // shrunk copy with its print closed over.
+    const cv::Size shrunk(std::max(1, grey.cols / kLightShrink), std::max(1, grey.rows / kLightShrink));
+    cv::Mat light;
+    cv::resize(grey, light, shrunk, 0, 0, cv::INTER_AREA);
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kLightClosing, kLightClosing));
+    cv::morphologyEx(light, light, cv::MORPH_CLOSE, square, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    const auto area = [&](double grow) {
+        cv::RotatedRect r(sheet.center / float(kLightShrink), sheet.size / float(kLightShrink), sheet.angle);
+        const float by = float(grow * std::min(r.size.width, r.size.height));
+        r.size.width += 2 * by;
+        r.size.height += 2 * by;
+        cv::Mat mask = cv::Mat::zeros(shrunk, CV_8UC1);
+        std::vector<cv::Point> corners = RectCorners(r);
+        corners.pop_back();  // the closing repeat
+        cv::fillConvexPoly(mask, corners, cv::Scalar(255));
+        return mask;
+    };
+    const cv::Mat inner = area(-kPaperMargin), outer = area(kPaperMargin);
+    const int sheetGrey = Levels(light, inner).Rank(0.5), surroundGrey = Levels(light, outer == 0).Rank(0.5);
+    if (sheetGrey - surroundGrey < kMinSurroundContrast)
+        return cv::Mat();
+    cv::Mat lit = light > surroundGrey + kPaperLevel * (sheetGrey - surroundGrey);
+    lit &= outer;
+    // The largest lit piece, with the dark it encloses (pictures, blots).
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(lit, labels, stats, centroids, 4, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < n; ++i)
+        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = i;
+    if (largest == 0)
+        return cv::Mat();
+    cv::Mat paper = labels == largest;
+    cv::Mat outside = paper.clone();
+    cv::copyMakeBorder(outside, outside, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::floodFill(outside, cv::Point(0, 0), cv::Scalar(128));
+    paper = outside(cv::Rect(1, 1, paper.cols, paper.rows)) != 128;
+    const int inset = std::max(1, int(std::lround(kPaperInset * std::min(sheet.size.width, sheet.size.height) /
+                                                  kLightShrink)));
+    cv::erode(paper, paper, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * inset + 1, 2 * inset + 1)));
+    cv::resize(paper, paper, grey.size(), 0, 0, cv::INTER_NEAREST);
+    const size_t inside = size_t(cv::countNonZero(paper)), all = grey.total();
+    if (double(inside) < kMinPaperShare * double(all) || double(all - inside) < kMinSurroundShare * double(all))
+        return cv::Mat();
+    return paper;
+}
+
+cv::Mat EvenOutLight(const cv::Mat& image, const cv::Mat& paper)
+{
+    if (image.empty())
+        return cv::Mat();
+    const cv::Mat grey = GreyPage(image);
+    const cv::Mat light = PaperLight(grey, paper);
+    cv::Mat even;
+    cv::divide(grey, light, even, 255.0);
+    const Levels levels(even, paper);
+    const int lower = levels.Rank(kLowerPaperRank), upper = levels.Rank(kUpperPaperRank);
+    const double grain = (upper - lower) / kRankSpreadPerSigma;
+    const int paperLevel = int(std::lround(upper - kUpperRankAboveMean * grain - kGrainKept * grain));
+    const int ink = levels.Rank(kInkRank);
+    if (paperLevel - ink >= kMinInkContrast)
+        even = Stretch(even, std::min(ink, int(paperLevel - 255.0 / kMaxGain)), paperLevel);
+    if (!paper.empty())
+        even.setTo(255, paper == 0);
+    return even;
+}
+
+TextLines FindTextLines(const cv::Mat& evenGrey)
+{
+    TextLines lines;
+    if (evenGrey.empty())
+        return lines;
+    int span = 0;
+    const std::vector<cv::Point2f> points = InkPoints(evenGrey, span);
+    if (points.size() < size_t(kMinInkPoints))
+        return lines;
+    std::vector<int> bins;
+    double best = -1.0;
+    const auto search = [&](double from, double to, double step, const std::vector<bool>& ways) {
+        const double centre = lines.angle;
+        for (const bool vertical : ways)
+            for (double a = from; a <= to + 1e-9; a += step) {
+                const double turn = std::clamp(centre + a, -kMaxSkew, kMaxSkew);
+                const double score = LineScore(points, turn, vertical, span, bins);
+                if (score > best) {
+                    best = score;
+                    lines.angle = turn;
+                    lines.vertical = vertical;
+                }
+            }
+    };
+    search(-kMaxSkew, kMaxSkew, kCoarseStep, {false, true});
+    search(-kCoarseStep, kCoarseStep, kFineStep, {lines.vertical});
+    if (std::abs(lines.angle) < kMinSkew)
+        lines.angle = 0.0;
+    lines.height = MeasureHeight(evenGrey, lines.angle, lines.vertical);
+    return lines;
+}
+
+int EstimateTextHeight(const cv::Mat& evenGrey)
+{
+    if (evenGrey.empty())
+        return 0;
+    return MeasureHeight(evenGrey, 0.0, LinesRunDown(evenGrey));
+}
+
+int TextHeightOfEm(int em)
+{
+    return int(std::lround(kHeightPerEm * em + kHeightAdded));
+}
+
+double ScaleForTextHeight(int height)
+{
+    if (height <= 0)
+        return 1.0;
+    const double scale = std::clamp(double(kTargetHeight) / height, kMinScale, kMaxScale);
+    return std::abs(scale - 1.0) <= kScaleTolerance ? 1.0 : scale;
 }
 
 cv::Mat ScalePage(const cv::Mat& evenGrey, double scale)
@@ -173,14 +491,83 @@ cv::Mat ScalePage(const cv::Mat& evenGrey, double scale)
     return out;
 }
 
+PreparedPage PreparePage(const cv::Mat& image)
+{
+    PreparedPage page;
+    if (image.empty())
+        return page;
+    page.size = image.size();
+    const cv::Mat grey = GreyPage(image);
+    const cv::Mat even = EvenOutLight(grey, FindPaper(grey));
+    const TextLines lines = FindTextLines(even);
+    page.angle = lines.angle;
+    page.textHeight = lines.height;
+    page.scale = ScaleForTextHeight(page.textHeight);
+    const double pixels = double(even.total()) * page.scale * page.scale;
+    if (pixels > kMaxPreparedPixels)
+        page.scale = std::max(std::min(1.0, page.scale), page.scale * std::sqrt(kMaxPreparedPixels / pixels));
+    if (page.angle == 0.0) {
+        page.grey = ScalePage(even, page.scale);
+        page.toPage = cv::Matx23d(1.0 / page.scale, 0, 0, 0, 1.0 / page.scale, 0);
+        return page;
+    }
+    // One resampling for the turn and an enlargement; a page shrunk much is
+    // shrunk by area first, so that its strokes do not alias.
+    cv::Mat source = even;
+    double turnScale = page.scale;
+    if (page.scale < 1.0) {
+        source = ScalePage(even, page.scale);
+        turnScale = 1.0;
+    }
+    const cv::Point2f centre(source.cols / 2.0f, source.rows / 2.0f);
+    cv::Mat forward = cv::getRotationMatrix2D(centre, page.angle, turnScale);
+    const cv::Rect2f bounds = cv::RotatedRect(centre, cv::Size2f(source.size()) * float(turnScale),
+                                              float(-page.angle))
+                                  .boundingRect2f();
+    forward.at<double>(0, 2) -= bounds.x;
+    forward.at<double>(1, 2) -= bounds.y;
+    const cv::Size size(int(std::ceil(bounds.width)), int(std::ceil(bounds.height)));
+    cv::warpAffine(source, page.grey, forward, size, turnScale > 1.0 ? cv::INTER_CUBIC : cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar(255));
+    // Back to the picture: undo the turn, then the shrink done first.
+    cv::Matx23d back;
+    cv::invertAffineTransform(forward, back);
+    if (source.data != even.data) {
+        const double undo = double(even.cols) / source.cols;
+        back = back * undo;
+    }
+    page.toPage = back;
+    return page;
+}
+
+cv::Rect ToPageRect(const cv::Rect& prepared, const PreparedPage& page)
+{
+    const cv::Point2d corners[] = {{double(prepared.x), double(prepared.y)},
+                                   {double(prepared.br().x), double(prepared.y)},
+                                   {double(prepared.x), double(prepared.br().y)},
+                                   {double(prepared.br().x), double(prepared.br().y)}};
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const cv::Point2d& p : corners) {
+        const cv::Matx23d& m = page.toPage;
+        const double x = m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2), y = m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    const cv::Rect rect(cv::Point(int(std::floor(left)), int(std::floor(top))),
+                        cv::Point(int(std::ceil(right)), int(std::ceil(bottom))));
+    return rect & cv::Rect(cv::Point(0, 0), page.size);
+}
+
 cv::Rect ToPageRect(const cv::Rect& prepared, double scale, cv::Size page)
 {
     if (scale <= 0.0)
         return {};
-    const int left = int(std::floor(prepared.x / scale)), top = int(std::floor(prepared.y / scale));
-    const int right = int(std::ceil((prepared.x + prepared.width) / scale));
-    const int bottom = int(std::ceil((prepared.y + prepared.height) / scale));
-    return cv::Rect(cv::Point(left, top), cv::Point(right, bottom)) & cv::Rect(cv::Point(0, 0), page);
+    PreparedPage scaled;
+    scaled.size = page;
+    scaled.toPage = cv::Matx23d(1.0 / scale, 0, 0, 0, 1.0 / scale, 0);
+    return ToPageRect(prepared, scaled);
 }
 
 cv::Mat NormalizeCropContrast(const cv::Mat& crop)
@@ -192,13 +579,4 @@ cv::Mat NormalizeCropContrast(const cv::Mat& crop)
     if (ink - background < kMinCropSpread)
         return crop.clone();
     return Stretch(crop, background, ink);
-}
-
-cv::Mat GreyPage(const cv::Mat& image)
-{
-    if (image.channels() == 1)
-        return image;
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    return grey;
 }

@@ -10,6 +10,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "GlyphRender.h"
+#include "foundation/StringAndFilePro.h"
 #include "ocr/ComponentFactories.h"
 #include "ocr/classifiers/FeaturePipeline.h"
 #include "ocr/features/FeatureExtractor.h"
@@ -178,6 +180,54 @@ std::string ReadBytes(const std::string& path)
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::u32string FixtureText(const std::string& name)
+{
+    return glyphs::Utf8ToUtf32(ReadBytes(std::string(LUMICOR_OCR_FIXTURES) + "/" + name));
+}
+
+std::u32string Utf32OfGbk(const std::string& gbk)
+{
+    std::vector<char> utf8(gbk.size() * 2 + 16);
+    if (!CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size())))
+        return {};
+    return glyphs::Utf8ToUtf32(utf8.data());
+}
+
+size_t InsertedCharacters(const std::u32string& truth, const std::u32string& read)
+{
+    const auto clean = [](const std::u32string& text) {
+        std::u32string out;
+        for (const char32_t c : text)
+            if (c != U' ' && c != U'\t' && c != U'\r' && c != U'\n' && c != U'\u3000')
+                out.push_back(glyphs::FoldFullWidth(c));
+        return out;
+    };
+    const std::u32string a = clean(truth), b = clean(read);
+    // cost[i][j]: edits of a[0, i) into b[0, j); then back from the end.
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::vector<size_t>> cost(n + 1, std::vector<size_t>(m + 1, 0));
+    for (size_t i = 0; i <= n; ++i)
+        cost[i][0] = i;
+    for (size_t j = 0; j <= m; ++j)
+        cost[0][j] = j;
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            cost[i][j] = std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1, cost[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+    size_t inserted = 0;
+    for (size_t i = n, j = m; i > 0 || j > 0;) {
+        if (i > 0 && j > 0 && cost[i][j] == cost[i - 1][j - 1] + (a[i - 1] != b[j - 1])) {
+            --i;
+            --j;
+        } else if (i > 0 && cost[i][j] == cost[i - 1][j] + 1) {
+            --i;
+        } else {
+            ++inserted;
+            --j;
+        }
+    }
+    return inserted;
 }
 
 } // namespace ocrtest

@@ -86,6 +86,16 @@ Answer Recognize(Classifier& classifier, const cv::Mat& image, int candidates)
     return a;
 }
 
+// A fixture file of tests/ocr/fixtures (UTF-8) as UTF-32.
+std::u32string FixtureText(const std::string& name);
+// A GBK reading as UTF-32; empty when it cannot be converted.
+std::u32string Utf32OfGbk(const std::string& gbk);
+
+// The characters a reading holds beyond the truth: insertions of the
+// alignment with fewest edits (whitespace left out, full-width forms folded,
+// as glyphs::CharacterErrors counts), insertions preferred last on ties.
+size_t InsertedCharacters(const std::u32string& truth, const std::u32string& read);
+
 // File bytes.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -24,10 +24,7 @@ namespace {
 
 std::u32string TestTexts()
 {
-    std::ifstream in(std::string(LUMICOR_OCR_FIXTURES) + "/ocr-texts.txt", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return glyphs::Utf8ToUtf32(s.str());
+    return ocrtest::FixtureText("ocr-texts.txt");
 }
 
 std::u32string Line(size_t n)
@@ -51,14 +48,7 @@ protected:
     glyphs::Font microHei;
 };
 
-// The recognised text of a GBK reading, as UTF-32.
-std::u32string Utf32OfGbk(const std::string& gbk)
-{
-    std::vector<char> utf8(gbk.size() * 2 + 16);
-    if (!CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size())))
-        return {};
-    return glyphs::Utf8ToUtf32(utf8.data());
-}
+using ocrtest::Utf32OfGbk;
 
 // Light falling from 235 on the left to 110 on the right, the far bottom
 // corner darker by a further third, then a camera's blur and noise.

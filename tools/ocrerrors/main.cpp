@@ -17,7 +17,8 @@
 //
 //   ocrerrors --template FILE --text FILE --font FILE [--pixels N] [--clean] [--list]
 //             [--picture PNG (the page with its regions)] [--boxes REGION (its candidates)]
-//   ocrerrors --template FILE --image PAGE [--boxes REGION]   (a page as it is)
+//   ocrerrors --template FILE --image PAGE [--boxes REGION] [--path]   (a page as it is;
+//             --path: each region's best reading with what each box leaves open)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/LatticeDecoder.h"
+#include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
 
 namespace {
@@ -172,7 +174,8 @@ bool FindRegions(const std::string& templatePath, const cv::Mat& page, PageRegio
     cv::setNumThreads(1);
     if (!found.ocr.Initialize(templatePath.c_str()))
         return false;
-    found.ocr.FindPageRegions(page, false, found.grey, found.regions, found.rects);
+    found.grey = page;
+    found.ocr.FindPageRegions(page, false, found.regions, found.rects);
     return true;
 }
 
@@ -183,9 +186,33 @@ std::u32string ReadRegion(PageRegions& page, size_t r, std::vector<OcrCandidateB
     return Folded(DecodeCandidates(decoded));
 }
 
+// Region r's best reading, a character a line: its label, what its box
+// leaves open and the box's first answers.
+void PrintPath(PageRegions& page, size_t r)
+{
+    cv::Mat mask = page.regions[r].clone();
+    std::vector<OcrCandidateBox> boxes;
+    std::vector<OcrAnswers> answers;
+    LineMetrics line;
+    page.ocr.BuildCandidates(mask, boxes, 255 - page.grey(page.rects[r]), &answers, &line);
+    for (const PathStep& step : DecodeBestPath(boxes)) {
+        const OcrCandidateBox& b = boxes[step.box];
+        const cv::Rect box(b.x, b.y, b.width, b.height);
+        std::printf("  %-3s x %4d w %3d y %3d h %3d  open:", Utf8(LabelChar(step.text)).c_str(), b.x, b.width, b.y,
+                    b.height);
+        for (const std::string& a : AlikeReadings(answers[step.box], box, line))
+            std::printf(" %s", Utf8(LabelChar(a)).c_str());
+        std::printf("  answers:");
+        for (size_t k = 0; k < answers[step.box].size() && k < 4; ++k)
+            std::printf(" %s %.3f", Utf8(LabelChar(answers[step.box][k].first)).c_str(),
+                        answers[step.box][k].second);
+        std::printf("\n");
+    }
+}
+
 // A page image as it is (no truth): every region's reading, and one
-// region's candidates.
-int ListRegions(const std::string& templatePath, const std::string& imagePath, int shown)
+// region's candidates (or its best path).
+int ListRegions(const std::string& templatePath, const std::string& imagePath, int shown, bool path)
 {
     const cv::Mat image = cv::imread(imagePath, cv::IMREAD_GRAYSCALE);
     if (image.empty()) {
@@ -202,8 +229,8 @@ int ListRegions(const std::string& templatePath, const std::string& imagePath, i
         const cv::Rect& b = page.rects[r];
         std::printf("region %zu (%d, %d %dx%d): %s\n", r, b.x, b.y, b.width, b.height,
                     glyphs::Utf32ToUtf8(got).c_str());
-        if (int(r) == shown)
-            PrintBoxes(boxes);
+        if (int(r) == shown || (path && shown < 0))
+            path ? PrintPath(page, r) : PrintBoxes(boxes);
     }
     return 0;
 }
@@ -212,7 +239,7 @@ int Run(int argc, char** argv)
 {
     std::string templatePath, textPath, fontPath, picture, imagePath;
     int pixels = 22;
-    bool clean = false, list = false;
+    bool clean = false, list = false, path = false;
     int shown = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -234,13 +261,15 @@ int Run(int argc, char** argv)
             imagePath = argv[++i];
         else if (a == "--boxes" && i + 1 < argc)
             shown = std::atoi(argv[++i]);
+        else if (a == "--path")
+            path = true;
         else {
             std::fprintf(stderr, "ocrerrors: unexpected argument \"%s\"\n", a.c_str());
             return 2;
         }
     }
     if (!templatePath.empty() && !imagePath.empty())
-        return ListRegions(templatePath, imagePath, shown);
+        return ListRegions(templatePath, imagePath, shown, path);
     std::ifstream in(textPath, std::ios::binary);
     if (templatePath.empty() || fontPath.empty() || !in) {
         std::fprintf(stderr, "ocrerrors: --template, --font and a readable --text are needed\n");

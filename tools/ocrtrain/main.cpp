@@ -223,17 +223,13 @@ struct Tools {
     }
 };
 
-// The height the page preparation measures for print of a given em (the
-// larger side of whole characters' ink).
-constexpr double kTextHeightPerEm = 0.9;
-
 // A sample at the size the recogniser reads it: print of this em is scaled
 // as the page preparation scales a page of it. The light is left as drawn:
 // the samples' paper and ink levels already span what an evened-out page
 // gives, and evening out a small scene would cut its faint strokes.
 cv::Mat Prepared(const cv::Mat& scene, int em)
 {
-    return ScalePage(scene, ScaleForTextHeight(int(std::lround(kTextHeightPerEm * em))));
+    return ScalePage(scene, ScaleForTextHeight(TextHeightOfEm(em)));
 }
 
 uint64_t Seed(uint64_t base, size_t cls, size_t font, int variant)

@@ -2,6 +2,9 @@
 // cannot hold, on a line whose characters are 34 pixels tall.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <tuple>
+
 #include "ocr/frontend/LookAlikes.h"
 
 namespace {
@@ -138,42 +141,128 @@ TEST(LookAlikes, DistancesAreCalibratedForTheLattice)
     EXPECT_DOUBLE_EQ(CalibratedDistance(kYi, 0.2, {0, 15, 30, 3}, kLine), 0.2);
 }
 
-TEST(LookAlikes, DigitsInNumbersAndLettersInWords)
+namespace {
+
+// A line written as read: each character as its label, "[ab...]" a
+// character read as a whose box leaves b... open, a space a word space
+// before the next character. GBK passes through, two bytes a character.
+// Boxes stand side by side, as tall as a lower-case letter.
+std::vector<CharacterReading> Line(const std::string& written)
+{
+    const auto label = [](char c) { return std::string{c, ' '}; };
+    std::vector<CharacterReading> line;
+    bool space = false;
+    for (size_t i = 0; i < written.size();) {
+        CharacterReading c;
+        if (written[i] == ' ') {
+            space = true;
+            ++i;
+            continue;
+        }
+        if (written[i] == '[') {
+            const size_t end = written.find(']', i);
+            c.label = label(written[i + 1]);
+            for (size_t k = i + 2; k < end; ++k)
+                c.alike.push_back(label(written[k]));
+            i = end + 1;
+        } else if (uint8_t(written[i]) >= 0x81) {
+            c.label = written.substr(i, 2);
+            i += 2;
+        } else {
+            c.label = label(written[i++]);
+        }
+        c.box = cv::Rect(int(line.size()) * 20, 10, 16, 22);
+        c.spaceBefore = space;
+        space = false;
+        line.push_back(c);
+    }
+    return line;
+}
+
+} // namespace
+
+// Only a character whose box leaves another reading open changes, and only
+// to one of those readings: text read right stays as it was read.
+TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
 {
     struct Case {
         const char* name;
         std::string read, wanted;  // GBK
     };
     const Case cases[] = {
-        {"phone number", "0l0-6275804l", "010-62758041"},
-        {"a run of ones after a digit", "7-7lll", "7-7111"},
-        {"a run of ones before a digit", "lll0", "1110"},
-        {"a lone bracket in a number", "0]0-804]", "010-8041"},
-        {"a bracketed digit keeps its brackets", "[1]", "[1]"},
-        {"year and time in Chinese", "2o26\xC4\xEA" "9\xA3\xBAoo", "2026\xC4\xEA" "9\xA3\xBAoo"},
-        {"zeros after a digit", "1oo", "100"},
-        {"zero between letters", "Pyth0n", "Python"},
-        {"zero before a capital", "0K", "OK"},
-        {"words stay words", "Bash install Linux", "Bash install Linux"},
-        {"a one in a word", "He1lo pr1nt", "Hello prlnt"},
-        {"a one between letters that look like digits", "Hel1o", "Hello"},
-        {"codes keep their digits", "A1024 K1", "A1024 K1"},
-        {"a word's zero before a letter that looks like a digit", "Hell0World", "HelloWorld"},
-        {"comma as a point", "3\xA3\xAC" "2.1 example\xA3\xAC" "org", "3.2.1 example.org"},
-        {"comma before three digits as thousands", "8\xA3\xAC" "450\xD4\xAA 1\xA3\xAC" "250\xA3\xAC" "000",
-         "8,450\xD4\xAA 1,250,000"},
-        {"comma before two or four digits as a point", "38\xA3\xAC" "50 1\xA3\xAC" "2345", "38.50 1.2345"},
-        {"two single quotes as a double one", "\xA1\xAE\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAF",
-         "\xA1\xB0\xC4\xEA\xA1\xB1"},
+        {"phone number", "0[l1]0-6275804[l1]", "010-62758041"},
+        {"a run of ones after a digit", "7-7[l1][l1][l1]", "7-7111"},
+        {"a run of ones before a digit", "[l1][l1][l1]0", "1110"},
+        {"a run alone is ones", "978-7-[l1][l1][l1]-0 2025\xC4\xEA[l1][l1]\xD4\xC2", "978-7-111-0 2025\xC4\xEA" "11\xD4\xC2"},
+        {"year and time in Chinese", "2[oO0]26\xC4\xEA" "9\xA3\xBA[o0][o0]", "2026\xC4\xEA" "9\xA3\xBA" "00"},
+        {"zeros after a digit", "1[o0][o0]", "100"},
+        {"a word's zero", "Pyth[0o]n", "Python"},
+        {"a word's one, the letter nearest", "He[1l]lo pr[1il]nt", "Hello print"},
+        {"a word's zero before a letter that is open too", "Hell[0o]World", "HelloWorld"},
+        {"l before capitals is I", "[lI]SBN978", "ISBN978"},
+        {"I between lower-case letters is l", "he[Il]p", "help"},
+        {"between cases, as read", "User[Il]D", "UserID"},
+        {"a version's digit at the word's end stays", "v[1l].2.7", "v1.2.7"},
+        {"a digit ending a word stays", "sha[1l] file[1l].txt", "sha1 file1.txt"},
+        {"formulas keep their ends", "H2[O0] C[O0]2", "H2O CO2"},
+        {"a hexadecimal number", "[o0]x[l1]F", "0x1F"},
+        {"an ordinal", "[l1]st 2[2Z]nd", "1st 22nd"},
+        {"nothing open, nothing changes", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5"},
+        {"thousands' commas", "8\xA3\xAC" "450\xD4\xAA 1\xA3\xAC" "250\xA3\xAC" "000", "8,450\xD4\xAA 1,250,000"},
+        {"a comma between digits, a point where one is open", "38\xA3\xAC" "50", "38,50"},
+        {"two single quotes as a double one", "\xA1\xAE\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAF", "\xA1\xB0\xC4\xEA\xA1\xB1"},
         {"one quote of each kind stays", "\xA1\xAE\xC4\xEA\xA1\xAF", "\xA1\xAE\xC4\xEA\xA1\xAF"},
-        {"a Chinese text's comma stays", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA"},
-        {"l before capitals is I", "lSBN978", "ISBN978"},
-        {"I after a lower-case letter is l", "heIp instaII", "help install"},
-        {"a capital I stays", "In IBM II", "In IBM II"},
-        {"a run of l beside no letter is ones", "978-7-lll-0 2025\xC4\xEAll\xD4\xC2", "978-7-111-0 2025\xC4\xEA" "11\xD4\xC2"},
-        {"a word's l stay, a run alone is ones", "all ll", "all 11"},
-        {"l between Chinese characters stays", "\xC4\xEA" "l" "\xC8\xD5", "\xC4\xEA" "l" "\xC8\xD5"},
+        {"a Chinese text's comma stays", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA", "A\xA3\xAC" "B7\xA3\xAC\xC4\xEA"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadDigitsInNumbers(c.read), c.wanted) << c.name;
+    for (const Case& c : cases) {
+        std::string wanted;  // the pipeline's text has no word spaces
+        for (const char ch : c.wanted)
+            if (ch != ' ')
+                wanted += ch;
+        EXPECT_EQ(ChooseReadingsByNeighbours(Line(c.read), kLine), wanted) << c.name;
+    }
+    // A point the comma's box leaves open.
+    std::vector<CharacterReading> price = Line("38\xA3\xAC" "50 example\xA3\xAC" "org");
+    price[2].alike = {". "};
+    price[12].alike = {". "};
+    EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+}
+
+// I against l by where its top stands: with a capital's top (LinkedIn),
+// with a tall lower-case letter's (Blinked).
+TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
+{
+    for (const auto& [read, openTop, wanted] : {std::tuple{"Linked[lI]n", 4, "LinkedIn"}, {"B[Il]inked", 2, "Blinked"}}) {
+        std::vector<CharacterReading> line = Line(read);
+        for (CharacterReading& c : line) {
+            const char a = c.label[0];
+            c.box.y = std::isupper(static_cast<unsigned char>(a)) || a == 'I' ? 14 - 10 : 14;  // capitals at 4
+            if (std::string_view("bdfhkl").find(a) != std::string_view::npos)
+                c.box.y = 2;  // tall letters rise above capitals
+        }
+        for (CharacterReading& c : line)
+            if (!c.alike.empty())
+                c.box.y = openTop;
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << read;
+    }
+}
+
+// What a box leaves open: answers within the margin that it can hold, and
+// the other member of a pair whose border its shape lies near.
+TEST(LookAlikes, ReadingsABoxLeavesOpen)
+{
+    using Labels = std::vector<std::string>;
+    const cv::Rect letter{0, 12, 14, 21};
+    EXPECT_EQ(AlikeReadings({{"1 ", 0.03}, {"l ", 0.05}, {"I ", 0.2}}, letter, kLine), Labels{"l "});
+    EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {"l ", 0.2}}, letter, kLine).empty()) << "far answers are no choice";
+    EXPECT_EQ(AlikeReadings({{"1 ", 0.15}, {"4 ", 0.2}}, letter, kLine), (Labels{"l ", "I ", "| ", "4 "}))
+        << "an unsure one: its shape's other members first, then answers as near as a share of its distance";
+    EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {kTian, 0.04}}, {0, 5, 12, 25}, kLine).empty())
+        << "nor answers the box cannot hold";
+    EXPECT_EQ(AlikeReadings({{". ", 0.05}}, {0, 24, 6, 10}, kLine), Labels{". "})
+        << "the classifier's own reading stays open where the box picked a comma";
+    EXPECT_TRUE(AlikeReadings({}, letter, kLine).empty());
+    // A ring between a zero's and an O's shape, as tall as a capital.
+    EXPECT_EQ(AlikeReadings({{"O ", 0.03}}, {0, 2, 24, 31}, kLine), (Labels{"O "}));
+    EXPECT_TRUE(AlikeReadings({{"O ", 0.03}}, {0, 2, 30, 31}, kLine).empty()) << "a round O";
 }

@@ -4,7 +4,9 @@
 // under any light; on pages rendered from a font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -114,23 +116,26 @@ TEST_F(PagePreparation, CharacterHeightIsMeasuredAtAnyTurn)
     }
 }
 
-TEST_F(PagePreparation, SmallPrintIsScaledToThePipelinesSizeAndLargeLeftAlone)
+TEST_F(PagePreparation, EveryPrintIsBroughtToOneSize)
 {
-    struct Case {
-        int pixels;
-        bool scaled;
-    };
-    for (const Case c : {Case{18, true}, Case{22, true}, Case{36, false}, Case{48, false}, Case{80, true}}) {
-        const cv::Mat print = Print(c.pixels);
+    std::vector<int> heights;
+    for (const int pixels : {18, 22, 28, 36, 48, 80}) {
+        const cv::Mat print = Print(pixels);
         const PreparedPage page = PreparePage(UnderLamp(print));
-        EXPECT_EQ(page.scale != 1.0, c.scaled) << c.pixels << " px";
-        EXPECT_EQ(page.grey.cols, int(std::lround(print.cols * page.scale))) << c.pixels << " px";
-        // Afterwards the characters measure what the pipeline reads well.
-        const int height = EstimateTextHeight(page.grey);
-        EXPECT_GE(height, 28) << c.pixels << " px";
-        EXPECT_LE(height, 50) << c.pixels << " px";
+        EXPECT_EQ(page.grey.cols, int(std::lround(print.cols * page.scale))) << pixels << " px";
+        EXPECT_EQ(page.angle, 0.0) << pixels << " px";
+        // Afterwards the characters measure what the template was trained on.
+        heights.push_back(EstimateTextHeight(page.grey));
     }
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+    EXPECT_GE(*low, 27);
+    EXPECT_LE(*high, 33);
     EXPECT_EQ(ScaleForTextHeight(0), 1.0);
+    // The trainer sizes its samples by the height pages of their em measure.
+    for (const int em : {22, 35, 50}) {
+        const double scale = PreparePage(Print(em)).scale;
+        EXPECT_NEAR(ScaleForTextHeight(TextHeightOfEm(em)), scale, 0.1 * scale) << em << " px";
+    }
 }
 
 TEST(PagePreparationRects, MappedBackToThePageOutwardAndClipped)

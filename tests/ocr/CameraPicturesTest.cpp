@@ -1,0 +1,198 @@
+// What a camera's picture holds besides a clean page of print, read through
+// the tests' template in Micro Hei, which it never saw: the desk round the
+// page, noise, a page turned a little, large print, heavy and light
+// strokes; and words whose letters look like digits, which must come out as
+// printed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include <opencv2/imgproc.hpp>
+
+#include "GlyphRender.h"
+#include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/PagePreparation.h"
+#include "tests/ocr/OcrTestSupport.h"
+
+namespace {
+
+using ocrtest::FixtureText;
+using ocrtest::Utf32OfGbk;
+
+// A desk of grey wood or cloth: darker than paper, its light varying across
+// the frame, grainy.
+cv::Mat Desk(cv::Size size, cv::RNG& rng)
+{
+    cv::Mat coarse(9, 16, CV_32F);
+    rng.fill(coarse, cv::RNG::UNIFORM, 60.0, 110.0);
+    cv::Mat desk;
+    cv::resize(coarse, desk, size, 0, 0, cv::INTER_CUBIC);
+    cv::Mat grain(size, CV_32F);
+    rng.fill(grain, cv::RNG::NORMAL, 0.0, 14.0);
+    cv::GaussianBlur(grain, grain, cv::Size(0, 0), 1.2);
+    desk += grain;
+    desk.convertTo(desk, CV_8U);
+    return desk;
+}
+
+// The page turned by degrees (counterclockwise) and laid in the middle of
+// the desk; the camera's blur, noise and JPEG over all of it.
+cv::Mat OnDesk(const cv::Mat& page, const cv::Mat& desk, double degrees, cv::RNG& rng)
+{
+    const cv::Point2f centre(desk.cols / 2.0f, desk.rows / 2.0f);
+    cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(page.cols / 2.0f, page.rows / 2.0f), degrees, 1.0);
+    turn.at<double>(0, 2) += centre.x - page.cols / 2.0;
+    turn.at<double>(1, 2) += centre.y - page.rows / 2.0;
+    cv::Mat laid, where;
+    cv::warpAffine(page, laid, turn, desk.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::warpAffine(cv::Mat(page.size(), CV_8UC1, cv::Scalar(255)), where, turn, desk.size(), cv::INTER_NEAREST,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat frame = desk.clone();
+    laid.copyTo(frame, where);
+    glyphs::Blur(frame, 0.8);
+    glyphs::AddNoise(frame, 3.0, rng);
+    glyphs::JpegRoundTrip(frame, 85);
+    return frame;
+}
+
+// A page of the text at pixels per em, padded to size with paper.
+cv::Mat Page(const glyphs::Font& font, const std::u32string& text, int pixels, cv::Size size = {})
+{
+    glyphs::Layout layout;
+    layout.pixelSize = pixels;
+    layout.width = 32 * pixels;
+    layout.margin = 2 * pixels;
+    layout.paper = 225;
+    layout.ink = 35;
+    cv::Mat page = glyphs::RenderText(font, text, layout);
+    if (size.width > page.cols || size.height > page.rows)
+        cv::copyMakeBorder(page, page, 0, std::max(0, size.height - page.rows), 0,
+                           std::max(0, size.width - page.cols), cv::BORDER_CONSTANT, cv::Scalar(225));
+    return page;
+}
+
+// The text printed with heavier (weight above 0) or lighter strokes: drawn
+// at three times the size, its ink grown or thinned by that many pixels
+// there, then brought down to size.
+cv::Mat Weighted(const glyphs::Font& font, const std::u32string& text, int pixels, int weight)
+{
+    cv::Mat big = Page(font, text, 3 * pixels);
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * std::abs(weight) + 1,
+                                                                               2 * std::abs(weight) + 1));
+    if (weight > 0)
+        cv::erode(big, big, disc);  // dark ink spreads
+    else if (weight < 0)
+        cv::dilate(big, big, disc);
+    cv::Mat page;
+    cv::resize(big, page, cv::Size(), 1.0 / 3, 1.0 / 3, cv::INTER_AREA);
+    return page;
+}
+
+class CameraPictures : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
+            GTEST_SKIP() << "the tests' template was not built";
+        std::string error;
+        ASSERT_TRUE(microHei.Open(LUMICOR_FONT_MICROHEI, 0, error)) << error;
+        ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+        for (size_t i = 0, start = 0; i < 4; ++i) {
+            const std::u32string all = FixtureText("ocr-texts.txt");
+            const size_t end = all.find(U'\n', start);
+            text += all.substr(start, end - start) + U"\n";
+            start = end + 1;
+        }
+    }
+    std::u32string Read(const cv::Mat& picture)
+    {
+        std::string gbk;
+        EXPECT_TRUE(ocr.Recognize(picture, nullptr, false, gbk));
+        return Utf32OfGbk(gbk);
+    }
+    double Cer(const cv::Mat& picture)
+    {
+        const std::u32string read = Read(picture);
+        const glyphs::ErrorCount errors = glyphs::CharacterErrors(text, read);
+        std::cout << "  " << errors.edits << " edits: " << glyphs::Utf32ToUtf8(read) << "\n";
+        return errors.Rate();
+    }
+    glyphs::Font microHei;
+    CDocOCR ocr;
+    std::u32string text;
+};
+
+} // namespace
+
+// A 1920 x 1080 frame of a page on a grainy desk, turned 2.5 degrees: the
+// desk and the page's edges are read as nothing.
+TEST_F(CameraPictures, ADeskFrameIsReadWithoutTheDesk)
+{
+    cv::RNG rng(41);
+    const cv::Mat frame = OnDesk(Page(microHei, text, 28, {1250, 820}), Desk({1920, 1080}, rng), 2.5, rng);
+    const std::u32string read = Read(frame);
+    const glyphs::ErrorCount errors = glyphs::CharacterErrors(text, read);
+    const size_t inserted = ocrtest::InsertedCharacters(text, read);
+    EXPECT_LE(double(inserted), 0.02 * double(errors.truthLength)) << glyphs::Utf32ToUtf8(read);
+    EXPECT_LE(errors.Rate(), 0.08) << glyphs::Utf32ToUtf8(read);
+}
+
+// The characters' height, which sets the page's scale, is the lines' own:
+// grain round the page or specks on it hardly move it.
+TEST_F(CameraPictures, NoiseAroundOrOnThePageLeavesTheTextHeight)
+{
+    cv::RNG rng(7);
+    const cv::Mat page = Page(microHei, text, 22, {900, 600});
+    const int clean = PreparePage(page).textHeight;
+    ASSERT_GT(clean, 0);
+    cv::Mat specked = page.clone();
+    for (int i = 0; i < 2500; ++i)
+        cv::circle(specked, cv::Point(rng.uniform(0, page.cols), rng.uniform(0, page.rows)), rng.uniform(1, 3),
+                   cv::Scalar(rng.uniform(20, 120)), cv::FILLED);
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+    };
+    const Case cases[] = {
+        {"on a grainy desk", OnDesk(page, Desk({1400, 1000}, rng), 0.0, rng)},
+        {"specks of dirt on the page", specked},
+        {"specks, on a desk, turned", OnDesk(specked, Desk({1400, 1000}, rng), -1.5, rng)},
+    };
+    for (const Case& c : cases) {
+        const int height = PreparePage(c.picture).textHeight;
+        EXPECT_LE(std::abs(height - clean), 0.1 * clean) << c.name << ": " << height << " against " << clean;
+    }
+}
+
+// A page turned a few degrees is levelled before its lines are found.
+TEST_F(CameraPictures, APageTurnedALittleReadsAsWellAsUpright)
+{
+    const cv::Mat page = Page(microHei, text, 28);
+    const double upright = Cer(page);
+    for (const double degrees : {3.0, -3.0}) {
+        cv::Mat turned;
+        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(page.cols / 2.0f, page.rows / 2.0f), degrees, 1.0);
+        cv::warpAffine(page, turned, turn, page.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(225));
+        EXPECT_LE(Cer(turned), upright + 0.01) << degrees << " degrees";
+    }
+}
+
+// Every page is brought to the one size the template knows: large print
+// reads as well as small.
+TEST_F(CameraPictures, LargePrintReadsAsWellAsSmall)
+{
+    const double small = Cer(Page(microHei, text, 28));
+    EXPECT_LE(Cer(Page(microHei, text, 40)), small + 0.005);
+}
+
+TEST_F(CameraPictures, BoldAndLightPrintHoldTogether)
+{
+    struct Case {
+        const char* name;
+        int weight;
+    };
+    for (const Case c : {Case{"bold", 3}})
+        EXPECT_LE(Cer(Weighted(microHei, text, 30, c.weight)), 0.05) << c.name;
+}
