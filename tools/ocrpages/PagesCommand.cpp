@@ -1,31 +1,46 @@
-// ocrpages pages OUTDIR --text FILE --font FILE [--font FILE...]
-//   Prints the text in each font as a clean page (28 and 40 px characters,
-//   PNG) and as a camera's picture of the page (22, 31 and 40 px, JPEG),
-//   each also turned clockwise by 90, 180 and 270 degrees, and lists the
-//   files, one a line: FILE KIND PIXELS TURN FONT.
-//
-// The camera here is a model of its own: Qt rasterises the text; the light
-// falls linearly from about 235 on one side to about 150 on the other with a
-// darker corner on top; the lens blurs with a disc, the sensor adds Gaussian
-// noise (sigma 4) and the picture is stored as JPEG quality 85.
+// ocrpages pages OUTDIR --text FILE... --font FILE... [--bold FILE...]
+//                [--light FILE...] [--only-face N]
+//   The recognition benchmark's pages. Each text is printed in each face
+//   given with --font as
+//     clean-28, clean-40   clean pages, PNG;
+//     photo-24, -30, -36   the page photographed (PageCamera.h), JPEG;
+//     tilted               a clean 30 px page turned by 1.5, 3 and 4.5
+//                          degrees, the sign alternating, PNG;
+//     desk                 a 1920x1080 frame, the page on the desk turned by
+//                          2 to 3 degrees and filling about three quarters of
+//                          the frame's height, JPEG;
+//     bold, bold-photo     30 px in the face emboldened by Qt, clean and
+//                          photographed;
+//   and in each face given with --bold or --light as bold and bold-photo,
+//   or light and light-photo (30 px). clean-28 and photo-30 are also turned
+//   clockwise by 90, 180 and 270 degrees for the orientation check. With
+//   --only-face N each text is printed in one face of each list, the N-th
+//   (counted from 0, modulo the list's length) for the first text, the next
+//   one for the next text. Lists the files, one a line:
+//     FILE CLASS PIXELS TURN FACE TEXT
+//   (FACE the font file's name, "-qtbold" added when Qt emboldens it).
+//   Every page is the same in every run: its randomness is seeded by its
+//   file name.
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
+#include "PageCamera.h"
 #include "ProbeCommands.h"
 
 namespace {
@@ -34,20 +49,19 @@ namespace {
 constexpr int kLineEms = 30;
 constexpr int kMarginEms = 2;
 constexpr double kLinePitch = 1.6;
-// Reflectance of the ink against the paper's 1.
-constexpr double kInkReflectance = 0.12;
-// Light: paper grey on the bright and the dark side, and how much the dark
-// corner takes off on top.
-constexpr double kBrightSide = 235.0, kDarkSide = 150.0, kCornerShade = 0.22;
-constexpr double kLensRadius = 1.3;   // disc blur, pixels
-constexpr double kSensorNoise = 4.0;  // grey levels
-constexpr int kJpegQuality = 85;
+constexpr int kQuarterTurnPixels[] = {28, 30};
+constexpr double kTilts[] = {1.5, -3.0, 4.5};
+const cv::Size kDeskFrame(1920, 1080);
+// The page on the desk is as high as this share of the frame, and never
+// wider than the second.
+constexpr double kDeskHeight = 0.74, kDeskWidth = 0.8;
 
-struct Page {
-    const char* kind;
-    int pixels;
+struct Face {
+    QString family;
+    QString style; // empty: the family's regular face at weight
+    int weight = QFont::Normal;
+    QString name;
 };
-constexpr Page kPages[] = {{"clean", 28}, {"clean", 40}, {"camera", 22}, {"camera", 31}, {"camera", 40}};
 
 QString ReadText(const std::string& path)
 {
@@ -57,24 +71,84 @@ QString ReadText(const std::string& path)
     return QString::fromUtf8(f.readAll());
 }
 
-// The text wrapped at the line width and drawn black on white.
-QImage Print(const QString& text, const QFont& font, int pixels)
+// The face of a font file: its simplified-Chinese family where the file
+// holds several, and the file's own style, so that a bold or light file is
+// drawn as such and not as the family's regular face installed beside it.
+Face LoadFace(const std::string& path)
 {
-    const QFontMetrics metrics(font);
-    const int lineWidth = kLineEms * pixels;
+    const QString file = QString::fromStdString(path);
+    const int id = QFontDatabase::addApplicationFont(file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    const QRawFont raw(file, 30);
+    if (id < 0 || families.isEmpty() || !raw.isValid())
+        throw std::runtime_error(path + ": not a font Qt can load");
+    QString family = families.front();
+    for (const QString& f : families)
+        if ((f.endsWith(" SC") || f.endsWith(" CN")) && !f.contains("Mono"))
+            family = f;
+    return {family, raw.styleName(), QFontDatabase::weight(family, raw.styleName()), QFileInfo(file).completeBaseName()};
+}
+
+QFont FontOf(const Face& face, int pixels)
+{
+    QFont font(face.family);
+    if (!face.style.isEmpty())
+        font.setStyleName(face.style);
+    font.setWeight(QFont::Weight(face.weight));
+    font.setPixelSize(pixels);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// Latin words, numbers and ASCII marks are broken only at spaces.
+bool InWord(QChar c)
+{
+    return c.unicode() < 0x2E80 && !c.isSpace();
+}
+
+// Marks that never begin a line: they stay at the end of the one before.
+bool EndsOnly(QChar c)
+{
+    return QStringLiteral("，。、；：？！”’）》】…,.;:?!)").contains(c);
+}
+
+QStringList Wrap(const QString& text, const QFontMetrics& metrics, int width)
+{
     QStringList lines;
     for (const QString& paragraph : text.split('\n', Qt::SkipEmptyParts)) {
         QString line;
         for (const QChar c : paragraph) {
-            if (metrics.horizontalAdvance(line + c) > lineWidth && !line.isEmpty()) {
+            if (!line.isEmpty() && !EndsOnly(c) && metrics.horizontalAdvance(line + c) > width) {
+                QString carried;
+                qsizetype start = line.size();
+                while (InWord(c) && start > 0 && InWord(line[start - 1]))
+                    --start;
+                if (start > 0 && start < line.size()) {
+                    carried = line.mid(start);
+                    line.truncate(start);
+                }
+                while (line.endsWith(' '))
+                    line.chop(1);
                 lines << line;
-                line.clear();
+                line = carried;
+                if (line.isEmpty() && c == ' ')
+                    continue;
             }
             line += c;
         }
         if (!line.isEmpty())
             lines << line;
     }
+    return lines;
+}
+
+// The text wrapped at the line width and drawn black on white paper.
+cv::Mat Print(const QString& text, const Face& face, int pixels)
+{
+    const QFont font = FontOf(face, pixels);
+    const QFontMetrics metrics(font);
+    const int lineWidth = kLineEms * pixels;
+    const QStringList lines = Wrap(text, metrics, lineWidth);
     const int margin = kMarginEms * pixels, pitch = int(std::lround(kLinePitch * pixels));
     QImage page(lineWidth + 2 * margin, int(lines.size()) * pitch + 2 * margin, QImage::Format_Grayscale8);
     page.fill(255);
@@ -84,113 +158,175 @@ QImage Print(const QString& text, const QFont& font, int pixels)
     p.setPen(Qt::black);
     for (qsizetype i = 0; i < lines.size(); ++i)
         p.drawText(margin, margin + int(i) * pitch + metrics.ascent(), lines[i]);
-    return page;
-}
-
-cv::Mat Pixels(const QImage& image)
-{
-    cv::Mat m(image.height(), image.width(), CV_8UC1);
-    for (int r = 0; r < image.height(); ++r)
-        std::memcpy(m.ptr(r), image.constScanLine(r), size_t(image.width()));
+    p.end();
+    cv::Mat m(page.height(), page.width(), CV_8UC1);
+    for (int r = 0; r < page.height(); ++r)
+        std::memcpy(m.ptr(r), page.constScanLine(r), size_t(page.width()));
     return m;
 }
 
-QImage Picture(const cv::Mat& m)
+// The same randomness for the same page in every run, whatever else is made.
+uint32_t Seed(const QString& name)
 {
-    QImage image(m.cols, m.rows, QImage::Format_Grayscale8);
-    for (int r = 0; r < m.rows; ++r)
-        std::memcpy(image.scanLine(r), m.ptr(r), size_t(m.cols));
-    return image;
+    uint32_t hash = 2166136261u;
+    for (const char c : name.toUtf8()) {
+        hash ^= uint8_t(c);
+        hash *= 16777619u;
+    }
+    return hash;
 }
 
-// The printed page as the camera sees it; seed picks the noise.
-cv::Mat Photograph(const cv::Mat& print, unsigned seed)
-{
-    cv::Mat reflectance;
-    print.convertTo(reflectance, CV_32F, (1.0 - kInkReflectance) / 255.0, kInkReflectance);
-    const int r = int(std::ceil(kLensRadius));
-    cv::Mat disc = cv::Mat::zeros(2 * r + 1, 2 * r + 1, CV_32F);
-    cv::circle(disc, {r, r}, r, cv::Scalar(1.0), cv::FILLED, cv::LINE_AA);
-    disc /= cv::sum(disc)[0];
-    cv::filter2D(reflectance, reflectance, -1, disc, {-1, -1}, 0, cv::BORDER_REPLICATE);
-    std::mt19937 random(seed);
-    std::normal_distribution<float> noise(0.0f, float(kSensorNoise));
-    const double w = print.cols, h = print.rows, diagonal = std::hypot(w, h);
-    cv::Mat out(print.size(), CV_8UC1);
-    for (int y = 0; y < print.rows; ++y) {
-        const float* in = reflectance.ptr<float>(y);
-        uint8_t* o = out.ptr<uint8_t>(y);
-        for (int x = 0; x < print.cols; ++x) {
-            const double across = x / w;
-            double light = kBrightSide + (kDarkSide - kBrightSide) * across;
-            // The far bottom corner lies in the shade of the camera's arm.
-            const double d = std::hypot(w - x, h - y) / (0.45 * diagonal);
-            light *= 1.0 - kCornerShade * std::exp(-d * d);
-            o[x] = cv::saturate_cast<uint8_t>(light * in[x] + noise(random));
+class PageWriter {
+public:
+    PageWriter(QString folder, QString textPath)
+        : m_folder(std::move(folder)), m_textPath(std::move(textPath)),
+          m_textName(QFileInfo(m_textPath).completeBaseName())
+    {
+    }
+
+    // The page's file name without folder and extension; variant tells
+    // pages of one class and face apart.
+    QString Name(const QString& kind, const QString& face, const QString& variant = {}) const
+    {
+        return m_textName + "-" + kind + "-" + face + (variant.isEmpty() ? QString() : "-" + variant);
+    }
+
+    // A clean page, and its quarter turns when turns is set.
+    void Clean(const cv::Mat& page, const QString& kind, int pixels, const QString& face, bool turns = false,
+               const QString& variant = {}) const
+    {
+        Save(page, Name(kind, face, variant), kind, pixels, face, 0, turns);
+    }
+
+    // The print photographed, turned by turn degrees in the frame; a turn of
+    // 0 is made a small one, as nobody lays a page quite square under the
+    // camera.
+    void Photographed(const cv::Mat& print, const QString& kind, int pixels, const QString& face, bool turns = false,
+                      double turn = 0.0, cv::Size frame = {}) const
+    {
+        const QString name = Name(kind, face);
+        const uint32_t seed = Seed(name);
+        if (turn == 0.0)
+            turn = (seed & 1 ? 1.0 : -1.0) * (0.2 + 0.4 * double(seed % 1001) / 1000.0);
+        const ocrpages::Photo photo = ocrpages::Photograph(print, turn, frame, seed);
+        Save(photo.rgb, name, kind, pixels, face, photo.jpegQuality, turns);
+    }
+
+private:
+    // quality 0: PNG.
+    void Save(const cv::Mat& picture, const QString& name, const QString& kind, int pixels, const QString& face,
+              int quality, bool turns) const
+    {
+        const QString suffix = quality ? ".jpg" : ".png";
+        for (const int turn : {0, 90, 180, 270}) {
+            if (turn && !turns)
+                break;
+            // Into a new image: one sharing the page's pixels would turn the
+            // page itself in place for the half turn.
+            cv::Mat turned;
+            if (turn)
+                cv::rotate(picture, turned, turn == 90    ? cv::ROTATE_90_CLOCKWISE
+                                            : turn == 180 ? cv::ROTATE_180
+                                                          : cv::ROTATE_90_COUNTERCLOCKWISE);
+            else
+                turned = picture;
+            const QString file = m_folder + "/" + name + (turn ? "-turned" + QString::number(turn) : QString()) + suffix;
+            const QImage image(turned.data, turned.cols, turned.rows, int(turned.step),
+                               turned.channels() == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+            if (!image.save(file, quality ? "JPG" : "PNG", quality ? quality : -1))
+                throw std::runtime_error(file.toStdString() + ": cannot be written");
+            std::printf("%s %s %d %d %s %s\n", file.toUtf8().constData(), kind.toUtf8().constData(), pixels, turn,
+                        face.toUtf8().constData(), m_textPath.toUtf8().constData());
         }
     }
-    return out;
+
+    QString m_folder, m_textPath, m_textName;
+};
+
+// The size at which the page fills the desk frame's height, or its width
+// when the text makes a wide page.
+int DeskPixels(const QString& text, const Face& face)
+{
+    constexpr int kTrial = 30;
+    const cv::Mat trial = Print(text, face, kTrial);
+    const double scale = std::min(kDeskHeight * kDeskFrame.height / trial.rows, kDeskWidth * kDeskFrame.width / trial.cols);
+    return int(std::lround(kTrial * scale));
+}
+
+// The classes printed in a regular face; index alternates the tilts' and the
+// desk turn's sense between faces.
+void RegularPages(const PageWriter& out, const QString& text, const Face& face, size_t index)
+{
+    for (const int pixels : {28, 40}) {
+        const bool turns = pixels == kQuarterTurnPixels[0];
+        out.Clean(Print(text, face, pixels), "clean-" + QString::number(pixels), pixels, face.name, turns);
+    }
+    for (const int pixels : {24, 30, 36}) {
+        const bool turns = pixels == kQuarterTurnPixels[1];
+        out.Photographed(Print(text, face, pixels), "photo-" + QString::number(pixels), pixels, face.name, turns);
+    }
+    const double sense = index % 2 ? -1.0 : 1.0;
+    const cv::Mat tiltPrint = Print(text, face, 30);
+    for (const double tilt : kTilts) {
+        const double degrees = sense * tilt;
+        const QString angle = (degrees < 0 ? "m" : "p") + QString::number(std::abs(degrees), 'f', 1);
+        out.Clean(ocrpages::Turn(tiltPrint, degrees), "tilted", 30, face.name, false, angle);
+    }
+    const int deskPixels = DeskPixels(text, face);
+    const uint32_t seed = Seed(out.Name("desk", face.name));
+    const double deskTurn = sense * (seed & 1 ? 1.0 : -1.0) * (2.0 + double(seed % 1001) / 1000.0);
+    out.Photographed(Print(text, face, deskPixels), "desk", deskPixels, face.name, false, deskTurn, kDeskFrame);
+}
+
+// Clean and photographed 30 px pages in a bold or light face.
+void WeightPages(const PageWriter& out, const QString& text, const Face& face, const QString& kind)
+{
+    const cv::Mat print = Print(text, face, 30);
+    out.Clean(print, kind, 30, face.name);
+    out.Photographed(print, kind + "-photo", 30, face.name);
 }
 
 int MakePages(const probe::Args& words)
 {
     probe::Args args = words;
-    std::vector<std::string> text, fonts, values;
-    if (!probe::TakeOption(args, "--text", 1, text))
-        throw std::invalid_argument("--text FILE is needed");
+    std::vector<std::string> texts, values;
+    std::vector<Face> regular, bold, light;
+    while (probe::TakeOption(args, "--text", 1, values))
+        texts.push_back(values[0]);
     while (probe::TakeOption(args, "--font", 1, values))
-        fonts.push_back(values[0]);
-    if (fonts.empty() || args.size() != 1)
-        throw std::invalid_argument("OUTDIR and at least one --font FILE are needed");
-    const QString content = ReadText(text[0]);
+        regular.push_back(LoadFace(values[0]));
+    while (probe::TakeOption(args, "--bold", 1, values))
+        bold.push_back(LoadFace(values[0]));
+    while (probe::TakeOption(args, "--light", 1, values))
+        light.push_back(LoadFace(values[0]));
+    const bool oneFace = probe::TakeOption(args, "--only-face", 1, values);
+    const size_t firstFace = oneFace ? std::stoul(values[0]) : 0;
+    if (texts.empty() || regular.empty() || args.size() != 1)
+        throw std::invalid_argument("OUTDIR, at least one --text FILE and one --font FILE are needed");
+    // Qt draws a regular face heavier where the file has no bold of its own.
+    for (const Face& face : regular)
+        if (face.weight < QFont::Bold)
+            bold.push_back({face.family, {}, QFont::Bold, face.name + "-qtbold"});
+
     const QString folder = QString::fromStdString(args[0]);
-    unsigned seed = 1;
-    for (const std::string& path : fonts) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (id < 0 || families.isEmpty()) {
-            std::fprintf(stderr, "%s: not a font Qt can load\n", path.c_str());
-            return 2;
-        }
-        // The first family of the file (AR PL UMing's is the simplified
-        // Chinese one).
-        QString family = families.front();
-        for (const QString& f : families)
-            if (f.endsWith(" CN"))
-                family = f;
-        const QString name = QFileInfo(QString::fromStdString(path)).completeBaseName();
-        for (const Page& page : kPages) {
-            QFont font(family);
-            font.setPixelSize(page.pixels);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            const cv::Mat print = Pixels(Print(content, font, page.pixels));
-            const bool clean = QString(page.kind) == "clean";
-            const cv::Mat seen = clean ? print : Photograph(print, seed++);
-            for (const int turn : {0, 90, 180, 270}) {
-                // Into a new image: one sharing the page's pixels would turn
-                // the page itself in place for the half turn.
-                cv::Mat turned;
-                if (turn == 0)
-                    turned = seen;
-                else
-                    cv::rotate(seen, turned, turn == 90 ? cv::ROTATE_90_CLOCKWISE
-                                             : turn == 180 ? cv::ROTATE_180
-                                                           : cv::ROTATE_90_COUNTERCLOCKWISE);
-                const QString file = folder + "/" + name + "-" + page.kind + "-" + QString::number(page.pixels) +
-                                     (turn ? "-turned" + QString::number(turn) : QString()) +
-                                     (clean ? ".png" : ".jpg");
-                if (!Picture(turned).save(file, clean ? "PNG" : "JPG", clean ? -1 : kJpegQuality)) {
-                    std::fprintf(stderr, "%s: cannot be written\n", file.toUtf8().constData());
-                    return 2;
-                }
-                std::printf("%s %s %d %d %s\n", file.toUtf8().constData(), page.kind, page.pixels, turn,
-                            family.toUtf8().constData());
-            }
-        }
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const QString text = ReadText(texts[t]);
+        const PageWriter out(folder, QString::fromStdString(texts[t]));
+        // All faces of a list, or the text's turn of them.
+        const auto each = [&](const std::vector<Face>& faces, const auto& make) {
+            for (size_t i = 0; i < faces.size(); ++i)
+                if (!oneFace || i == (firstFace + t) % faces.size())
+                    make(faces[i], i);
+        };
+        each(regular, [&](const Face& face, size_t i) { RegularPages(out, text, face, i); });
+        each(bold, [&](const Face& face, size_t) { WeightPages(out, text, face, "bold"); });
+        each(light, [&](const Face& face, size_t) { WeightPages(out, text, face, "light"); });
     }
     return 0;
 }
 
-const probe::Register pages("pages", "OUTDIR --text FILE --font FILE [--font FILE...]", MakePages);
+const probe::Register pages("pages",
+                            "OUTDIR --text FILE... --font FILE... [--bold FILE...] [--light FILE...] [--only-face N]",
+                            MakePages);
 
 } // namespace
