@@ -97,8 +97,10 @@ bool Font::Open(const std::string& path, int faceIndex, std::string& error)
         error = "FreeType cannot start";
         return false;
     }
-    if (FT_New_Face(f->library, path.c_str(), faceIndex, &f->face) != 0) {
-        error = path + ": no font face " + std::to_string(faceIndex);
+    const FT_Error opened = FT_New_Face(f->library, path.c_str(), faceIndex, &f->face);
+    if (opened != 0) {
+        error = path + (opened == FT_Err_Cannot_Open_Resource ? ": cannot be opened"
+                                                               : ": no font face " + std::to_string(faceIndex));
         return false;
     }
     m_face = std::move(f);
