@@ -113,10 +113,9 @@ struct Options {
     std::string out;
     std::vector<std::string> classFiles;
     bool ascii = false;
-    // Samples per class and form, over all its faces: 96 (four faces of 24
-    // each before more faces came) reads small blurred print well (the
-    // class covariances want many samples) and trains in about two minutes
-    // on 8 cores.
+    // Samples per class and form, over all its faces: 96 reads small blurred
+    // print well (the class covariances want many samples) and trains the
+    // full template in about 13 minutes of CPU and under 4 GB.
     int variants = 96;
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
 };
