@@ -313,7 +313,7 @@ TEST(TemplateTrainer, SameInputsGiveTheSameBytesOnAnyNumberOfThreads)
 }
 
 // The shipped template's path through the trainer (every class, from one
-// font and two samples per class and form; built by the test trees) reads a
+// font and four samples per class and form; built by the test trees) reads a
 // camera page of its font, Latin and digits included.
 TEST(FullClassTemplate, ReadsACameraPageOfItsFont)
 {
@@ -330,7 +330,7 @@ TEST(FullClassTemplate, ReadsACameraPageOfItsFont)
     ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
     const std::u32string read = Utf32OfGbk(gbk);
     const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, read);
-    // Two samples of one font per class read a third as well as the
+    // Four samples of one font per class read a third as well as the
     // shipped template: a break in full training reads far worse.
     EXPECT_LE(errors.Rate(), 0.15) << errors.edits << " edits in " << errors.truthLength << ": "
                                    << glyphs::Utf32ToUtf8(read);
