@@ -17,7 +17,10 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n
   libasound2-dev
   libudev-dev
-  fonts-liberation2 fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
+  fonts-liberation2 fonts-dejavu-core
+  fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-gbsn00lp fonts-arphic-gkai00mp
+  fonts-arphic-bsmi00lp fonts-arphic-bkai00mp fonts-cns11643-sung fonts-cns11643-kai
+  fonts-hanazono fonts-babelstone-han
   fonts-arphic-uming
   libfreetype-dev libzip-dev
   fontconfig

@@ -1,5 +1,6 @@
 // The rendering library the trainer, the tests and the benchmark share: the
-// character boxes it reports and the depth of its uneven light.
+// character boxes it reports, the depth of its uneven light and the stroke
+// weight of its samples.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -46,4 +47,29 @@ TEST(GlyphRender, TextBoxesHoldEachCharacterAndNothingForBreaksAndSpaces)
         EXPECT_GT(cv::countNonZero(page(b) < 128), 0);
     }
     EXPECT_EQ(cv::countNonZero((page < 255) & (covered == 0)), 0);
+}
+
+namespace {
+// A vertical stroke's width in pixels: the ink across the middle row of a
+// glyph that is one stem.
+double StemWidth(const glyphs::Glyph& g)
+{
+    return cv::sum(g.coverage.row(g.coverage.rows / 2))[0] / 255.0;
+}
+} // namespace
+
+TEST(GlyphRender, WeightWidensOrNarrowsStrokesBySharesOfTheEm)
+{
+    glyphs::Font sans;
+    std::string error;
+    ASSERT_TRUE(sans.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
+    constexpr int kEm = 100;
+    const glyphs::Glyph regular = sans.Render(U'l', kEm);
+    ASSERT_FALSE(regular.coverage.empty());
+    for (const double weight : {0.05, 0.02, -0.015}) {
+        const glyphs::Glyph g = sans.Render(U'l', kEm, 0.0, 1.0, 1.0, weight);
+        EXPECT_NEAR(StemWidth(g) - StemWidth(regular), weight * kEm, 0.6) << weight;
+        // The pen moves on by the width gained or lost.
+        EXPECT_NEAR(g.advance - regular.advance, weight * kEm, 1.0) << weight;
+    }
 }

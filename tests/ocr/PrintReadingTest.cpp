@@ -266,30 +266,44 @@ TEST(TemplateTrainer, SameInputsGiveTheSameBytesOnAnyNumberOfThreads)
 {
     ASSERT_TRUE(testsupport::ToolBuilt("ocrtrain"));
     testsupport::TempDir dir;
-    ocrtest::WriteBytes(dir.file("classes.txt"), "天地人和一二三口日月山水");
-    const std::string common = "--fonts '" + std::string(LUMICOR_FONT_SONG) + "' --classes '" +
-                               dir.file("classes.txt") + "' --variants 2 ";
+    ocrtest::WriteBytes(dir.file("classes.txt"), "天地人和一二三口日月山水Ag");
+    const std::string classes = "--classes '" + dir.file("classes.txt") + "' --variants 2 ";
+    const std::string song = "--fonts '" + std::string(LUMICOR_FONT_SONG) + "' ";
+    const std::string common = song + "--ascii-fonts '" + std::string(LUMICOR_FONT_LATIN) + "' " + classes;
     const auto one = testsupport::RunTool("ocrtrain", common + "--threads 1 --out '" + dir.file("a.tpl") + "'");
     const auto three = testsupport::RunTool("ocrtrain", common + "--threads 3 --out '" + dir.file("b.tpl") + "'");
     ASSERT_EQ(one.exitCode, 0) << one.out;
     ASSERT_EQ(three.exitCode, 0) << three.out;
-    EXPECT_NE(one.out.find("classes     12\n"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("classes     14\n"), std::string::npos) << one.out;
+    // The Latin face prints the letters and the class of the hyphen and the
+    // underscore, and nothing Chinese.
+    EXPECT_NE(one.out.find("face        DejaVuSans.ttf:0 (ASCII)  3 classes\n"), std::string::npos) << one.out;
     const std::string a = ocrtest::ReadBytes(dir.file("a.tpl"));
     EXPECT_GT(a.size(), 1000u);
     EXPECT_TRUE(a == ocrtest::ReadBytes(dir.file("b.tpl")));
     COCREngine engine;
     EXPECT_TRUE(engine.Init(dir.file("a.tpl").c_str())) << engine.LastError();
 
+    // A class gets its variants however many faces print it: two samples
+    // (masked and raw) of each, from one face as from two.
+    const auto alone = testsupport::RunTool("ocrtrain", song + classes + "--out '" + dir.file("d.tpl") + "'");
+    ASSERT_EQ(alone.exitCode, 0) << alone.out;
+    for (const auto* run : {&one, &alone})
+        EXPECT_NE(run->out.find("samples     56 "), std::string::npos) << run->out;
+
+    // A character in no class, or a font file that is not there: refused,
+    // nothing written.
     ocrtest::WriteBytes(dir.file("foreign.txt"), "ア");
-    const auto refused = testsupport::RunTool("ocrtrain", "--fonts '" + std::string(LUMICOR_FONT_SONG) +
-                                                              "' --classes '" + dir.file("foreign.txt") +
-                                                              "' --out '" + dir.file("c.tpl") + "'");
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("c.tpl")));
+    for (const std::string& args : {song + "--classes '" + dir.file("foreign.txt") + "'",
+                                    "--fonts '" + dir.file("gone.ttf") + "' " + classes}) {
+        const auto refused = testsupport::RunTool("ocrtrain", args + " --out '" + dir.file("c.tpl") + "'");
+        EXPECT_EQ(refused.exitCode, 2) << args;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("c.tpl")));
+    }
 }
 
 // The shipped template's path through the trainer (every class, from one
-// font and two samples per class and form; built by the test trees) reads a
+// font and four samples per class and form; built by the test trees) reads a
 // camera page of its font, Latin and digits included.
 TEST(FullClassTemplate, ReadsACameraPageOfItsFont)
 {
@@ -306,7 +320,7 @@ TEST(FullClassTemplate, ReadsACameraPageOfItsFont)
     ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
     const std::u32string read = Utf32OfGbk(gbk);
     const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, read);
-    // Two samples of one font per class read a third as well as the
+    // Four samples of one font per class read a third as well as the
     // shipped template: a break in full training reads far worse.
     EXPECT_LE(errors.Rate(), 0.15) << errors.edits << " edits in " << errors.truthLength << ": "
                                    << glyphs::Utf32ToUtf8(read);

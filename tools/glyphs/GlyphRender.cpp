@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -32,6 +33,10 @@ constexpr double kCameraMaxBlur = 1.1;
 constexpr int kCameraMinPaper = 130, kCameraMinContrast = 80;
 // Light across one glyph and the page's tilt towards the camera.
 constexpr double kCameraMaxShade = 0.15, kCameraMaxKeystone = 0.06;
+// Stroke weight, as shares of the em the outline is made narrower or wider
+// by: a face's light cut, and its bold cut or a synthetic bold (about a
+// twenty-fourth of the em).
+constexpr double kMaxLighter = 0.015, kMaxBolder = 0.055;
 
 std::string Convert(const char* to, const char* from, const std::string& bytes)
 {
@@ -97,8 +102,10 @@ bool Font::Open(const std::string& path, int faceIndex, std::string& error)
         error = "FreeType cannot start";
         return false;
     }
-    if (FT_New_Face(f->library, path.c_str(), faceIndex, &f->face) != 0) {
-        error = path + ": no font face " + std::to_string(faceIndex);
+    const FT_Error opened = FT_New_Face(f->library, path.c_str(), faceIndex, &f->face);
+    if (opened != 0) {
+        error = path + (opened == FT_Err_Cannot_Open_Resource ? ": cannot be opened"
+                                                               : ": no font face " + std::to_string(faceIndex));
         return false;
     }
     m_face = std::move(f);
@@ -118,7 +125,7 @@ int Font::Ascent(int pixelSize) const
     return int(m_face->face->size->metrics.ascender / kSubPixel);
 }
 
-Glyph Font::Render(char32_t code, int pixelSize, double angle, double scaleX, double scaleY) const
+Glyph Font::Render(char32_t code, int pixelSize, double angle, double scaleX, double scaleY, double weight) const
 {
     Glyph g;
     if (!m_face)
@@ -133,18 +140,25 @@ Glyph Font::Render(char32_t code, int pixelSize, double angle, double scaleX, do
     m.yy = FT_Fixed(std::cos(a) * scaleY * kFixed);
     FT_Set_Transform(face, &m, nullptr);
     const FT_UInt index = FT_Get_Char_Index(face, code);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0) {
-        FT_Set_Transform(face, nullptr, nullptr);
-        return g;
-    }
+    const bool loaded = index != 0 && FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) == 0;
+    FT_Set_Transform(face, nullptr, nullptr);
     const FT_GlyphSlot slot = face->glyph;
+    if (!loaded || slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return g;
+    // The outline moved out or in by half the strength on every side, as a
+    // face's bold or light cut draws its strokes; the pen moves on by the
+    // width gained.
+    const FT_Pos strength = FT_Pos(std::lround(weight * pixelSize * kSubPixel));
+    if (strength != 0 && FT_Outline_Embolden(&slot->outline, strength) == 0)
+        slot->advance.x += strength;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return g;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
     g.advance = int(std::lround(double(slot->advance.x) / kSubPixel));
     const FT_Bitmap& b = slot->bitmap;
     if (b.rows > 0 && b.width > 0 && b.pixel_mode == FT_PIXEL_MODE_GRAY)
         g.coverage = cv::Mat(int(b.rows), int(b.width), CV_8UC1, b.buffer, size_t(std::abs(b.pitch))).clone();
-    FT_Set_Transform(face, nullptr, nullptr);
     return g;
 }
 
@@ -305,6 +319,8 @@ SampleStyle DrawStyle(cv::RNG& rng, int minSize, int maxSize, const StyleLimits&
     s.paper = rng.uniform(limits.minPaper, 251);
     s.ink = rng.uniform(0, std::max(1, s.paper - limits.minContrast));
     s.gamma = std::exp(rng.uniform(-0.4, 0.3));
+    const double weight = rng.uniform(-1.0, 1.0);
+    s.weight = weight < 0.0 ? weight * kMaxLighter : weight * kMaxBolder;
     s.angle = rng.uniform(-3.0, 3.0);
     const double scale = rng.uniform(0.9, 1.1);
     const double aspect = rng.uniform(0.9, 1.1);
@@ -337,7 +353,7 @@ cv::Mat RenderScene(const Font& font, const std::u32string& characters, const Sa
     std::vector<Glyph> glyphs;
     int width = 0, top = 0, bottom = 0;
     for (const char32_t c : characters) {
-        glyphs.push_back(font.Render(c, style.size, style.angle, style.scaleX, style.scaleY));
+        glyphs.push_back(font.Render(c, style.size, style.angle, style.scaleX, style.scaleY, style.weight));
         width += std::max(glyphs.back().advance, glyphs.back().coverage.cols);
         top = std::max(top, glyphs.back().top);
         bottom = std::max(bottom, glyphs.back().coverage.rows - glyphs.back().top);

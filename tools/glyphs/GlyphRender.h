@@ -33,9 +33,12 @@ public:
     bool Open(const std::string& path, int faceIndex, std::string& error);
     bool Has(char32_t code) const;
     // The character at pixelSize (the em), its outline turned by angle
-    // degrees (counterclockwise) and scaled; empty coverage for a character
-    // without ink (space) or without glyph.
-    Glyph Render(char32_t code, int pixelSize, double angle = 0.0, double scaleX = 1.0, double scaleY = 1.0) const;
+    // degrees (counterclockwise) and scaled, and its strokes made wider
+    // (weight above 0) or narrower (below 0) by weight x the em, as bold or
+    // light print of the face; empty coverage for a character without ink
+    // (space) or without glyph.
+    Glyph Render(char32_t code, int pixelSize, double angle = 0.0, double scaleX = 1.0, double scaleY = 1.0,
+                 double weight = 0.0) const;
     // Ascent of the face at pixelSize, in pixels.
     int Ascent(int pixelSize) const;
 
@@ -84,6 +87,7 @@ struct SampleStyle {
     int paper = 240;
     int ink = 30;
     double gamma = 1.0;    // coverage^gamma: below 1 bolder, above 1 lighter
+    double weight = 0.0;   // strokes wider (above 0) or narrower by this share of the em
     double angle = 0.0;    // degrees
     double scaleX = 1.0, scaleY = 1.0;
     int jitter[4] = {0, 0, 0, 0};  // box edges moved: left, top, right, bottom
@@ -97,8 +101,9 @@ struct SampleStyle {
 };
 // A random style: size in [minSize, maxSize]; blur (sigma up to 0.3 + size
 // / 100), noise, contrast (at least 120 grey levels) and paper level (190 to
-// 250), stroke weight, rotation within 3 degrees, scale and aspect within
-// 10 %, box jitter, JPEG quality 50-95.
+// 250), stroke weight (the outline from 1.5 % of the em narrower, light
+// print, to 5.5 % wider, bold print, and the ink's edge), rotation within 3
+// degrees, scale and aspect within 10 %, box jitter, JPEG quality 50-95.
 SampleStyle RandomStyle(cv::RNG& rng, int minSize, int maxSize);
 // The same with a camera's blur (sigma up to 1.1 at any size), paper in
 // shade with faint print (paper down to 130, contrast down to 80), light

@@ -6,8 +6,14 @@
 // Threads work over classes and every sum runs in a fixed order: the same
 // inputs give the same bytes.
 //
-//   ocrtrain --fonts FILE[:FACE]... --out FILE [--classes TEXTFILE...]
-//            [--ascii] [--variants N] [--threads N]
+// Each class gets the same number of samples however many faces print it:
+// they are dealt out in turn over its characters in every face that has
+// the glyph, so that more faces cost no more time or memory. --fonts faces
+// print every class they have; --ascii-fonts faces (Latin ones) only
+// letters, digits and ASCII marks.
+//
+//   ocrtrain --fonts FILE[:FACE]... [--ascii-fonts FILE[:FACE]...] --out FILE
+//            [--classes TEXTFILE...] [--ascii] [--variants N] [--threads N]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,6 +62,8 @@ constexpr int kMinSize = 18, kMaxSize = 64;
 const int kValidationSizes[] = {20, 27, 35, 45, 57};
 // Classes summed together in one block of the within-class scatter.
 constexpr size_t kScatterBlock = 128;
+// Validation renders per class: one for every this many training samples.
+constexpr int kVariantsPerValidation = 24;
 // The limits the recogniser's callers apply to the discriminant.
 constexpr double kAcceptLimit = 0.2;
 constexpr double kRejectLimit = 0.32;
@@ -93,15 +101,22 @@ Kind KindOf(const std::string& label)
     return !label.empty() && uint8_t(label[0]) >= 0xB0 ? kChinese : kPunctuation;
 }
 
+// A face by path and index in its file; a Latin one prints ASCII only.
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    bool asciiOnly = false;
+};
+
 struct Options {
-    std::vector<std::pair<std::string, int>> fonts;
+    std::vector<FaceFile> fonts;
     std::string out;
     std::vector<std::string> classFiles;
     bool ascii = false;
-    // Samples per class, font and form: 24 rather than 8 reads small blurred
-    // print better (the class covariances are estimated from three times as
-    // many samples) and still trains in about two minutes on 8 cores.
-    int variants = 24;
+    // Samples per class and form, over all its faces: 96 reads small blurred
+    // print well (the class covariances want many samples) and trains the
+    // full template in about 13 minutes of CPU and under 4 GB.
+    int variants = 96;
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
 };
 
@@ -111,7 +126,7 @@ Options ParseOptions(int argc, char** argv)
     std::string list;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--fonts" || a == "--classes") {
+        if (a == "--fonts" || a == "--ascii-fonts" || a == "--classes") {
             list = a;
         } else if (a == "--out" && i + 1 < argc) {
             o.out = argv[++i];
@@ -125,13 +140,12 @@ Options ParseOptions(int argc, char** argv)
         } else if (a == "--ascii") {
             o.ascii = true;
             list.clear();
-        } else if (list == "--fonts" && a.rfind("--", 0) != 0) {
+        } else if ((list == "--fonts" || list == "--ascii-fonts") && a.rfind("--", 0) != 0) {
             const size_t colon = a.rfind(':');
-            if (colon != std::string::npos && colon + 1 < a.size() &&
-                a.find_first_not_of("0123456789", colon + 1) == std::string::npos)
-                o.fonts.emplace_back(a.substr(0, colon), std::atoi(a.c_str() + colon + 1));
-            else
-                o.fonts.emplace_back(a, 0);
+            const bool indexed = colon != std::string::npos && colon + 1 < a.size() &&
+                                 a.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+            o.fonts.push_back({indexed ? a.substr(0, colon) : a, indexed ? std::atoi(a.c_str() + colon + 1) : 0,
+                               list == "--ascii-fonts"});
         } else if (list == "--classes" && a.rfind("--", 0) != 0) {
             o.classFiles.push_back(a);
         } else {
@@ -200,12 +214,23 @@ struct Tools {
 
     explicit Tools(const Options& o)
     {
-        for (const auto& [path, face] : o.fonts) {
+        for (const FaceFile& f : o.fonts) {
             fonts.push_back(std::make_unique<glyphs::Font>());
             std::string error;
-            if (!fonts.back()->Open(path, face, error))
+            if (!fonts.back()->Open(f.path, f.index, error))
                 throw std::runtime_error(error);
         }
+    }
+    // A class's characters in every face that prints them, character by
+    // character: the prints its samples are dealt out over.
+    std::vector<std::pair<char32_t, size_t>> Prints(const Options& o, const CharacterClass& k) const
+    {
+        std::vector<std::pair<char32_t, size_t>> prints;
+        for (const char32_t member : k.members)
+            for (size_t f = 0; f < fonts.size(); ++f)
+                if ((!o.fonts[f].asciiOnly || member < 0x80) && fonts[f]->Has(member))
+                    prints.emplace_back(member, f);
+        return prints;
     }
     // The 512 features of a crop, appended; false when the pipeline refuses.
     bool Feature(const cv::Mat& crop, std::vector<float>& out) const
@@ -256,19 +281,18 @@ TrainingSet RenderTraining(const Options& o, const std::vector<CharacterClass>& 
         auto& mine = tools[id];
         if (!mine)
             mine = std::make_unique<Tools>(o);
-        const CharacterClass& k = classes[c];
-        for (size_t f = 0; f < mine->fonts.size(); ++f) {
-            for (int v = 0; v < o.variants; ++v) {
-                const char32_t member = k.members[size_t(v) % k.members.size()];
-                if (!mine->fonts[f]->Has(member))
-                    continue;
-                cv::RNG rng(Seed(kTrainingSeed, c, f, v));
-                const glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
-                const cv::Mat scene =
-                    Prepared(glyphs::RenderScene(*mine->fonts[f], std::u32string(1, member), style, rng), style.size);
-                mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[c]);
-                mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[c]);
-            }
+        const auto prints = mine->Prints(o, classes[c]);
+        for (int v = 0; !prints.empty() && v < o.variants; ++v) {
+            // Dealt out from a place of the class's own, so that a budget
+            // smaller than the prints still reaches every face over the
+            // classes.
+            const auto [member, f] = prints[(c + size_t(v)) % prints.size()];
+            cv::RNG rng(Seed(kTrainingSeed, c, f, v));
+            const glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
+            const cv::Mat scene =
+                Prepared(glyphs::RenderScene(*mine->fonts[f], std::u32string(1, member), style, rng), style.size);
+            mine->Feature(glyphs::MaskedInkCrop(scene, style), set.features[c]);
+            mine->Feature(glyphs::RawInvertedCrop(scene, style), set.features[c]);
         }
     });
     set.dims = 0;
@@ -447,8 +471,13 @@ bool WriteTemplate(const std::string& path, const std::vector<CharacterClass>& c
 // correct crops, the answering class for wrong answers and mis-cuts.
 struct Validation {
     std::vector<double> correct[kKinds], wrong[kKinds], miscut[kKinds];
-    size_t crops = 0, right = 0;
+    size_t crops[kKinds] = {}, right[kKinds] = {};  // by the true class's kind
 };
+
+size_t ValidationRenders(const Options& o)
+{
+    return size_t((o.variants + kVariantsPerValidation - 1) / kVariantsPerValidation);
+}
 
 // Renders validation crops at other sizes and seeds and reads them with the
 // template at scale 1: g of the true class when it wins, of the best wrong
@@ -488,11 +517,12 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
             }
             return true;
         };
-        for (size_t f = 0; f < t.fonts.size(); ++f) {
-            const char32_t member = classes[c].members[0];
-            if (!t.fonts[f]->Has(member))
-                continue;
-            cv::RNG rng(Seed(kValidationSeed, c, f, 0));
+        const auto prints = t.Prints(o, classes[c]);
+        const size_t renders = std::min(prints.size(), ValidationRenders(o));
+        for (size_t i = 0; i < renders; ++i) {
+            // Spread over the prints, from a place of the class's own.
+            const auto [member, f] = prints[(c + i * (prints.size() / renders)) % prints.size()];
+            cv::RNG rng(Seed(kValidationSeed, c, f, int(i)));
             glyphs::SampleStyle style = glyphs::CameraStyle(rng, kMinSize, kMaxSize);
             style.size = kValidationSizes[(c + f) % std::size(kValidationSizes)];
             const cv::Mat scene =
@@ -502,9 +532,9 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
                 double g[2] = {0, 0};
                 if (!read(crop, labels, g))
                     continue;
-                ++r.crops;
+                ++r.crops[own];
                 if (labels.compare(0, 2, classes[c].label) == 0) {
-                    ++r.right;
+                    ++r.right[own];
                     r.correct[own].push_back(g[0]);
                     if (labels.size() >= 4)
                         r.wrong[KindOf(labels.substr(2, 2))].push_back(g[1]);
@@ -514,7 +544,7 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
             }
             // A mis-cut: the left or right part of the character, or it
             // joined with the next class's character.
-            const int kind = int((c + f) % 3);
+            const int kind = int((c + f + i) % 3);
             cv::Mat miscut;
             if (kind < 2) {
                 miscut = kind == 0 ? glyphs::MaskedInkCrop(scene, style, 0.0, 0.5)
@@ -540,8 +570,10 @@ Validation Validate(const Options& o, const std::vector<CharacterClass>& classes
             v.wrong[k].insert(v.wrong[k].end(), r.wrong[k].begin(), r.wrong[k].end());
             v.miscut[k].insert(v.miscut[k].end(), r.miscut[k].begin(), r.miscut[k].end());
         }
-        v.crops += r.crops;
-        v.right += r.right;
+        for (size_t k = 0; k < kKinds; ++k) {
+            v.crops[k] += r.crops[k];
+            v.right[k] += r.right[k];
+        }
     }
     return v;
 }
@@ -599,6 +631,24 @@ double ChooseScale(const Validation& v)
     return std::exp(best);
 }
 
+// Each face and the number of classes it prints.
+void PrintFaces(const Options& o, const std::vector<CharacterClass>& classes)
+{
+    const Tools tools(o);
+    std::vector<size_t> served(o.fonts.size(), 0);
+    for (const CharacterClass& k : classes) {
+        std::vector<bool> prints(o.fonts.size(), false);
+        for (const auto& [member, f] : tools.Prints(o, k))
+            prints[f] = true;
+        for (size_t f = 0; f < prints.size(); ++f)
+            served[f] += prints[f];
+    }
+    for (size_t f = 0; f < o.fonts.size(); ++f)
+        std::printf("face        %s:%d%s  %zu classes\n",
+                    std::filesystem::path(o.fonts[f].path).filename().c_str(), o.fonts[f].index,
+                    o.fonts[f].asciiOnly ? " (ASCII)" : "", served[f]);
+}
+
 int Run(const Options& o)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -607,9 +657,10 @@ int Run(const Options& o)
     std::printf("classes     %zu\n", classes.size());
     for (const std::u32string& g : MergedShapes())
         std::printf("  one class: %s\n", glyphs::Utf32ToUtf8(g).c_str());
+    PrintFaces(o, classes);
     const TrainingSet set = RenderTraining(o, classes);
-    std::printf("samples     %zu (%zu fonts, %d variants, 2 forms in one model)\n", set.samples, o.fonts.size(),
-                o.variants);
+    std::printf("samples     %zu (%zu faces, %d variants per class, 2 forms in one model)\n", set.samples,
+                o.fonts.size(), o.variants);
     std::vector<cv::Mat> means;
     const cv::Mat projection = FitProjection(set, o.threads, means);
     const std::vector<ClassModel> models = FitModels(set, projection, o.threads);
@@ -633,8 +684,16 @@ int Run(const Options& o)
             for (const double g : *from[i])
                 scaled[i].push_back(s[k] * g);
     }
-    std::printf("validation  top-1 %.2f%% of %zu crops\n", v.crops ? 100.0 * double(v.right) / double(v.crops) : 0.0,
-                v.crops);
+    size_t crops = 0, right = 0;
+    for (size_t k = 0; k < kKinds; ++k) {
+        crops += v.crops[k];
+        right += v.right[k];
+    }
+    const auto share = [](size_t part, size_t whole) { return whole ? 100.0 * double(part) / double(whole) : 0.0; };
+    std::printf("validation  top-1 %.2f%% of %zu crops (", share(right, crops), crops);
+    for (size_t k = 0; k < kKinds; ++k)
+        std::printf("%s%s %.2f%%", k ? ", " : "", kKindNames[k], share(v.right[k], v.crops[k]));
+    std::printf(")\n");
     std::printf("g correct   50%% %.3f  90%% %.3f  99%% %.3f\n", Percentile(scaled[0], 50), Percentile(scaled[0], 90),
                 Percentile(scaled[0], 99));
     std::printf("g wrong     1%% %.3f  10%% %.3f  50%% %.3f\n", Percentile(scaled[1], 1), Percentile(scaled[1], 10),
