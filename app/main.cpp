@@ -34,7 +34,7 @@ int CLumicorApp::InitInstance()
 int main(int argc, char** argv)
 {
     platform::KeepImageBuffersInHeap();
-    platform::IgnoreFileSizeSignal();
+    platform::CatchFileSizeSignal();
     QApplication app(argc, argv);
     InstallCameraUi();
     MessageBoxNotifier notifier;

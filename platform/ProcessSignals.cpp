@@ -3,10 +3,19 @@
 #include <csignal>
 
 namespace platform {
+namespace {
 
-void IgnoreFileSizeSignal()
+void OnFileSizeSignal(int) {}
+
+} // namespace
+
+void CatchFileSizeSignal()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = OnFileSizeSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 } // namespace platform

@@ -121,6 +121,25 @@ int Create(const Target& target, std::string& tempPath)
     return -1;
 }
 
+int CreateInPlaceOrBeside(const Target& target, std::string& writePath)
+{
+    if (target.exists && !target.regular) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (!target.exists) {
+        // Exclusive: a file that appeared meanwhile is not written over.
+        const int fd = ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            writePath = target.path;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return Create(target, writePath);
+}
+
 bool Commit(const std::string& tempPath, const Target& target)
 {
     // The data must be on disk before the name points at it, or a crash

@@ -29,6 +29,16 @@ bool Resolve(const std::string& path, Target& target);
 // the open descriptor (-1 with errno set on failure) and the file's path.
 int Create(const Target& target, std::string& tempPath);
 
+// Opens the file a long write (a recording) goes to: the target itself when
+// no file had its name, so a write cut off by a crash keeps that name and what
+// it wrote; else a fresh temporary file beside it (as Create) that Commit puts
+// in its place at the end, so a write that fails or is killed leaves the older
+// file whole. writePath receives the file's path (the target's own when
+// written in place). A target that exists but is not a regular file is
+// refused (EINVAL): it could neither be replaced nor removed. -1 with errno
+// set on failure, else the open descriptor.
+int CreateInPlaceOrBeside(const Target& target, std::string& writePath);
+
 // Flushes the written temporary file to disk, renames it over the target and
 // flushes the folder. False (temporary removed, target untouched) on failure.
 bool Commit(const std::string& tempPath, const Target& target);

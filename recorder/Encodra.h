@@ -93,13 +93,18 @@ ENCODRA_API bool CheckHWSupport(const char* name);
  * delivers early beyond a small backlog is dropped, so the file lasts as long
  * as the recording ran whatever the input does. The file is written in
  * fragments of at most 2 s, so it plays up to its last fragment when the
+ * process dies. A file of a new name is written under that name; over an
+ * existing file the recording is written beside it and takes its place once
+ * finished, so the older file stays whole when the recording fails or the
  * process dies. */
 ENCODRA_API int StartEncode(const char* path);
-/* Ends the recording, if any, at the next whole second of its video (at the
- * latest 2 s after the call, whatever the input does) and returns once its
- * file is finished (during a start: once the start has reported). 0; -2 when the last recording had to end early because its file
- * could not be written whole (a full disk: the file holds what was written
- * up to then), until the next start. */
+/* Ends the recording, if any, at the next whole second of its video (the
+ * streams are ended at the latest 2 s after the call, whatever the sound input
+ * does; a picture callback that has not returned is waited for) and returns
+ * once its file is finished (during a start: once the start has reported).
+ * 0; -2 when the last recording had to end early because its file could not
+ * be written whole (a full disk: the file holds its whole fragments, or is
+ * removed when there are none), until the next start. */
 ENCODRA_API int StopEncode(void);
 /* How the recording stands, for a host that shows it: 1 while one starts or
  * runs; 0 when none does; 2 when one ended by itself (ten hours reached) with

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -34,12 +35,20 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Longest wait for the sound device before the stop signal is looked at again.
 constexpr int kAudioWaitMs = 100;
+// The muxer's data packets, of a fixed size. It writes one when it is full
+// (or cannot take what comes next): a picture may end in the one it is still
+// filling, which a later write hands to the file.
+constexpr int kAsfPacketBytes = 3200;
+constexpr int kOutputBufferBytes = 64 * 1024;
 
+// The muxer with the output context of our own that it writes through.
 struct FormatContextDeleter {
     void operator()(AVFormatContext* c) const
     {
-        if (c && c->pb)
-            avio_closep(&c->pb);
+        if (c && c->pb) {
+            av_freep(&c->pb->buffer);
+            avio_context_free(&c->pb);
+        }
         avformat_free_context(c);
     }
 };
@@ -124,12 +133,16 @@ private:
     bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet);
     void Fail(const std::string& why);
     bool WaitUntil(SteadyClock::time_point when);  // false when stopping
-    // With m_muxLock held: hands what the muxer wrote to the system and
-    // notes where the file is whole; false once it cannot be written.
+    // The muxer's output context, on m_fd.
+    static int WriteToFile(void* opaque, uint8_t* bytes, int size);
+    static int64_t SeekInFile(void* opaque, int64_t offset, int whence);
+    // With m_muxLock held: hands what the muxer wrote to the file; false once
+    // it cannot be written.
     bool FlushLocked();
+    void CloseFile();  // frees the muxer, closes m_fd
     void Discard();
-    // After a write failed: the file cut back to its last whole packet and
-    // given its name, or removed when it holds nothing recorded.
+    // After a write failed: the file cut back to where its last picture
+    // written whole ends and given its name, or removed when it holds none.
     void KeepWhatWasWritten();
 
     RecordFrameSource m_frames;
@@ -139,11 +152,19 @@ private:
     // file beside it that replaces it at the end.
     std::string m_writePath;
     bool m_inPlace = false;
+    int m_fd = -1;  // m_writePath's
     FormatContext m_format;
-    mutable std::mutex m_muxLock;  // the muxer, m_failure and the byte counts
+    mutable std::mutex m_muxLock;  // the muxer, m_failure and the counts below
     std::string m_failure;
-    int64_t m_headerBytes = 0;  // the file's start, which holds no picture or sound
-    int64_t m_wholeBytes = 0;   // the file up to its last packet written whole
+    // A picture may end in the data packet the muxer is still filling, so
+    // the file holds it whole only once that packet is written: the first
+    // one the muxer writes after the picture was handed over.
+    int64_t m_position = 0;         // where the file's next bytes go
+    int64_t m_picturesGiven = 0;    // pictures handed to the muxer
+    int64_t m_handedAt = 0;         // the file's end when the muxer last got a packet (or the trailer began)
+    int64_t m_picturesBefore = 0;   // pictures given by then
+    int64_t m_wholePictures = 0;    // pictures the file holds whole
+    int64_t m_wholeBytes = 0;       // the file up to the packet that ends the last of them
     bool m_headerWritten = false;
     bool m_ended = false;
 
@@ -267,20 +288,12 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
     m_fps = fps;
     if (!platform::tempsibling::Resolve(path, m_target))
         return E_FAIL;
-    int fd = -1;
-    if (!m_target.exists) {
-        fd = ::open(m_target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        m_inPlace = fd >= 0;
-        if (m_inPlace)
-            m_writePath = m_target.path;
-    }
-    if (fd < 0)
-        fd = platform::tempsibling::Create(m_target, m_writePath);
-    if (fd < 0) {
+    m_fd = platform::tempsibling::CreateInPlaceOrBeside(m_target, m_writePath);
+    if (m_fd < 0) {
         Fail(std::string("cannot create the file: ") + std::strerror(errno));
         return E_FAIL;
     }
-    ::close(fd);  // libavformat opens it by name
+    m_inPlace = m_writePath == m_target.path;
 
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "asf", m_writePath.c_str()) < 0 || !format) {
@@ -300,13 +313,22 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
         m_pcm.reset();
         m_audio.reset();
     }
-    int rc = avio_open(&m_format->pb, m_writePath.c_str(), AVIO_FLAG_WRITE);
-    if (rc >= 0)
-        rc = avformat_write_header(m_format.get(), nullptr);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBufferBytes));
+    m_format->pb = buffer ? avio_alloc_context(buffer, kOutputBufferBytes, 1, this, nullptr, &Recording::WriteToFile,
+                                               &Recording::SeekInFile)
+                          : nullptr;
+    if (!m_format->pb)
+        av_free(buffer);
+    int rc = m_format->pb ? 0 : AVERROR(ENOMEM);
+    if (rc >= 0) {
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "packet_size", kAsfPacketBytes, 0);
+        rc = avformat_write_header(m_format.get(), &options);
+        av_dict_free(&options);
+    }
     if (rc >= 0) {
         std::lock_guard lock(m_muxLock);
         rc = FlushLocked() ? 0 : m_format->pb->error;
-        m_headerBytes = m_wholeBytes;
     }
     if (rc < 0) {
         Fail("cannot write the file: " + AvError(rc));
@@ -341,9 +363,17 @@ bool RecordGraph::Recording::Encode(AVCodecContext* codec, AVStream* stream, AVF
             av_packet_unref(packet);
             return false;
         }
-        int written = av_interleaved_write_frame(m_format.get(), packet);
-        if (written >= 0 && !FlushLocked())
-            written = m_format->pb->error;
+        // Straight to the muxer, not through its interleaving queue, so what
+        // it was given is known. The two streams come in time order anyway,
+        // each as the clock gives it.
+        int written = av_write_frame(m_format.get(), packet);
+        if (written >= 0) {
+            if (codec == m_video.get())
+                ++m_picturesGiven;
+            if (!FlushLocked())
+                written = m_format->pb->error;
+        }
+        av_packet_unref(packet);
         lock.unlock();
         if (written < 0) {
             Fail("cannot write the file: " + AvError(written));
@@ -454,14 +484,59 @@ bool RecordGraph::Recording::FlushLocked()
     avio_flush(pb);
     if (pb->error < 0)
         return false;
-    // The muxer writes whole packets of its own, so the file ends on one.
-    m_wholeBytes = avio_tell(pb);
+    m_handedAt = m_position;
+    m_picturesBefore = m_picturesGiven;
     return true;
+}
+
+int RecordGraph::Recording::WriteToFile(void* opaque, uint8_t* bytes, int size)
+{
+    auto* self = static_cast<Recording*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t n = ::write(self->m_fd, bytes + done, static_cast<size_t>(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += static_cast<int>(n);
+        self->m_position += n;
+        // The first data packet written after the muxer got a packet is the
+        // one it was filling then: every picture given before is now whole.
+        if (self->m_picturesBefore > self->m_wholePictures &&
+            self->m_position >= self->m_handedAt + kAsfPacketBytes) {
+            self->m_wholePictures = self->m_picturesBefore;
+            self->m_wholeBytes = self->m_handedAt + kAsfPacketBytes;
+        }
+    }
+    return size;
+}
+
+int64_t RecordGraph::Recording::SeekInFile(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<Recording*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {};
+        return ::fstat(self->m_fd, &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
+    if (at < 0)
+        return AVERROR(errno);
+    self->m_position = at;
+    return at;
+}
+
+void RecordGraph::Recording::CloseFile()
+{
+    m_format.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 void RecordGraph::Recording::Discard()
 {
-    m_format.reset();
+    CloseFile();
     if (!m_writePath.empty())
         ::unlink(m_writePath.c_str());
     m_writePath.clear();
@@ -469,15 +544,17 @@ void RecordGraph::Recording::Discard()
 
 void RecordGraph::Recording::KeepWhatWasWritten()
 {
-    m_format.reset();
+    CloseFile();
     if (m_writePath.empty())
         return;
-    if (m_wholeBytes <= m_headerBytes || ::truncate(m_writePath.c_str(), m_wholeBytes) != 0) {
+    if (m_wholePictures == 0 || ::truncate(m_writePath.c_str(), m_wholeBytes) != 0) {
         Discard();
+        std::fprintf(stderr, "Recording to %s: not one picture was written whole, so nothing is kept%s\n",
+                     m_target.path.c_str(), m_inPlace ? "" : " (the older file stays)");
         return;
     }
-    std::fprintf(stderr, "Recording to %s: kept the first %lld bytes, written whole\n", m_target.path.c_str(),
-                 static_cast<long long>(m_wholeBytes));
+    std::fprintf(stderr, "Recording to %s: kept the first %lld bytes, up to its last picture written whole\n",
+                 m_target.path.c_str(), static_cast<long long>(m_wholeBytes));
     if (!m_inPlace && !platform::tempsibling::Commit(m_writePath, m_target))
         ::unlink(m_writePath.c_str());
     m_writePath.clear();
@@ -511,15 +588,16 @@ HRESULT RecordGraph::Recording::End()
         if (const int rc = av_write_trailer(m_format.get()); rc < 0)
             Fail("cannot finish the file: " + AvError(rc));
     }
-    if (m_failure.empty() && m_format->pb) {
-        if (const int rc = avio_closep(&m_format->pb); rc < 0)
-            Fail("cannot finish the file: " + AvError(rc));
+    if (m_failure.empty()) {
+        avio_flush(m_format->pb);
+        if (m_format->pb->error < 0)
+            Fail("cannot finish the file: " + AvError(m_format->pb->error));
     }
     if (!m_failure.empty()) {
         KeepWhatWasWritten();
         return E_FAIL;
     }
-    m_format.reset();
+    CloseFile();
     const bool committed = m_inPlace || platform::tempsibling::Commit(m_writePath, m_target);
     m_writePath.clear();
     return committed ? S_OK : E_FAIL;

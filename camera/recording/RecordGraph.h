@@ -11,9 +11,10 @@
 // frame callback runs on the pacing thread until StopRecordGraph returns, so
 // whatever it reads (the display) must outlive that call. Over an existing
 // file the recording is written beside it under a temporary name and renamed
-// over it by the stop, so a recording that fails before anything is written
-// leaves an older file whole; a file of a new name is written under that name from the start, so a recording cut
-// off by a crash plays up to where it was.
+// over it by the stop, so a recording that fails before a picture is written
+// whole, or is killed, leaves an older file whole; a file of a new name is
+// written under that name from the start, so a recording cut off by a crash
+// plays up to where it was.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,7 +73,8 @@ std::string RecordGraphFailure(const RecordGraph& graph);
 
 // Ends the recording: joins both threads (the frame callback is not called
 // after return), finishes the file and gives it its name. S_FALSE (1) when
-// nothing records; E_FAIL when writing failed (a full disk): the file then
-// holds what was written whole up to the failure, and plays, or is removed
-// when that is nothing; else S_OK. The graph is empty afterwards.
+// nothing records; E_FAIL when writing failed (a full disk): the file is then
+// cut back to where its last picture written whole ends, and plays, or is
+// removed when not one picture was (an older file of the name stays); else
+// S_OK. The graph is empty afterwards.
 HRESULT StopRecordGraph(RecordGraph& graph);

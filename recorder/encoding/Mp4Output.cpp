@@ -1,6 +1,7 @@
 #include "recorder/encoding/Mp4Output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +16,9 @@ constexpr const char* kMuxer = "mp4";
 // Fragments that a cut-off file keeps: an index without samples, one fragment
 // per key picture (and at least every kMostFragmentSeconds), each positioned
 // from its own start so it stands alone. The index waits for the first
-// fragment, so its edit lists can place the first pictures (held back for
-// B-frames) and the sound encoder's priming at time 0.
+// fragment, so its edit list can start the sound after the encoder's priming,
+// at time 0 with the pictures (which need none: no B-frames are made, so no
+// picture is held back).
 constexpr const char* kFragmentFlags = "frag_keyframe+empty_moov+default_base_moof+delay_moov";
 
 // Hands what the muxer wrote so far to the system; the muxer's error, if any.
@@ -94,6 +96,26 @@ void CloseStreams(Mp4Output& out)
         CloseOutputStream(out.muxer, out.audio);
 }
 
+// Makes the file the recording is written to: under its name when no file
+// had it, else beside the older one. False with errno set.
+bool CreateRecordingFile(Mp4Output& out)
+{
+    if (!platform::tempsibling::Resolve(out.path, out.target)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = platform::tempsibling::CreateInPlaceOrBeside(out.target, out.writePath);
+    if (fd < 0)
+        return false;
+    close(fd);  // libavformat opens it by name
+    return true;
+}
+
+bool WrittenInPlace(const Mp4Output& out)
+{
+    return out.writePath == out.target.path;
+}
+
 // Closes the file and frees the muxer; false when the last bytes failed.
 bool CloseFile(Mp4Output& out)
 {
@@ -133,11 +155,15 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
         return false;
     av_dump_format(out.muxer, 0, path.c_str(), 1);
     if (!(format->flags & AVFMT_NOFILE)) {
-        if (const int error = avio_open(&out.muxer->pb, path.c_str(), AVIO_FLAG_WRITE); error < 0) {
-            WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(error).c_str());
+        if (!CreateRecordingFile(out)) {
+            WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(AVERROR(errno)).c_str());
             return false;
         }
         out.fileOpened = true;
+        if (const int error = avio_open(&out.muxer->pb, out.writePath.c_str(), AVIO_FLAG_WRITE); error < 0) {
+            WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(error).c_str());
+            return false;
+        }
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", kFragmentFlags, 0);
@@ -180,17 +206,25 @@ bool FinishMp4Output(Mp4Output& out)
         WriteLog("Could not write the end of '%s'\n", out.path.c_str());
         written = false;
     }
-    if (written && out.fileOpened)
-        WriteMovieDuration(out.path, out.endMicros);
-    if (!written && out.fileOpened) {
+    if (!out.fileOpened)
+        return written;
+    if (written) {
+        WriteMovieDuration(out.writePath, out.endMicros);
+    } else {
         // What is past the last whole fragment is a fragment cut short.
-        if (out.wholeBytes <= out.headerBytes) {
-            unlink(out.path.c_str());
-            WriteLog("Not one fragment of '%s' could be written: removed\n", out.path.c_str());
-        } else if (truncate(out.path.c_str(), out.wholeBytes) == 0) {
-            WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
-                     static_cast<long long>(out.wholeBytes));
+        if (out.wholeBytes <= out.headerBytes || truncate(out.writePath.c_str(), out.wholeBytes) != 0) {
+            unlink(out.writePath.c_str());
+            WriteLog(WrittenInPlace(out) ? "Not one fragment of '%s' could be written: removed\n"
+                                         : "Not one fragment of '%s' could be written: the older file stays\n",
+                     out.path.c_str());
+            return false;
         }
+        WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
+                 static_cast<long long>(out.wholeBytes));
+    }
+    if (!WrittenInPlace(out) && !platform::tempsibling::Commit(out.writePath, out.target)) {
+        WriteLog("Could not give '%s' its name: the older file stays\n", out.path.c_str());
+        return false;
     }
     return written;
 }
@@ -201,7 +235,7 @@ void DiscardMp4Output(Mp4Output& out)
     const bool opened = out.fileOpened;
     CloseFile(out);
     if (opened)
-        unlink(out.path.c_str());
+        unlink(out.writePath.c_str());
 }
 
 } // namespace encodra

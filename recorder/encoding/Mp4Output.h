@@ -4,10 +4,15 @@
 // the file and its header, the packets and the trailer. Written as fragments
 // of at most kMostFragmentSeconds, each handed to the system as soon as it is
 // complete, so a recording cut off at any moment (the process killed, the
-// disk full) plays up to its last fragment. Used by the encoding thread alone.
+// disk full) plays up to its last fragment. A file of a new name is written
+// under that name from the start; over an existing file the recording is
+// written beside it under a temporary name and takes its place once finished,
+// so a recording that fails or is killed leaves the older file whole. Used by
+// the encoding thread alone.
 #include <cstdint>
 #include <string>
 
+#include "platform/TempSiblingFile.h"
 #include "recorder/encoding/EncoderStream.h"
 
 namespace encodra {
@@ -21,7 +26,9 @@ struct Mp4Output {
     EncoderStream audio;
     bool hasVideo = false;
     bool hasAudio = false;
-    std::string path;
+    std::string path;       // the recording's name
+    platform::tempsibling::Target target;
+    std::string writePath;  // where it is written: path itself, or a temporary file beside it
     bool fileOpened = false;
     int64_t headerBytes = 0;  // the file's start, which holds no media
     int64_t wholeBytes = 0;   // the file up to the end of its last whole fragment
@@ -42,15 +49,16 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
 // disk, the file-size limit): then nothing more should be written.
 int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* stream, AVPacket* packet);
 
-// Writes the trailer, closes both streams and the file, frees the muxer, and
+// Writes the trailer, closes both streams and the file, frees the muxer,
 // writes the recording's length into the file's header, where players that
-// do not walk the fragments look for it. False (logged) when the file could
-// not be written whole: it is then cut back to its last whole fragment, so it
-// plays up to there, or removed when not even one fragment was written.
+// do not walk the fragments look for it, and gives the file its name. False
+// (logged) when the file could not be written whole: it is then cut back to
+// its last whole fragment, so it plays up to there, or removed when not even
+// one fragment was written (an older file of the name then stays as it was).
 bool FinishMp4Output(Mp4Output& out);
 
 // After a failed start: frees everything and removes the file when it was
-// opened, so no header-only file stays behind.
+// opened, so no header-only file stays behind (nor replaces an older one).
 void DiscardMp4Output(Mp4Output& out);
 
 } // namespace encodra

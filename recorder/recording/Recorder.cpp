@@ -45,8 +45,12 @@ constexpr int kMostBacklogChunks = 16;
 // More than a handshake pause captures; a library that never runs dry stops.
 constexpr int kMostDiscardedChunks = 64;
 // After a stop request the file ends at the next whole second of the video
-// clock; should the streams not get there (a host or an input that hangs),
-// they are ended this long after the request anyway.
+// clock; should the streams not get there (an input that hangs, pictures
+// slower than their slots), they are ended this long after the request. The
+// file is finished once the video thread is joined, so a getVideo that never
+// returns holds the stop until it does: the host must bound its callback (the
+// program's gives up on a missing picture within two seconds, and at once
+// when the stop begins).
 constexpr auto kStopBound = 2s;
 
 constexpr const char* kOpenFailedText = "打开录音设备失败，请检查！\r\n视频录制失败！";

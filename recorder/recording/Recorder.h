@@ -6,7 +6,9 @@
 // starts and stops it.
 //
 // The steady clock paces both streams (not the sound, whose input may run
-// fast, slow or not at all), and a stop is bounded.
+// fast, slow or not at all), and a stop ends the streams within a bound
+// whatever the sound input does; a host's getVideo that hangs holds it, as
+// the video thread is joined before the file is finished.
 //
 // One guarded state: idle, starting, running, stopping. Start while starting
 // or running answers 1 at once, also for two threads at once; Stop during a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -63,11 +64,13 @@ ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& ar
     return RunCommand("ulimit -f " + std::to_string(kilobytes) + " && ", tool, args);
 }
 
-ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment)
+namespace {
+
+// Starts the tool (no shell) in the test's temporary folder with the
+// variables added to the environment, its output thrown away: the child's
+// id, or -1.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& environment)
 {
-    ToolCost cost;
-    const std::string path = platform::ExecutableFolder() + "/" + tool;
     const std::string folder = testing::TempDir();
     // Everything the child needs is made before the fork: it only calls
     // what is safe between fork and exec.
@@ -91,10 +94,7 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
         envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
-    if (child < 0)
-        return cost;
     if (child == 0) {
         const int quiet = ::open("/dev/null", O_WRONLY);
         if (quiet < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(quiet, 1) < 0 || ::dup2(quiet, 2) < 0)
@@ -102,6 +102,20 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    return child;
+}
+
+} // namespace
+
+ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment)
+{
+    ToolCost cost;
+    const std::string path = platform::ExecutableFolder() + "/" + tool;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = Spawn(path, args, environment);
+    if (child < 0)
+        return cost;
     // The child's own peak from /proc while it runs: the resource usage
     // that wait4 reports counts the fork's copy of this test program too.
     // The high-water mark only grows while one image runs, so the last
@@ -137,6 +151,32 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
     cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     cost.exitCode = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     return cost;
+}
+
+BackgroundTool::BackgroundTool(const std::string& tool, const std::vector<std::string>& args)
+    : m_pid(Spawn(platform::ExecutableFolder() + "/" + tool, args, {}))
+{
+}
+
+BackgroundTool::~BackgroundTool()
+{
+    Kill(SIGKILL);
+}
+
+bool BackgroundTool::Running() const
+{
+    siginfo_t info{};
+    return m_pid > 0 && ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+void BackgroundTool::Kill(int signal)
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, signal);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
 }
 
 std::vector<std::string> CommandLines(const std::string& command)

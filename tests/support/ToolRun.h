@@ -2,6 +2,7 @@
 // Runs one of the project's tools (built into bin/ beside the test program)
 // as a whole process, the way a user does.
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -34,6 +35,24 @@ struct ToolCost {
 // it.
 ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment = {});
+
+// A tool running in the background (started as MeasureTool does), killed
+// with SIGKILL and reaped at the latest when the object goes.
+class BackgroundTool {
+public:
+    BackgroundTool(const std::string& tool, const std::vector<std::string>& args);
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+
+    // True while it has not ended.
+    bool Running() const;
+    // Sends the signal and waits for the tool's end.
+    void Kill(int signal);
+
+private:
+    pid_t m_pid = -1;
+};
 
 // The lines a shell command prints to standard output, without their line
 // breaks (readelf, nm, ldd on the built files).

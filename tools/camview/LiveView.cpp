@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -355,9 +354,9 @@ int RunLive(const Options& options)
         if (!options.record.empty()) {
             CCorvilClass& recorder = *cameras.front().controller;
             const std::string why = recorder.RecordFailure();
+            // The recording has said what it kept.
             if (FAILED(recorder.StopRecord()))
-                exitCode = Fail("the recording into " + options.record + " failed" + (why.empty() ? "" : ": " + why) +
-                                (std::filesystem::exists(options.record) ? "; what was written whole is kept" : ""));
+                exitCode = Fail("the recording into " + options.record + " failed" + (why.empty() ? "" : ": " + why));
         }
     } else {
         exitCode = Fail(error);

@@ -32,7 +32,7 @@
 int main(int argc, char** argv)
 {
     platform::KeepImageBuffersInHeap();
-    platform::IgnoreFileSizeSignal();
+    platform::CatchFileSizeSignal();
     QApplication app(argc, argv);
     InstallCameraUi();
     camview::Options options;

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    platform::IgnoreFileSizeSignal();
+    platform::CatchFileSizeSignal();
     probe::Args args(argv + 1, argv + argc);
     try {
         recprobe::ChooseEngine(args);

@@ -1,18 +1,30 @@
 #include "app/ui/dialogs/CVideoToFile.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "app/RecordingBitRate.h"
 #include "app/ui/controls/Label.h"
 #include "app/ui/dialogs/RecordingTexts.h"
 #include "app/ui/dialogs/RecordSetting.h"
 #include "imaging/ui/DialogLayout.h"
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
+#include "platform/TextCodec.h"
 
 namespace {
+
+// Which file a name leads to: its device and inode, zeros when none.
+std::pair<dev_t, ino_t> FileAt(const std::wstring& path)
+{
+    struct stat st {};
+    if (::stat(platform::WideToUtf8(path).c_str(), &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
 
 // The desktop's sound settings on their input-devices page.
 const char* const kAudioSettingsProgram = "pavucontrol";
@@ -103,6 +115,14 @@ void CCVideoToFile::OnBnClickedStart()
     if (!controller || outputPath.empty())
         return;
     const RecordingTexts& t = RecordingTextsFor(m_language);
+    // A size the settings leave open is the camera's own; the quality step
+    // becomes the bits per second this size and rate need.
+    int width = m_width, height = m_height;
+    if (width < 1 || height < 1)
+        controller->GetCurrentResolution(&width, &height);
+    const int bitRate = RecordingBitRate(settings.BitRate, width, height, settings.fps);
+    // A recording that fails leaves an older file of its name as it was.
+    m_olderFile = FileAt(outputPath);
     if (settings.VDO_FORMAT == 3) {
         if (settings.Audio.empty()) {
             platform::ShowMessage(t.noAudioInput.toStdWString(), t.errorCaption.toStdWString(), MB_OK);
@@ -117,7 +137,7 @@ void CCVideoToFile::OnBnClickedStart()
             m_engine.SetAudioDevice(settings.Audio.c_str());
         if (m_engine.SetVideoCodec)
             m_engine.SetVideoCodec(codec.c_str());
-        const int result = m_engine.Start(camera, outputPath, settings.fps, settings.BitRate, m_width, m_height);
+        const int result = m_engine.Start(camera, outputPath, settings.fps, bitRate, width, height);
         // The engine shows nothing itself: every failed start is told here.
         switch (result) {
         case 0: break;
@@ -137,11 +157,7 @@ void CCVideoToFile::OnBnClickedStart()
         });
         return;
     }
-    // A size the settings leave open is the camera's own, as for MP4.
-    int width = m_width, height = m_height;
-    if (width < 1 || height < 1)
-        controller->GetCurrentResolution(&width, &height);
-    if (FAILED(controller->StartRecord(outputPath, width, height, settings.fps, settings.BitRate))) {
+    if (FAILED(controller->StartRecord(outputPath, width, height, settings.fps, bitRate))) {
         Tell(t.startFailed);
         return;
     }
@@ -202,7 +218,8 @@ void CCVideoToFile::OnBnClickedStop()
     m_timer.stop();
     if (failed) {
         const RecordingTexts& t = RecordingTextsFor(m_language);
-        Tell(QFileInfo::exists(QString::fromStdWString(outputPath)) ? t.stoppedNoRoom : t.stoppedNothingKept);
+        const auto file = FileAt(outputPath);
+        Tell(file.second != 0 && file != m_olderFile ? t.stoppedNoRoom : t.stoppedNothingKept);
     }
     done(m_started ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 #include <QDialog>
 #include <QStringList>
@@ -46,10 +48,12 @@ public:
 
     // Refused without camera or output path. MP4 needs an audio input and
     // an encoder in the settings (a box each), then starts the engine; the
-    // other formats start the camera's own recording, at the camera's size
-    // when the settings give none. Every failed start is told in a box in
-    // the dialog's language. After an MP4 start the dialog takes no input
-    // for kMp4Settle while the recording gets going; then the clock runs.
+    // other formats start the camera's own recording. Both record at the
+    // camera's size when the settings give none, at the bits per second the
+    // quality step means for that size and rate (RecordingBitRate). Every
+    // failed start is told in a box in the dialog's language. After an MP4
+    // start the dialog takes no input for kMp4Settle while the recording
+    // gets going; then the clock runs.
     void OnBnClickedStart();
     // Stops what runs and ends the dialog: IDOK after a recording, else
     // IDCANCEL. Esc and the close box do the same. A recording whose file
@@ -98,6 +102,9 @@ private:
     bool m_recording = false;
     bool m_settling = false;
     bool m_started = false;
+    // The file the output path named when the recording started (device and
+    // inode, zeros for none): still there after a failure, nothing was kept.
+    std::pair<dev_t, ino_t> m_olderFile{0, 0};
     std::chrono::steady_clock::time_point m_startTick{};
     CRecordEngine m_engine;
     CLabel* m_status;

@@ -133,68 +133,81 @@ TEST(RecordGraph, FailuresLeaveNoFileAndNothingRunning)
 }
 
 // A recording that runs out of room (the file-size limit, a full disk) stops
-// writing and says why; its file is cut back to the last packet written whole,
-// so it plays, under its own name (replacing an older file of that name), and
-// no temporary file stays. When not even the header fits, nothing replaces the
-// older file.
-TEST(RecordGraph, ARecordingOutOfRoomKeepsWhatWasWrittenWhole)
+// writing and says why; its file is cut back to where its last picture written
+// whole ends, so it plays, under its own name (replacing an older file of that
+// name), and no temporary file stays. A picture may still sit in the muxer's
+// open data packet when the file is full: when not one picture reached the
+// file whole, nothing is kept, and an older file of the name stays byte for
+// byte.
+TEST(RecordGraph, ARecordingOutOfRoomKeepsOnlyWholePictures)
 {
     const auto noise = [] {
         cv::Mat picture(240, 320, CV_8UC3);
         cv::randu(picture, 0, 255);
         return picture;
     };
-    struct Case {
-        const char* name;
-        bool older;     // a file of that name was there
-        rlim_t limit;   // bytes
-        HRESULT started;
-        bool kept;      // the new recording is left under the name
-    };
-    const Case cases[] = {
-        // A picture of noise takes some 70 KB.
-        {"a new name", false, 300000, S_OK, true},
-        {"over an older file", true, 300000, S_OK, true},
-        {"no picture fits", true, 2000, S_OK, false},
-        {"not even the header fits", true, 300, E_FAIL, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testsupport::TempDir dir;
-        const std::string file = dir.file("take.asf");
-        if (c.older)
-            testsupport::WriteFileBytes(file, "old recording");
-        RecordGraph graph;
-        HRESULT started = E_FAIL, stopped = E_FAIL;
-        std::string why;
-        {
-            testsupport::FileSizeLimit limit(c.limit);
-            ASSERT_TRUE(limit.ok());
-            started = BuildRecordGraph(graph, noise, Wide(file), 320, 240, 30, 2000000, std::string());
-            if (SUCCEEDED(started)) {
+    // A picture of noise takes some 70 KB, some twenty data packets: the
+    // limits cut the file inside the first picture, just after it, and a few
+    // pictures on.
+    const rlim_t limits[] = {2000, 16 * 1024, 64 * 1024, 100 * 1024, 200 * 1024, 300000};
+    int kept = 0, none = 0;
+    for (const bool older : {false, true}) {
+        for (const rlim_t limit : limits) {
+            SCOPED_TRACE(std::string(older ? "over an older file, " : "a new name, ") + std::to_string(limit));
+            testsupport::TempDir dir;
+            const std::string file = dir.file("take.asf");
+            if (older)
+                testsupport::WriteFileBytes(file, "old recording");
+            RecordGraph graph;
+            HRESULT started = E_FAIL, stopped = S_OK;
+            std::string why;
+            {
+                testsupport::FileSizeLimit fileLimit(limit);
+                ASSERT_TRUE(fileLimit.ok());
+                started = BuildRecordGraph(graph, noise, Wide(file), 320, 240, 30, 2000000, std::string());
+                ASSERT_EQ(started, S_OK);
                 EXPECT_TRUE(WaitUntil([&] { return !RecordGraphFailure(graph).empty(); }, kPatience));
                 why = RecordGraphFailure(graph);
                 stopped = StopRecordGraph(graph);
             }
-        }
-        EXPECT_EQ(started, c.started);
-        EXPECT_FALSE(graph.Running());
-        EXPECT_EQ(testsupport::ListFolder(dir.str()), c.older || c.kept ? "take.asf\n" : "") << "no temporary file";
-        if (SUCCEEDED(started)) {
+            EXPECT_FALSE(graph.Running());
             EXPECT_EQ(stopped, E_FAIL);
             EXPECT_NE(why.find("File too large"), std::string::npos) << why;
+            const bool there = std::filesystem::exists(file);
+            EXPECT_EQ(testsupport::ListFolder(dir.str()), there ? "take.asf\n" : "") << "no temporary file";
+            if (!there || (older && testsupport::ReadFileBytes(file) == "old recording")) {
+                EXPECT_EQ(older, there) << "an older file stays, a new one goes";
+                ++none;
+                continue;
+            }
+            ++kept;
+            EXPECT_LE(std::filesystem::file_size(file), limit);
+            const Readback r = Read(file);
+            ASSERT_TRUE(r.opened);
+            ASSERT_GE(r.streams.size(), 1u);
+            EXPECT_FALSE(r.streams[0].times.empty());
+            EXPECT_FALSE(r.firstLuma.empty()) << "the first picture decodes";
         }
-        if (!c.kept) {
-            EXPECT_EQ(testsupport::ReadFileBytes(file), "old recording");
-            continue;
-        }
-        EXPECT_LE(std::filesystem::file_size(file), c.limit);
-        const Readback r = Read(file);
-        ASSERT_TRUE(r.opened);
-        ASSERT_GE(r.streams.size(), 1u);
-        EXPECT_FALSE(r.streams[0].times.empty());
-        EXPECT_FALSE(r.firstLuma.empty()) << "the first picture decodes";
     }
+    EXPECT_GE(kept, 4) << "a few pictures fit at the larger limits";
+    EXPECT_GE(none, 4) << "none fits whole at the smaller ones";
+}
+
+// When not even the header fits, the start fails and an older file stays.
+TEST(RecordGraph, AStartWithoutRoomForTheHeaderFails)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.file("take.asf");
+    testsupport::WriteFileBytes(file, "old recording");
+    RecordGraph graph;
+    {
+        testsupport::FileSizeLimit limit(300);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(BuildRecordGraph(graph, WidePictures(), Wide(file), 320, 240, 30, 2000000, std::string()), E_FAIL);
+    }
+    EXPECT_FALSE(graph.Running());
+    EXPECT_EQ(testsupport::ListFolder(dir.str()), "take.asf\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(file), "old recording");
 }
 
 // A full disk (a small tmpfs) ends the recording the same way.

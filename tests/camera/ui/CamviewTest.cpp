@@ -2,12 +2,16 @@
 // recorded, the file read back with libavformat.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "camera/display/Pictures.h"
 #include "camera/recording/AsfReadback.h"
+#include "platform/TempSiblingFile.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -40,14 +44,17 @@ TEST(Camview, RecordsTheNetworkCameraIntoAsf)
     EXPECT_EQ(testsupport::RunTool("camview", "--kolt --seconds 1").exitCode, 2) << "no network camera answers";
 }
 
-// Under a file-size limit (ulimit -f 40) the recording ends where the file
-// is full: camview is not killed by the limit's signal, says why, and the file
-// plays up to there under its own name, with no temporary file beside it.
-TEST(Camview, ARecordingAtTheFileSizeLimitKeepsWhatFits)
+// Under a file-size limit the recording ends where the file is full: camview
+// is not killed by the limit's signal and says why. A picture may still sit
+// in the muxer's open data packet then: what is kept, under the file's own
+// name with no temporary file beside it, ends on a whole picture and plays;
+// when not one picture reached the file whole, nothing is kept. Smooth
+// pictures fit many to 40 KB; the simulated camera's own 1080p desk is cut
+// near its start.
+TEST(Camview, ARecordingAtTheFileSizeLimitKeepsOnlyWholePictures)
 {
     ASSERT_TRUE(testsupport::ToolBuilt("camview"));
-    testsupport::TempDir dir, frames;
-    // A smooth picture, so that many frames fit before the limit.
+    testsupport::TempDir frames;
     cv::Mat smooth(480, 640, CV_8UC3);
     for (int y = 0; y < smooth.rows; ++y)
         for (int x = 0; x < smooth.cols; ++x)
@@ -55,18 +62,61 @@ TEST(Camview, ARecordingAtTheFileSizeLimitKeepsWhatFits)
     const std::string jpeg = frames.file("frame.jpg");
     ASSERT_TRUE(cv::imwrite(jpeg, smooth));
     testsupport::EnvGuard present("LUMICOR_FAKE_KOLT", "1");
-    testsupport::EnvGuard served("LUMICOR_FAKE_KOLT_JPEGS", jpeg.c_str());
     testsupport::EnvGuard platform("QT_QPA_PLATFORM", "offscreen");
+    struct Case {
+        const char* pictures;  // null: the camera's own
+        long kilobytes;
+        bool mustKeep;
+    };
+    for (const Case& c : {Case{jpeg.c_str(), 40, true}, Case{nullptr, 16, false}, Case{nullptr, 64, false},
+                          Case{nullptr, 200, false}}) {
+        SCOPED_TRACE(std::string(c.pictures ? "smooth, " : "desk, ") + std::to_string(c.kilobytes) + " KB");
+        testsupport::EnvGuard served("LUMICOR_FAKE_KOLT_JPEGS", c.pictures);
+        testsupport::TempDir dir;
+        const std::string clip = dir.file("clip.asf");
+        const auto run = testsupport::RunToolUnderFileSizeLimit(
+            "camview", "--kolt --seconds 4 --record '" + clip + "'", c.kilobytes);
+        EXPECT_EQ(run.exitCode, 2) << "a failure, told, not a signal";
+        if (!std::filesystem::exists(clip)) {
+            EXPECT_FALSE(c.mustKeep);
+            EXPECT_EQ(testsupport::ListFolder(dir.str()), "");
+            continue;
+        }
+        EXPECT_LE(std::filesystem::file_size(clip), c.kilobytes * 1024u);
+        const recordtest::Readback r = recordtest::Read(clip);
+        ASSERT_TRUE(r.opened);
+        ASSERT_GE(r.streams.size(), 1u);
+        EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
+        EXPECT_FALSE(r.firstLuma.empty()) << "what is kept holds a whole picture";
+        EXPECT_EQ(testsupport::ListFolder(dir.str()), "clip.asf\n");
+    }
+}
+
+// Killed while it records over an older file of the name, camview leaves that
+// file byte for byte: the recording was written beside it.
+TEST(Camview, AKilledRecordingLeavesTheOlderFileOfItsName)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("camview"));
+    testsupport::EnvGuard present("LUMICOR_FAKE_KOLT", "1");
+    testsupport::EnvGuard served("LUMICOR_FAKE_KOLT_JPEGS", nullptr);
+    testsupport::EnvGuard platform("QT_QPA_PLATFORM", "offscreen");
+    testsupport::TempDir dir;
     const std::string clip = dir.file("clip.asf");
-    const auto run = testsupport::RunToolUnderFileSizeLimit("camview", "--kolt --seconds 4 --record '" + clip + "'", 40);
-    EXPECT_EQ(run.exitCode, 2) << "a failure, told, not a signal";
-    ASSERT_TRUE(std::filesystem::exists(clip));
-    EXPECT_LE(std::filesystem::file_size(clip), 40u * 1024);
-    const recordtest::Readback r = recordtest::Read(clip);
-    ASSERT_TRUE(r.opened);
-    ASSERT_GE(r.streams.size(), 1u);
-    EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
-    EXPECT_FALSE(r.streams[0].times.empty());
-    EXPECT_FALSE(r.firstLuma.empty()) << "the first picture decodes";
-    EXPECT_EQ(testsupport::ListFolder(dir.str()), "clip.asf\n");
+    const std::string older = "an older recording of that name";
+    testsupport::WriteFileBytes(clip, older);
+    testsupport::BackgroundTool camview("camview", {"--kolt", "--seconds", "60", "--record", clip});
+    // Killed once the recording beside it has grown (a hang check bounds the wait).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool grown = false; !grown;) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::error_code error;
+            grown = grown || (platform::tempsibling::IsTempName(entry.path().filename().string()) &&
+                              std::filesystem::file_size(entry.path(), error) > 20000 && !error);
+        }
+        ASSERT_TRUE(camview.Running()) << "camview ended before it was killed";
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "nothing was recorded";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    camview.Kill(SIGKILL);
+    EXPECT_EQ(testsupport::ReadFileBytes(clip), older);
 }

@@ -1,10 +1,15 @@
 // recprobe's recording commands as a user runs them, over the fake audio.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "MediaReadback.h"
 #include "SyntheticFrames.h"
+#include "platform/TempSiblingFile.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -59,4 +64,86 @@ TEST(RecprobeRecord, AFileSizeLimitEndsTheRecordingWithAPlayableFile)
     EXPECT_EQ(record.out.find("decode errors\nstream 1: audio aac 44100 Hz 2 channels fltp, 6"), std::string::npos)
         << "cut short";
     EXPECT_LE(std::filesystem::file_size(file), 64u * 1024);
+}
+
+namespace {
+
+// The file a recording into name is being written to: name itself, or the
+// temporary file beside it; empty while there is none.
+std::string FileBeingWritten(const testsupport::TempDir& folder, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string found = entry.path().filename().string();
+        if (platform::tempsibling::IsTempName(found) && found.size() > name.size() &&
+            found.compare(found.size() - name.size(), name.size(), name) == 0)
+            return entry.path().string();
+    }
+    return std::filesystem::exists(folder.file(name)) ? folder.file(name) : std::string();
+}
+
+} // namespace
+
+// A recording over an older file of its name is written beside it and takes
+// the name once finished: one that fails (too little room for a fragment) or
+// whose probe is killed leaves the older file byte for byte. A new name is
+// written in place from the start, so a killed recording keeps its fragments.
+TEST(RecprobeRecord, AnOlderFileOfTheNameOutlivesAFailedOrKilledRecording)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("recprobe"));
+    const std::string older = "an older recording of that name";
+    enum class End { Finished, TooLittleRoom, Killed };
+    struct Case {
+        const char* name;
+        bool overOlder;
+        End end;
+    };
+    const Case cases[] = {
+        {"finished over an older file", true, End::Finished},
+        {"failing over an older file", true, End::TooLittleRoom},
+        {"killed over an older file", true, End::Killed},
+        {"killed under a new name", false, End::Killed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        testsupport::EnvGuard data("XDG_DATA_HOME", folder.str().c_str());
+        const std::string file = folder.file("take.mp4");
+        if (c.overOlder)
+            testsupport::WriteFileBytes(file, older);
+        const std::string options = "--audio fake record --size 320x240 --fps 15 ";
+        if (c.end == End::Finished) {
+            EXPECT_EQ(RunTool("recprobe", options + "--seconds 2 '" + file + "'").exitCode, 0);
+        } else if (c.end == End::TooLittleRoom) {
+            const auto run = testsupport::RunToolUnderFileSizeLimit("recprobe", options + "--seconds 3 '" + file + "'", 2);
+            EXPECT_EQ(run.exitCode, 2) << run.out;
+        } else {
+            testsupport::BackgroundTool probe("recprobe", {"--audio", "fake", "record", "--size", "320x240", "--fps",
+                                                           "15", "--seconds", "60", file});
+            // Killed once a few fragments are in the file (a hang check bounds the wait).
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (;;) {
+                const std::string written = FileBeingWritten(folder, "take.mp4");
+                std::error_code error;
+                if (!written.empty() && (written != file || !c.overOlder) &&
+                    std::filesystem::file_size(written, error) > 40000 && !error)
+                    break;
+                ASSERT_TRUE(probe.Running()) << "the probe ended before it was killed";
+                ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "nothing was written";
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            probe.Kill(SIGKILL);
+        }
+        const bool replaced = c.end == End::Finished || !c.overOlder;
+        if (!replaced) {
+            EXPECT_EQ(testsupport::ReadFileBytes(file), older);
+            continue;
+        }
+        const probe::MediaReport report = probe::ReadMedia(file);
+        ASSERT_TRUE(report.opened) << report.error;
+        ASSERT_FALSE(report.streams.empty());
+        EXPECT_EQ(report.streams[0].codec, "h264");
+        EXPECT_GT(report.streams[0].frames, 10);
+        if (c.end == End::Finished)
+            EXPECT_EQ(testsupport::ListFolder(folder.str()), "Viewstead\ntake.mp4\n") << "no temporary file";
+    }
 }

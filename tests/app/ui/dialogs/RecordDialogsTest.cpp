@@ -33,6 +33,7 @@ struct FakeEngineControls {
         log = reinterpret_cast<const char* (*)()>(dlsym(handle, "FakeEncodra_Log"));
         reset = reinterpret_cast<void (*)(int, const char*, const wchar_t*)>(dlsym(handle, "FakeEncodra_Reset"));
         setEnd = reinterpret_cast<void (*)(int, int)>(dlsym(handle, "FakeEncodra_SetEnd"));
+        params = reinterpret_cast<void (*)(int*)>(dlsym(handle, "FakeEncodra_Params"));
         reset(0, "libx264|h264_nvenc", L"mic B|Line in|alpha");
     }
     ~FakeEngineControls() { dlclose(handle); }
@@ -40,6 +41,7 @@ struct FakeEngineControls {
     const char* (*log)();
     void (*reset)(int, const char*, const wchar_t*);
     void (*setEnd)(int state, int stopResult);
+    void (*params)(int* fpsWidthHeightBitRateAudio);
 };
 
 QPushButton* Button(QWidget* dialog, int id)
@@ -175,35 +177,87 @@ TEST_F(RecordDialogsTest, WithoutASizeTheCamerasOwnIsRecorded)
     d->camera = controller;
     d->OnBnClickedStart();
     EXPECT_TRUE(d->Recording());
-    EXPECT_EQ(controller->calls.back(), "StartRecord " + folder.str() + "/rec.asf 1280x720 15 115200");
+    EXPECT_EQ(controller->calls.back(), "StartRecord " + folder.str() + "/rec.asf 1280x720 15 345600");
     d->OnBnClickedStop();
 }
 
+// A quality step is the rate for 640 x 480 at 15 frames a second: both
+// engines get it scaled by the pixels a second they record.
+TEST_F(RecordDialogsTest, TheQualityStepIsScaledToThePixelsASecondRecorded)
+{
+    struct Case {
+        const char* name;
+        int format, width, height, fps, step, bitRate;
+    };
+    const Case cases[] = {
+        {"MP4 at the steps' own size and rate", 3, 640, 480, 15, 115200, 115200},
+        {"MP4 1080p30 at the default", 3, 1920, 1080, 30, 115200, 1555200},
+        {"MP4 1080p30 at the best", 3, 1920, 1080, 30, 172800, 2332800},
+        {"MP4 without a rate, at 20", 3, 640, 480, 0, 57600, 76800},
+        {"ASF 1080p15 at the lowest", 0, 1920, 1080, 15, 57600, 388800},
+        {"ASF at 12 fps", 0, 640, 480, 12, 57600, 46080},
+        {"ASF without a rate: the encoder's own", 0, 640, 480, 15, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<CCVideoToFile>(nullptr, c.width, c.height, 0, FAKE_ENCODRA_FOLDER);
+        d->settings.VDO_FORMAT = c.format;
+        d->settings.Audio = L"Line in";
+        d->settings.Decoder = L"libx264";
+        d->settings.fps = c.fps;
+        d->settings.BitRate = c.step;
+        d->outputPath = folder.path().wstring() + L"/rec.mp4";
+        d->camera = controller;
+        engine.reset(0, "", L"");
+        controller->calls.clear();
+        d->OnBnClickedStart();
+        ASSERT_TRUE(d->Recording());
+        if (c.format == 3) {
+            int params[5] = {};
+            engine.params(params);
+            EXPECT_EQ(params[1], c.width);
+            EXPECT_EQ(params[2], c.height);
+            EXPECT_EQ(params[3], c.bitRate);
+        } else {
+            ASSERT_FALSE(controller->calls.empty());
+            EXPECT_EQ(controller->calls.back(), "StartRecord " + folder.str() + "/rec.mp4 " + std::to_string(c.width) +
+                                                    "x" + std::to_string(c.height) + " " + std::to_string(c.fps) +
+                                                    " " + std::to_string(c.bitRate));
+        }
+        d.reset();  // stops what runs
+    }
+}
+
 // A recording that cannot go on (its disk full) ends the dialog at the next
-// tick of its clock and says what was kept.
+// tick of its clock and says what was kept: an older file of the name that
+// is still there is not what was recorded.
 TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
 {
     struct Case {
         const char* name;
         int format;
-        bool fileKept;
+        bool older;     // a file had the name before the start
+        bool fileKept;  // the recording leaves a file of the name
         std::wstring box;  // %1: the file
     };
+    const std::wstring kept =
+        L"The recording stopped: its file could not be written any further (the disk is full or the file too "
+        L"large).\r\nWhat was recorded is saved:\r\n%1";
+    const std::wstring nothing =
+        L"The recording stopped: its file could not be written (the disk is full or the file too large); "
+        L"nothing was saved.\r\n%1";
     const Case cases[] = {
-        {"MP4, part kept", 3, true,
-         L"The recording stopped: its file could not be written any further (the disk is full or the file too "
-         L"large).\r\nWhat was recorded is saved:\r\n%1"},
-        {"ASF, nothing kept", 0, false,
-         L"The recording stopped: its file could not be written (the disk is full or the file too large); "
-         L"nothing was saved.\r\n%1"},
+        {"MP4, part kept", 3, false, true, kept},
+        {"MP4 over an older file, nothing kept", 3, true, false, nothing},
+        {"ASF, nothing kept", 0, false, false, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto d = Dialog(c.format, 2);
         const std::string file = folder.str() + "/rec.mp4";
         std::filesystem::remove(file);
-        if (c.fileKept)
-            std::ofstream(file) << "part";
+        if (c.older)
+            std::ofstream(file) << "older";
         scripts[L""].recordFailure = c.format == 3 ? "" : "cannot write the file: File too large";
         scripts[L""].stopRecord = c.format == 3 ? E_POINTER : E_FAIL;
         engine.reset(0, "", L"");
@@ -211,6 +265,8 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
         notifier.shown.clear();
         QTimer::singleShot(0, dialog, [&] {
             dialog->OnBnClickedStart();
+            if (c.fileKept)
+                std::ofstream(file) << "part";
             if (c.format == 3)
                 engine.setEnd(-2, -2);  // it ends by itself once started
         });
@@ -266,7 +322,7 @@ TEST_F(RecordDialogsTest, OtherFormatsRecordThroughTheCamera)
     EXPECT_EQ(d->DoModal(), IDOK);
     const std::string path = folder.str() + "/rec.mp4";
     EXPECT_EQ(controller->calls,
-              (std::vector<std::string>{"StartRecord " + path + " 640x480 12 57600", "StopRecord"}));
+              (std::vector<std::string>{"StartRecord " + path + " 640x480 12 46080", "StopRecord"}));
     EXPECT_EQ(std::string(engine.log()), "");
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -15,7 +18,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/RecordEngine.h"
+#include "app/RecordingBitRate.h"
 #include "app/ui/FakeCameras.h"
+#include "foundation/SettingsRecord.h"
+#include "imaging/DeskScene.h"
 #include "MediaReadback.h"
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
@@ -67,8 +73,18 @@ protected:
         scripts[L""].height = 600;
         return camera;
     }
+    // The real engine over the fake audio, its first input chosen; it logs
+    // into the test's folder.
+    void BindRealEngine(CRecordEngine& engine)
+    {
+        ASSERT_TRUE(engine.IsBound());
+        wchar_t input[1024] = {};
+        ASSERT_TRUE(engine.GetAudioDeviceList(0, input));
+        engine.SetAudioDevice(input);
+    }
     std::map<std::wstring, CameraScript> scripts;
     testsupport::TempDir folder;
+    testsupport::EnvGuard data{"XDG_DATA_HOME", folder.str().c_str()};
 };
 
 // A binding on the fake engine, the fake's controls and a camera.
@@ -214,12 +230,8 @@ TEST_F(BoundEngineTest, TheCallbackReturnsWhileTheGuiThreadIsBlocked)
 
 TEST_F(RecordEngineTest, TheRealEngineRecordsH264AtTheAskedSize)
 {
-    testsupport::EnvGuard data("XDG_DATA_HOME", folder.str().c_str());
     CRecordEngine engine(REAL_ENCODRA_FOLDER);
-    ASSERT_TRUE(engine.IsBound());
-    wchar_t input[1024] = {};
-    ASSERT_TRUE(engine.GetAudioDeviceList(0, input));
-    engine.SetAudioDevice(input);
+    ASSERT_NO_FATAL_FAILURE(BindRealEngine(engine));
     auto camera = Camera();
     scripts[L""].frame = Picture();
     const std::string file = folder.file("two seconds.mp4");
@@ -242,6 +254,42 @@ TEST_F(RecordEngineTest, TheRealEngineRecordsH264AtTheAskedSize)
         EXPECT_EQ(s.decodeErrors, 0);
     }
     EXPECT_TRUE(video);
+}
+
+// A printed page on the desk, filmed at 1080p30 and recorded at the default
+// quality (its step scaled to the size and rate), is readable: its decoded
+// pictures come within 30 dB PSNR of what the camera gave. One second of
+// pictures, the shortest recording.
+TEST_F(RecordEngineTest, A1080pPageAtTheDefaultQualityIsReadable)
+{
+    CRecordEngine engine(REAL_ENCODRA_FOLDER);
+    ASSERT_NO_FATAL_FAILURE(BindRealEngine(engine));
+    engine.SetVideoCodec("libx264");
+    const cv::Size size(1920, 1080);
+    const cv::Mat page = deskscene::Frame(
+        size, deskscene::RotatedQuad(cv::Point2f(960, 540), cv::Size2f(1450, 1020), -2.0f));
+    auto camera = Camera();
+    scripts[L""].frame = page;
+    const int bitRate = RecordingBitRate(SettingsRecord().BitRate, size.width, size.height, 30);
+    const std::string file = folder.file("page.mp4");
+    ASSERT_EQ(engine.Start(camera, platform::Utf8ToWide(file), 30, bitRate, size.width, size.height), 0);
+    EXPECT_EQ(engine.Stop(), 0);
+
+    std::vector<double> psnr;
+    const probe::MediaReport report =
+        probe::ReadMedia(file, [&](const probe::StreamReport& stream, const AVFrame& frame, AVRational) {
+            if (stream.type != AVMEDIA_TYPE_VIDEO)
+                return;
+            std::vector<uint8_t> bgr = probe::FrameToBgr(frame);
+            ASSERT_EQ(bgr.size(), page.total() * 3);
+            psnr.push_back(cv::PSNR(cv::Mat(size, CV_8UC3, bgr.data()), page));
+        });
+    ASSERT_TRUE(report.opened) << report.error;
+    ASSERT_FALSE(psnr.empty()) << "a busy machine skips slots, never the first";
+    const double worst = *std::min_element(psnr.begin(), psnr.end());
+    std::printf("1080p30 page at %d bits per second: %zu pictures, PSNR %.1f dB to %.1f dB\n", bitRate,
+                psnr.size(), worst, *std::max_element(psnr.begin(), psnr.end()));
+    EXPECT_GE(worst, 30.0);
 }
 
 } // namespace
