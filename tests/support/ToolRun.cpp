@@ -91,13 +91,22 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
         envp.push_back(v.data());
     envp.push_back(nullptr);
 
+    std::string outputName = folder + "/tool-output-XXXXXX";
+    const int output = ::mkstemp(outputName.data());
+    if (output < 0)
+        return cost;
+    ::unlink(outputName.c_str());
+    struct CloseOutput {
+        int fd;
+        ~CloseOutput() { ::close(fd); }
+    } closeOutput{output};
+
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child < 0)
         return cost;
     if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(quiet, 1) < 0 || ::dup2(quiet, 2) < 0)
+        if (::chdir(folder.c_str()) != 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
             ::_exit(126);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -136,6 +145,10 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     cost.exitCode = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+    char buffer[4096];
+    ssize_t n = 0;
+    for (off_t at = 0; (n = ::pread(output, buffer, sizeof buffer, at)) > 0; at += n)
+        cost.output.append(buffer, static_cast<std::size_t>(n));
     return cost;
 }
 
