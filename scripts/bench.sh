@@ -5,6 +5,8 @@
 #     time of libjpeg-turbo's cjpeg on the same file (medians of nine
 #     alternating runs);
 #   - docprobe with no arguments peaks at most 25 MB resident;
+# then reads or refuses every file of the picture loader's cost table within
+# 3 s and 1 GB by docprobe save and pdf (scripts/picturecost.sh),
 # then reads pages beside Tesseract 5 (scripts/ocrbench.sh: CER, CPU,
 # orientation and template load against their goals),
 # then runs three fake 1920x1080 MJPG cameras live in camview for 20 s,
@@ -73,6 +75,11 @@ echo "docprobe with no arguments, peak resident KB: ${rss[*]}"
 awk -v m="$rss_median" -v goal="$IDLE_RSS_GOAL_KB" 'BEGIN {
   printf "  median %.1f MB (goal at most %.0f MB): %s\n", m / 1024, goal / 1024, m <= goal ? "met" : "MISSED"
 }'
+
+# Every file of the picture loader's cost table read or refused by docprobe
+# save and pdf within 3 s and 1 GB (see the script).
+echo
+scripts/picturecost.sh "$bin"
 
 # Text recognition beside Tesseract on pages of its own (see the script).
 scripts/ocrbench.sh "$bin"

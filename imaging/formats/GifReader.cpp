@@ -15,17 +15,12 @@
 
 namespace {
 
-struct GifSource {
-    int fd;
-    off_t at;
-};
-
+// giflib asks for a byte or two at a time (a sub-block's length, then the
+// sub-block).
 int ReadFromFile(GifFileType* gif, GifByteType* out, int size)
 {
-    auto* source = static_cast<GifSource*>(gif->UserData);
-    const std::size_t done = size > 0 ? ReadAt(source->fd, out, static_cast<std::size_t>(size), source->at) : 0;
-    source->at += static_cast<off_t>(done);
-    return static_cast<int>(done);
+    auto* source = static_cast<FileBlocks*>(gif->UserData);
+    return size > 0 ? static_cast<int>(source->Read(out, static_cast<std::size_t>(size))) : 0;
 }
 
 struct CloseGif {
@@ -73,7 +68,7 @@ std::vector<int> RowOrder(int height, bool interlaced)
 
 cv::Mat ReadGif(int fd, std::string& error)
 {
-    GifSource source{fd, 0};
+    FileBlocks source(fd);
     int code = 0;
     std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&source, ReadFromFile, &code));
     if (!gif) {

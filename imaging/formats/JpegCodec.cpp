@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "imaging/formats/AnsiPath.h"
+#include "imaging/formats/ReadAt.h"
 #include "platform/MemoryTuning.h"
 #include "platform/ReplacingFile.h"
 
@@ -75,7 +76,7 @@ struct DecodeWatch {
     jpeg_progress_mgr pub;
     const std::atomic<bool>* stop;
     int scan;           // the last scan counted
-    long long blocks;   // taken in by the scans so far
+    long long* blocks;  // taken in by the scans so far, of every stream of the picture
 };
 
 void WatchDecode(j_common_ptr cinfo)
@@ -95,9 +96,9 @@ void WatchDecode(j_common_ptr cinfo)
         JumpBack(err);
     }
     for (int i = 0; i < d->comps_in_scan; ++i)
-        watch->blocks += static_cast<long long>(d->cur_comp_info[i]->width_in_blocks) *
-                         d->cur_comp_info[i]->height_in_blocks;
-    if (watch->blocks > kMaxJpegScanBlocks) {
+        *watch->blocks += static_cast<long long>(d->cur_comp_info[i]->width_in_blocks) *
+                          d->cur_comp_info[i]->height_in_blocks;
+    if (*watch->blocks > kMaxJpegScanBlocks) {
         std::snprintf(err->message, sizeof err->message, "scans of more than %lld blocks in all, in %d scans",
                       kMaxJpegScanBlocks, watch->scan);
         JumpBack(err);
@@ -206,9 +207,71 @@ bool Compress(jpeg_compress_struct* cinfo, JpegErrorManager* err, const JpegPict
     return true;
 }
 
-// Creates the decompressor and reads the header. On failure the decompressor
-// is already released.
-bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrorManager* err, const unsigned char* data, unsigned long size)
+// Where the compressed bytes come from: memory, or an open file read a block
+// at a time (after tables in memory when there are any).
+struct JpegInput {
+    const unsigned char* tables;
+    std::size_t tablesSize;
+    const unsigned char* data;
+    std::size_t size;
+    FileBlocks* file;
+};
+
+// What a file may hold before its frame: metadata, thumbnails, a colour
+// profile; and after it, for every sample of the picture, this many bytes,
+// above what any encoder writes. libjpeg passes over bytes that are no
+// marker one at a time, so a file's length past these is never read.
+constexpr std::uint64_t kMaxJpegHeaderBytes = 16 << 20;
+constexpr std::uint64_t kMaxJpegBytesPerSample = 4;
+
+struct FileSource {
+    jpeg_source_mgr pub;
+    FileBlocks* file;
+    std::uint64_t served; // bytes handed to the decoder
+    std::uint64_t limit;  // bytes it may have
+};
+
+void StartFileSource(j_decompress_ptr) {}
+void EndFileSource(j_decompress_ptr) {}
+
+// At the end of the file, or of what its picture can need, an end of image
+// goes in, as libjpeg's own sources do at the end: a picture cut short shows
+// what was read.
+boolean FillFromFile(j_decompress_ptr cinfo)
+{
+    static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+    auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+    const unsigned char* data = nullptr;
+    std::size_t n = source->served < source->limit ? source->file->Next(&data) : 0;
+    source->served += n;
+    if (n == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        data = kEnd;
+        n = sizeof kEnd;
+    }
+    source->pub.next_input_byte = data;
+    source->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count)
+{
+    auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    const auto n = static_cast<std::size_t>(count);
+    if (n <= source->pub.bytes_in_buffer) {
+        source->pub.next_input_byte += n;
+        source->pub.bytes_in_buffer -= n;
+        return;
+    }
+    source->file->Skip(n - source->pub.bytes_in_buffer);
+    source->pub.bytes_in_buffer = 0;
+}
+
+// Creates the decompressor and reads the header (after the tables of an
+// abbreviated stream). On failure the decompressor is already released.
+bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrorManager* err, const JpegInput* input, FileSource* source)
 {
     InstallErrorManager(err, &cinfo->err);
     if (setjmp(err->jump)) {
@@ -216,19 +279,38 @@ bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrorManager* err, const unsi
         return false;
     }
     jpeg_create_decompress(cinfo);
-    jpeg_mem_src(cinfo, data, size);
+    if (input->tablesSize > 0) {
+        jpeg_mem_src(cinfo, input->tables, static_cast<unsigned long>(input->tablesSize));
+        jpeg_read_header(cinfo, FALSE);
+    }
+    if (input->file) {
+        source->pub.init_source = StartFileSource;
+        source->pub.fill_input_buffer = FillFromFile;
+        source->pub.skip_input_data = SkipInFile;
+        source->pub.resync_to_restart = jpeg_resync_to_restart;
+        source->pub.term_source = EndFileSource;
+        source->file = input->file;
+        source->limit = kMaxJpegHeaderBytes;
+        cinfo->src = &source->pub;
+    } else {
+        jpeg_mem_src(cinfo, input->data, static_cast<unsigned long>(input->size));
+    }
     jpeg_read_header(cinfo, TRUE);
+    source->limit = kMaxJpegHeaderBytes + kMaxJpegBytesPerSample * cinfo->image_width * cinfo->image_height *
+                                              static_cast<unsigned>(cinfo->num_components);
     return true;
 }
 
-// Inverted CMYK, as Adobe's programs store it, to blue, green, red.
-void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, unsigned char* bgr)
+// CMYK to blue, green, red; inverted, as Adobe's programs store it, where
+// the file's Adobe marker says so.
+void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, bool adobe, unsigned char* bgr)
 {
+    const unsigned flip = adobe ? 0 : 255;
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-        const unsigned k = cmyk[3];
-        bgr[0] = static_cast<unsigned char>((cmyk[2] * k + 127) / 255);
-        bgr[1] = static_cast<unsigned char>((cmyk[1] * k + 127) / 255);
-        bgr[2] = static_cast<unsigned char>((cmyk[0] * k + 127) / 255);
+        const unsigned k = cmyk[3] ^ flip;
+        bgr[0] = static_cast<unsigned char>(((cmyk[2] ^ flip) * k + 127) / 255);
+        bgr[1] = static_cast<unsigned char>(((cmyk[1] ^ flip) * k + 127) / 255);
+        bgr[2] = static_cast<unsigned char>(((cmyk[0] ^ flip) * k + 127) / 255);
     }
 }
 
@@ -246,12 +328,20 @@ std::size_t CoefficientBytes(const jpeg_decompress_struct& cinfo)
     return bytes;
 }
 
-// Decodes every row into the target rows and releases the decompressor. The
-// watch sees every pass. CMYK rows go through one row of the codec's own.
-// A picture of several scans keeps all its coefficients, libjpeg's largest
-// buffer, which is given huge pages where it can be.
-bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatch* watch, unsigned char* pixels,
-                size_t step, JDIMENSION width, JDIMENSION height)
+// Rows of decoded pixels: width x height (of a stream that may have more
+// rows), channels bytes a pixel, step bytes apart.
+struct RowTarget {
+    unsigned char* pixels;
+    std::size_t step;
+    JDIMENSION width;
+    JDIMENSION height;
+};
+
+// Decodes the target's rows and releases the decompressor. The watch sees
+// every pass. CMYK rows go through one row of the codec's own. A picture of
+// several scans keeps all its coefficients, libjpeg's largest buffer, which
+// is given huge pages where it can be. Nothing after the last row is read.
+bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatch* watch, const RowTarget* target)
 {
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(cinfo);
@@ -262,26 +352,26 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrorManager* err, DecodeWatc
     if (jpeg_has_multiple_scans(cinfo))
         platform::PreferHugePagesForNextBlock(CoefficientBytes(*cinfo));
     jpeg_start_decompress(cinfo);
-    if (cinfo->output_width != width || cinfo->output_height != height)
+    const JDIMENSION width = target->width;
+    if (cinfo->output_width != width || cinfo->output_height < target->height)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, cinfo->output_width);
     if (cinfo->out_color_space == JCS_CMYK) {
         JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, width * 4, 1);
-        while (cinfo->output_scanline < cinfo->output_height) {
-            unsigned char* target = pixels + cinfo->output_scanline * step;
+        while (cinfo->output_scanline < target->height) {
+            unsigned char* out = target->pixels + cinfo->output_scanline * target->step;
             jpeg_read_scanlines(cinfo, row, 1);
-            CmykToBgr(row[0], width, target);
+            CmykToBgr(row[0], width, cinfo->saw_Adobe_marker, out);
         }
     } else {
         JSAMPROW rows[16];
-        while (cinfo->output_scanline < cinfo->output_height) {
+        while (cinfo->output_scanline < target->height) {
             const JDIMENSION first = cinfo->output_scanline;
-            const JDIMENSION count = std::min<JDIMENSION>(16, cinfo->output_height - first);
+            const JDIMENSION count = std::min<JDIMENSION>(16, target->height - first);
             for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = pixels + (first + i) * step;
+                rows[i] = target->pixels + (first + i) * target->step;
             jpeg_read_scanlines(cinfo, rows, count);
         }
     }
-    jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     return true;
 }
@@ -293,60 +383,101 @@ struct DecodeRequest {
     std::string* error;
 };
 
-cv::Mat Refuse(const DecodeRequest& how, const std::string& why)
+cv::Mat RefuseJpeg(std::string* error, const std::string& why)
 {
-    if (how.error)
-        *how.error = "JPEG: " + why;
+    if (error)
+        *error = "JPEG: " + why;
     return {};
 }
 
-cv::Mat Decode(const unsigned char* data, std::size_t size, const DecodeRequest& how)
+// The picture's form as the header gives it: an OpenCV type, with the output
+// colour space set, or -1 for data not read.
+int ChooseOutput(jpeg_decompress_struct& cinfo, bool cmyk)
 {
-    if (!data || size == 0)
-        return Refuse(how, "no data");
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        return CV_8UC1;
+    }
+    if (cinfo.num_components == 3 && cinfo.out_color_space == JCS_RGB) {
+        cinfo.out_color_space = JCS_EXT_BGR; // straight into the order the program uses
+        return CV_8UC3;
+    }
+    if (cmyk && cinfo.num_components == 4 &&
+        (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
+        cinfo.out_color_space = JCS_CMYK;
+        return CV_8UC3;
+    }
+    return -1;
+}
+
+// Why a picture of this header is not decoded, or empty: its size, or the
+// memory its decode would take (the picture, and every coefficient of every
+// component when it has several scans).
+std::string CheckCost(jpeg_decompress_struct& cinfo, int channels)
+{
+    std::string why;
+    if (cinfo.image_width == 0 || cinfo.image_height == 0)
+        return "no pixels";
+    if (!FitsPictureCap("JPEG", cinfo.image_width, cinfo.image_height, &why))
+        return why.erase(0, why.find(": ") + 2);
+    const std::size_t bytes = static_cast<std::size_t>(cinfo.image_width) * cinfo.image_height * channels +
+                              (jpeg_has_multiple_scans(&cinfo) ? CoefficientBytes(cinfo) : 0);
+    if (bytes > static_cast<std::size_t>(kMaxJpegDecodeBytes))
+        return "a decode of " + std::to_string(bytes / 1'000'000) + " MB is more than the " +
+               std::to_string(kMaxJpegDecodeBytes / 1'000'000) + " MB accepted";
+    return {};
+}
+
+bool Fail(std::string* error, const std::string& why)
+{
+    RefuseJpeg(error, why);
+    return false;
+}
+
+// Why the picture of this header is not decoded, or empty with *type (and
+// the output colour space) set.
+std::string CheckHeader(jpeg_decompress_struct& cinfo, bool cmyk, int* type)
+{
+    *type = ChooseOutput(cinfo, cmyk);
+    if (*type < 0)
+        return "colour space of " + std::to_string(cinfo.num_components) + " components not read";
+    return CheckCost(cinfo, CV_MAT_CN(*type));
+}
+
+cv::Mat Decode(const JpegInput& input, const DecodeRequest& how)
+{
+    if (!input.file && (!input.data || input.size == 0))
+        return RefuseJpeg(how.error, "no data");
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err{};
     err.keepDamaged = how.keepDamaged;
-    if (!ReadHeader(&cinfo, &err, data, static_cast<unsigned long>(size)))
-        return Refuse(how, err.message);
+    FileSource source{};
+    if (!ReadHeader(&cinfo, &err, &input, &source))
+        return RefuseJpeg(how.error, err.message);
 
     int type = -1;
-    if (cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) {
-        cinfo.out_color_space = JCS_GRAYSCALE;
-        type = CV_8UC1;
-    } else if (cinfo.num_components == 3 && cinfo.out_color_space == JCS_RGB) {
-        cinfo.out_color_space = JCS_EXT_BGR; // straight into the order the program uses
-        type = CV_8UC3;
-    } else if (how.cmyk && cinfo.num_components == 4 &&
-               (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
-        cinfo.out_color_space = JCS_CMYK;
-        type = CV_8UC3;
+    const std::string why = CheckHeader(cinfo, how.cmyk, &type);
+    if (!why.empty()) {
+        jpeg_destroy_decompress(&cinfo);
+        return RefuseJpeg(how.error, why);
     }
     const JDIMENSION width = cinfo.image_width;
     const JDIMENSION height = cinfo.image_height;
-    std::string why;
-    if (type < 0)
-        why = "colour space of " + std::to_string(cinfo.num_components) + " components not read";
-    else if (width == 0 || height == 0)
-        why = "no pixels";
-    else if (!FitsPictureCap("JPEG", width, height, &why))
-        why.erase(0, why.find(": ") + 2);
-    if (!why.empty()) {
-        jpeg_destroy_decompress(&cinfo);
-        return Refuse(how, why);
-    }
     cv::Mat image;
     try {
         image.create(static_cast<int>(height), static_cast<int>(width), type);
     } catch (...) {
         jpeg_destroy_decompress(&cinfo);
-        return Refuse(how, "out of memory");
+        return RefuseJpeg(how.error, "out of memory");
     }
     platform::PreferHugePages(image.data, image.step[0] * height);
+    long long blocks = 0;
     DecodeWatch watch{};
     watch.stop = how.stop;
-    if (!DecodeRows(&cinfo, &err, &watch, image.data, image.step[0], width, height))
-        return Refuse(how, err.message);
+    watch.blocks = &blocks;
+    const RowTarget target{image.data, image.step[0], width, height};
+    if (!DecodeRows(&cinfo, &err, &watch, &target))
+        return RefuseJpeg(how.error, err.message);
     return image;
 }
 
@@ -408,10 +539,69 @@ bool EncodeJpegToMemory(unsigned char** buffer, unsigned long* size, const cv::M
 
 cv::Mat DecodeJpegToMat(const unsigned char* data, std::size_t size, const std::atomic<bool>* stop)
 {
-    return Decode(data, size, {false, false, stop, nullptr});
+    return Decode({nullptr, 0, data, size, nullptr}, {false, false, stop, nullptr});
 }
 
 cv::Mat DecodeJpegPicture(const unsigned char* data, std::size_t size, std::string* error)
 {
-    return Decode(data, size, {true, true, nullptr, error});
+    return Decode({nullptr, 0, data, size, nullptr}, {true, true, nullptr, error});
+}
+
+cv::Mat ReadJpegPicture(int fd, std::string* error)
+{
+    FileBlocks file(fd);
+    return Decode({nullptr, 0, nullptr, 0, &file}, {true, true, nullptr, error});
+}
+
+bool ReadJpegFileHeader(int fd, JpegFileHeader& header, std::string* error)
+{
+    FileBlocks file(fd);
+    const JpegInput input{nullptr, 0, nullptr, 0, &file};
+    jpeg_decompress_struct cinfo{};
+    JpegErrorManager err{};
+    FileSource source{};
+    if (!ReadHeader(&cinfo, &err, &input, &source))
+        return Fail(error, err.message);
+    int type = -1;
+    const std::string why = CheckHeader(cinfo, true, &type);
+    header = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cinfo.num_components,
+              cinfo.arith_code != 0};
+    jpeg_destroy_decompress(&cinfo);
+    return why.empty() || Fail(error, why);
+}
+
+bool DecodeJpegSegment(const JpegSegment& segment, long long* blocks, std::string* error)
+{
+    FileBlocks file(segment.fd, segment.offset, segment.offset + segment.size);
+    const JpegInput input{segment.tables, segment.tablesSize, nullptr, 0, &file};
+    jpeg_decompress_struct cinfo{};
+    JpegErrorManager err{};
+    err.keepDamaged = true;
+    FileSource source{};
+    if (!ReadHeader(&cinfo, &err, &input, &source))
+        return Fail(error, err.message);
+    // The page's tags, not the stream's markers, say what its samples are.
+    static constexpr struct {
+        int components;
+        J_COLOR_SPACE in, out;
+    } kForms[] = {{1, JCS_GRAYSCALE, JCS_GRAYSCALE}, {3, JCS_YCbCr, JCS_EXT_BGR}, {3, JCS_RGB, JCS_EXT_BGR},
+                  {4, JCS_CMYK, JCS_CMYK}};
+    const auto& form = kForms[static_cast<int>(segment.colours)];
+    std::string why;
+    if (cinfo.num_components != form.components)
+        why = std::to_string(cinfo.num_components) + " components where the page has " +
+              std::to_string(form.components);
+    else
+        why = CheckCost(cinfo, form.components == 1 ? 1 : 3);
+    if (!why.empty()) {
+        jpeg_destroy_decompress(&cinfo);
+        return Fail(error, why);
+    }
+    cinfo.jpeg_color_space = form.in;
+    cinfo.out_color_space = form.out;
+    DecodeWatch watch{};
+    watch.blocks = blocks;
+    const RowTarget target{segment.pixels, segment.step, static_cast<JDIMENSION>(segment.width),
+                           static_cast<JDIMENSION>(segment.height)};
+    return DecodeRows(&cinfo, &err, &watch, &target) || Fail(error, err.message);
 }

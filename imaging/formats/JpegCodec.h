@@ -4,6 +4,7 @@
 // ends the process on bad data; failures come back as false or an empty image.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <opencv2/core/mat.hpp>
@@ -36,17 +37,65 @@ constexpr long long kMaxJpegPixels = kMaxPicturePixels;
 constexpr int kMaxJpegScans = 64;
 constexpr long long kMaxJpegScanBlocks = 25'000'000;
 
+// Most memory one decode may take, checked from the header before it starts:
+// the picture, and for a picture of several scans every coefficient of every
+// component, which the decoder keeps until the last scan. A colour picture
+// at the pixel cap with chroma at half resolution fits; four full components
+// of coefficients beside it would not.
+constexpr long long kMaxJpegDecodeBytes = 8 * kMaxPicturePixels;
+
 // Colour JPEG data gives three channels in blue, green, red order, grey data
 // one channel; anything else (CMYK, corrupt or cut-off data, a picture above
-// kMaxJpegPixels, more scans than kMaxJpegScans or kMaxJpegScanBlocks allow)
-// gives an empty image. When
+// kMaxJpegPixels, more scans than kMaxJpegScans or kMaxJpegScanBlocks allow,
+// a decode above kMaxJpegDecodeBytes) gives an empty image. When
 // stop is given and turns true, a decode in progress ends soon after with an
 // empty image (a stream thread asked to end does not finish its frame).
 cv::Mat DecodeJpegToMat(const unsigned char* data, std::size_t size, const std::atomic<bool>* stop = nullptr);
 
 // The picture loader's decode: as DecodeJpegToMat, and besides CMYK pictures
-// (stored inverted, as Adobe's programs write them) become blue, green, red,
-// and a file cut short or with damaged data gives what decodes, the rest
-// grey, as picture viewers show it. Empty with the cause in *error (when
-// given) otherwise.
+// become blue, green, red (inverted where an Adobe marker says the file
+// stores them so, as Adobe's programs do), and a file cut short or with
+// damaged data gives what decodes, the rest grey, as picture viewers show it.
+// Empty with the cause in *error (when given) otherwise.
 cv::Mat DecodeJpegPicture(const unsigned char* data, std::size_t size, std::string* error = nullptr);
+
+// The same from the start of an open file, read a block at a time as the
+// decoder asks: nothing after the last row is read.
+cv::Mat ReadJpegPicture(int fd, std::string* error = nullptr);
+
+struct JpegFileHeader {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool arithmetic = false; // arithmetic coding, which few readers of documents decode
+};
+
+// The header of the JPEG file open at fd, read as ReadJpegPicture reads it:
+// false, with the cause in *error (when given), where that would refuse the
+// picture before decoding it (its size, colour space or cost).
+bool ReadJpegFileHeader(int fd, JpegFileHeader& header, std::string* error = nullptr);
+
+// What the tags of a TIFF page say its JPEG streams hold.
+enum class JpegColours { Grey, YCbCr, Rgb, Cmyk };
+
+// One JPEG stream of a TIFF page (a strip or a tile): size bytes at offset in
+// the open file, after the page's shared tables (none when tablesSize is 0),
+// decoded into width x height pixels (one channel for grey, else blue, green,
+// red) at pixels, step bytes a row. The stream may have more rows than
+// asked; they are not decoded. *blocks counts the blocks of every scan of
+// every stream of the page, held to kMaxJpegScanBlocks; each stream to
+// kMaxJpegScans and kMaxJpegDecodeBytes. Damaged data decodes as
+// DecodeJpegPicture's does. False with the cause in *error (when given).
+struct JpegSegment {
+    const unsigned char* tables;
+    std::size_t tablesSize;
+    int fd;
+    std::int64_t offset;
+    std::int64_t size;
+    JpegColours colours;
+    unsigned char* pixels;
+    std::size_t step;
+    int width;
+    int height;
+};
+bool DecodeJpegSegment(const JpegSegment& segment, long long* blocks, std::string* error = nullptr);

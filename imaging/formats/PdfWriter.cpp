@@ -44,11 +44,6 @@ void PdfErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData)
     }
 }
 
-bool LooksLikeJpeg(const std::vector<unsigned char>& bytes)
-{
-    return bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
 bool ReadImageFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
     const std::int64_t size = FileSize(path);
@@ -130,18 +125,21 @@ public:
         return Ok();
     }
 
+    // A JPEG file goes in as it stands once the loader has taken its header;
+    // any other file, and a JPEG the loader or the library would not take as
+    // it stands, is decoded and encoded again.
     bool AddImagePage(const std::string& path)
     {
-        std::vector<unsigned char> bytes;
-        if (!ReadImageFile(path, bytes)) {
-            std::printf("ERROR: cannot read image %s\n", path.c_str());
-            return false;
-        }
         HPDF_Image image = nullptr;
-        if (LooksLikeJpeg(bytes)) {
+        if (IsEmbeddableJpegFile(path)) {
+            std::vector<unsigned char> bytes;
+            if (!ReadImageFile(path, bytes)) {
+                std::printf("ERROR: cannot read image %s\n", path.c_str());
+                return false;
+            }
             image = HPDF_LoadJpegImageFromMem(m_doc, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
             if (!image || !Ok())
-                ClearError(); // a JPEG the library cannot take is re-encoded below
+                ClearError(); // re-encoded below
         }
         if (!image)
             image = LoadReencoded(path);

@@ -7,7 +7,6 @@
 #include <climits>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +37,10 @@ namespace {
 // form Qt reads into (32-bit pixels). Qt's readers are left only the kinds
 // whose size is checked first (BMP and PNM), so this is the last guard.
 constexpr int kQtAllocationLimitMb = static_cast<int>((kMaxPicturePixels * 4 + (1 << 20) - 1) >> 20);
+// What a JPEG file may hold beyond the size of its picture's samples and
+// still go into a document as it stands: metadata, thumbnails, a colour
+// profile.
+constexpr std::int64_t kEmbeddedJpegSlack = 16 << 20;
 // Enough of the file to tell its kind and read a PNM header.
 constexpr std::size_t kHeadBytes = 4096;
 
@@ -116,11 +119,11 @@ cv::Mat Upright(const cv::Mat& image, QImageIOHandler::Transformations turn)
     return out;
 }
 
-// Our decoder, bounded in pixels and scans; Qt reads only the EXIF
-// orientation from the header.
-cv::Mat ReadJpeg(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
+// Our decoder, bounded in pixels, scans and memory, reading only what it
+// decodes; Qt reads only the EXIF orientation from the header.
+cv::Mat ReadJpeg(const std::string& path, int fd, std::string* error)
 {
-    const cv::Mat image = DecodeJpegPicture(bytes.data(), bytes.size(), error);
+    const cv::Mat image = ReadJpegPicture(fd, error);
     if (image.empty())
         return {};
     QImageReader reader(QFile::decodeName(path.c_str()), "jpeg");
@@ -143,12 +146,9 @@ cv::Mat ReadOpenFile(const std::string& path, int fd, std::int64_t size, std::st
     std::string error;
     switch (KindOf(head, headSize)) {
     case Kind::Jpeg:
-    case Kind::SunRaster: {
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-        if (!ReadAllAt(fd, bytes.data(), bytes.size(), 0))
-            return Refuse(why, std::strerror(errno));
-        return head[0] == 0xFF ? ReadJpeg(path, bytes, why) : DecodeSunRaster(bytes.data(), bytes.size(), why);
-    }
+        return ReadJpeg(path, fd, why);
+    case Kind::SunRaster:
+        return ReadSunRaster(fd, static_cast<std::uint64_t>(size), why);
     case Kind::Tiff:
         return ReadTiff(path, why);
     case Kind::Png: {
@@ -206,6 +206,22 @@ cv::Mat ReadPictureFile(const std::string& path, std::string* error)
     if (image.empty() && error)
         *error = path + ": " + (why.empty() ? "cannot be read" : why);
     return image;
+}
+
+bool IsEmbeddableJpegFile(const std::string& path)
+{
+    const OpenFile file{path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    unsigned char head[3] = {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !ReadAllAt(file.fd, head, sizeof head, 0) || KindOf(head, sizeof head) != Kind::Jpeg)
+        return false;
+    JpegFileHeader header;
+    if (!ReadJpegFileHeader(file.fd, header) || (header.components != 1 && header.components != 3) ||
+        header.arithmetic)
+        return false;
+    const auto pictureBytes = static_cast<std::int64_t>(header.width) * header.height * header.components;
+    return st.st_size <= kEmbeddedJpegSlack + pictureBytes;
 }
 
 QImage LoadPictureFile(const std::wstring& path)

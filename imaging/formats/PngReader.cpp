@@ -17,18 +17,16 @@ namespace {
 // libpng reports errors by jumping back to the function that set its jump
 // point; those functions hold plain data only, so the jump skips no
 // destructor.
+// libpng reads a chunk's length and type, its data and its check apart.
 struct PngSource {
-    int fd;
-    off_t at;
+    FileBlocks* file;
     char message[256];
 };
 
 void ReadFromFile(png_structp png, png_bytep out, std::size_t size)
 {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    const std::size_t n = ReadAt(source->fd, out, size, source->at);
-    source->at += static_cast<off_t>(n);
-    if (n != size)
+    if (source->file->Read(out, size) != size)
         png_error(png, "the file is cut short");
 }
 
@@ -90,7 +88,8 @@ cv::Mat ReadPng(int fd, std::string& error)
         error = "PNG: " + why;
         return cv::Mat();
     };
-    PngSource source{fd, 0, {}};
+    FileBlocks file(fd);
+    PngSource source{&file, {}};
     PngReading reading;
     reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
     if (reading.png)
@@ -102,6 +101,11 @@ cv::Mat ReadPng(int fd, std::string& error)
     // Every chunk's CRC already guards the compressed bytes; zlib's own sum
     // over the inflated ones would cost a pass over up to 800 MB.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // Nothing of the text or the colour profile is used: they are skipped
+    // unread rather than inflated.
+    static constexpr png_byte kUnused[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0,
+                                           'i', 'T', 'X', 't', 0, 'i', 'C', 'C', 'P', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, 4);
     PngLayout layout{};
     if (!ReadLayout(png, reading.info, &layout))
         return refuse(source.message);

@@ -3,11 +3,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "foundation/FileHelpers.h"
 #include "foundation/StatusCodes.h"
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/PictureCap.h"
+#include "imaging/formats/ReadAt.h"
 
 namespace {
 
@@ -78,16 +81,24 @@ bool SaveSunRaster(const std::string& path, const cv::Mat& image)
            WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), path) == status::kOk;
 }
 
-cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string* error)
+namespace {
+
+// Reads the file in order: the header, the map, the rows, each asked whole;
+// with no place to put them, the bytes are skipped.
+using ReadNext = std::function<bool(unsigned char* out, std::size_t size)>;
+
+// The file of size bytes, its header checked before anything after it is read.
+cv::Mat DecodeRaster(const ReadNext& read, std::uint64_t size, std::string* error)
 {
-    if (!data || size < kHeaderSize || GetBe32(data) != kMagic)
+    unsigned char header[kHeaderSize];
+    if (size < kHeaderSize || !read(header, kHeaderSize) || GetBe32(header) != kMagic)
         return Refuse(error, "not a Sun raster file");
-    const std::uint32_t width = GetBe32(data + 4);
-    const std::uint32_t height = GetBe32(data + 8);
-    const std::uint32_t depth = GetBe32(data + 12);
-    const std::uint32_t type = GetBe32(data + 20);
-    const std::uint32_t mapType = GetBe32(data + 24);
-    const std::uint32_t mapBytes = GetBe32(data + 28);
+    const std::uint32_t width = GetBe32(header + 4);
+    const std::uint32_t height = GetBe32(header + 8);
+    const std::uint32_t depth = GetBe32(header + 12);
+    const std::uint32_t type = GetBe32(header + 20);
+    const std::uint32_t mapType = GetBe32(header + 24);
+    const std::uint32_t mapBytes = GetBe32(header + 28);
     if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
         return Refuse(error, "no pixels");
     if (!FitsPictureCap("Sun raster", width, height, error))
@@ -101,13 +112,18 @@ cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string
     const std::size_t mapEntries = mapType == kMapEqualRgb ? mapBytes / 3 : 0;
     if (mapType == kMapEqualRgb && (mapBytes % 3 != 0 || mapEntries == 0 || mapEntries > 256))
         return Refuse(error, "colour map of " + std::to_string(mapBytes) + " bytes");
-    if (mapBytes > size - kHeaderSize)
+    const std::size_t rowBytes = ((static_cast<std::size_t>(width) * depth + 15) / 16) * 2;
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(rowBytes) * height;
+    if (mapBytes > size - kHeaderSize || dataBytes > size - kHeaderSize - mapBytes)
+        return Refuse(error, "the file is cut short");
+    // A map of another type is passed over unread.
+    std::vector<unsigned char> map(mapEntries * 3);
+    if (!read(map.data(), map.size()) || !read(nullptr, mapBytes - map.size()))
         return Refuse(error, "the file is cut short");
 
     // Pictures of 8 bits and below go through a colour table: the map, or
     // without one a grey ramp (8 bits) or white and black (1 bit, where a set
     // bit is black).
-    const unsigned char* map = data + kHeaderSize;
     ColourTable table;
     for (std::size_t i = 0; i < mapEntries; ++i)
         table.Set(static_cast<int>(i), map[2 * mapEntries + i], map[mapEntries + i], map[i]);
@@ -118,31 +134,59 @@ cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string
         }
     }
 
-    const std::size_t rowBytes = ((static_cast<std::size_t>(width) * depth + 15) / 16) * 2;
-    const std::size_t dataBytes = rowBytes * height;
-    const unsigned char* pixels = map + mapBytes;
-    if (static_cast<std::size_t>(data + size - pixels) < dataBytes)
-        return Refuse(error, "the file is cut short");
-
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     cv::Mat image(h, w, depth <= 8 && table.grey ? CV_8UC1 : CV_8UC3);
+    std::unique_ptr<unsigned char[]> src(new unsigned char[rowBytes]);
     std::vector<unsigned char> bits(depth == 1 ? static_cast<std::size_t>(w) : 0);
     for (int y = 0; y < h; ++y) {
-        const unsigned char* src = pixels + rowBytes * static_cast<std::size_t>(y);
+        if (!read(src.get(), rowBytes))
+            return Refuse(error, "the file is cut short");
         unsigned char* dst = image.ptr<unsigned char>(y);
         if (depth == 1) {
             for (int x = 0; x < w; ++x)
-                bits[static_cast<std::size_t>(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+                bits[static_cast<std::size_t>(x)] = (src[static_cast<std::size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
             table.Expand(bits.data(), w, dst);
         } else if (depth == 8) {
-            table.Expand(src, w, dst);
+            table.Expand(src.get(), w, dst);
         } else {
             // Blue, green, red; 32-bit pixels carry a pad byte first.
             const std::size_t step = depth / 8;
             for (int x = 0; x < w; ++x)
-                std::memcpy(dst + 3 * x, src + step * static_cast<std::size_t>(x) + (step - 3), 3);
+                std::memcpy(dst + 3 * x, src.get() + step * static_cast<std::size_t>(x) + (step - 3), 3);
         }
     }
     return image;
+}
+
+} // namespace
+
+cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string* error)
+{
+    if (!data)
+        return Refuse(error, "not a Sun raster file");
+    std::size_t at = 0;
+    return DecodeRaster(
+        [&](unsigned char* out, std::size_t n) {
+            if (n > size - at)
+                return false;
+            if (out)
+                std::memcpy(out, data + at, n);
+            at += n;
+            return true;
+        },
+        size, error);
+}
+
+cv::Mat ReadSunRaster(int fd, std::uint64_t size, std::string* error)
+{
+    FileBlocks file(fd);
+    return DecodeRaster(
+        [&file](unsigned char* out, std::size_t n) {
+            if (out)
+                return file.Read(out, n) == n;
+            file.Skip(n);
+            return true;
+        },
+        size, error);
 }

@@ -2,6 +2,7 @@
 // Sun raster files: the header's eight big-endian 32-bit words, an optional
 // colour map, then the rows, each padded to a whole number of 16-bit words.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,8 @@ bool SaveSunRaster(const std::string& path, const cv::Mat& image);
 // damaged or cut-off file, or a picture above the loader's pixel cap (refused
 // from the header, before the pixels are allocated).
 cv::Mat DecodeSunRaster(const unsigned char* data, std::size_t size, std::string* error = nullptr);
+
+// The same from an open file of size bytes, read from its start: the header
+// is checked before anything after it is read, and only the rows it
+// declares are read.
+cv::Mat ReadSunRaster(int fd, std::uint64_t size, std::string* error = nullptr);

@@ -10,8 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <opencv2/core.hpp>
 
+#include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PictureCap.h"
 #include "platform/MemoryTuning.h"
 
@@ -184,13 +187,6 @@ bool KnownForm(TIFF* tif, Page& page, RowForm& form)
         form.inverted = page.photometric == PHOTOMETRIC_MINISWHITE;
         form.channels = page.Grey() ? 1 : 3;
         return true;
-    case PHOTOMETRIC_YCBCR:
-        // JPEG-coded pages: libjpeg turns them to RGB while decoding.
-        if (page.compression != COMPRESSION_JPEG || page.bits != 8 || page.samples != 3 ||
-            !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
-            return false;
-        page.photometric = PHOTOMETRIC_RGB;
-        [[fallthrough]];
     case PHOTOMETRIC_RGB:
         if ((page.bits != 8 && page.bits != 16) || page.samples < 3)
             return false;
@@ -242,17 +238,113 @@ bool ReadDirect(TIFF* tif, const RowForm& form, cv::Mat& image)
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
     const std::uint64_t tileRow = PackedBytes(tileWidth, form);
-    std::vector<unsigned char> tile(static_cast<std::size_t>(tileRow * tileHeight));
+    const std::unique_ptr<unsigned char[]> tile(new unsigned char[static_cast<std::size_t>(tileRow * tileHeight)]);
     for (std::uint32_t top = 0; top < height; top += tileHeight)
         for (std::uint32_t left = 0; left < width; left += tileWidth) {
-            if (TIFFReadTile(tif, tile.data(), left, top, 0, 0) < 0)
+            if (TIFFReadTile(tif, tile.get(), left, top, 0, 0) < 0)
                 return false;
             const std::uint32_t rows = std::min(tileHeight, height - top);
             const auto columns = static_cast<int>(std::min(tileWidth, width - left));
             for (std::uint32_t r = 0; r < rows; ++r)
-                ConvertRow(form, tile.data() + r * tileRow, columns,
+                ConvertRow(form, tile.get() + r * tileRow, columns,
                            image.ptr<unsigned char>(static_cast<int>(top + r)) + left * form.channels);
         }
+    return true;
+}
+
+// What a JPEG-coded page holds, or false for a layout not read.
+bool JpegForm(const Page& page, JpegColours& colours)
+{
+    if (page.bits != 8 || (page.planar != PLANARCONFIG_CONTIG && page.samples != 1))
+        return false;
+    if (page.samples == 1 && (page.Grey() || !page.hasPhotometric))
+        colours = JpegColours::Grey;
+    else if (page.samples == 3 && page.photometric == PHOTOMETRIC_YCBCR)
+        colours = JpegColours::YCbCr;
+    else if (page.samples == 3 && page.photometric == PHOTOMETRIC_RGB)
+        colours = JpegColours::Rgb;
+    else if (page.samples == 4 && page.photometric == PHOTOMETRIC_SEPARATED)
+        colours = JpegColours::Cmyk;
+    else
+        return false;
+    return true;
+}
+
+// A JPEG-coded page through the loader's own decoder, strip by strip or tile
+// by tile from the file, its scans and blocks counted over the whole page:
+// libtiff's codec would hold each strip to its own limits only.
+bool ReadJpegPage(TIFF* tif, const Page& page, JpegColours colours, cv::Mat& image, std::string& why)
+{
+    std::uint32_t tablesSize = 0;
+    const unsigned char* tables = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesSize, &tables) != 1 || !tables)
+        tablesSize = 0;
+    const int fd = TIFFFileno(tif);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = "TIFF: the file cannot be read";
+        return false;
+    }
+    // Where a strip or tile lies, as far as it lies within the file.
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    JpegSegment segment{tables, tablesSize, fd, 0, 0, colours, nullptr, 0, 0, 0};
+    long long blocks = 0;
+    auto decode = [&](std::uint32_t strile) {
+        const std::uint64_t offset = std::min(TIFFGetStrileOffset(tif, strile), fileSize);
+        segment.offset = static_cast<std::int64_t>(offset);
+        segment.size = static_cast<std::int64_t>(std::min(TIFFGetStrileByteCount(tif, strile), fileSize - offset));
+        std::string jpegWhy;
+        if (DecodeJpegSegment(segment, &blocks, &jpegWhy))
+            return true;
+        why = "TIFF: " + jpegWhy;
+        return false;
+    };
+    const std::uint32_t width = page.width, height = page.height;
+    if (!TIFFIsTiled(tif)) {
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+        const std::uint32_t strips = TIFFNumberOfStrips(tif);
+        for (std::uint32_t top = 0, strip = 0; top < height; top += rowsPerStrip, ++strip) {
+            if (strip >= strips) {
+                why = "TIFF: strips missing";
+                return false;
+            }
+            segment.pixels = image.ptr<unsigned char>(static_cast<int>(top));
+            segment.step = image.step[0];
+            segment.width = static_cast<int>(width);
+            segment.height = static_cast<int>(std::min(rowsPerStrip, height - top));
+            if (!decode(strip))
+                return false;
+        }
+    } else {
+        std::uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+        if (tileWidth == 0 || tileHeight == 0 || tileWidth > INT_MAX || tileHeight > INT_MAX) {
+            why = "TIFF: tiles without pixels";
+            return false;
+        }
+        const std::size_t pixel = image.elemSize();
+        const std::size_t tileStep = tileWidth * pixel;
+        const std::unique_ptr<unsigned char[]> tile(new unsigned char[tileStep * tileHeight]);
+        segment.pixels = tile.get();
+        segment.step = tileStep;
+        segment.width = static_cast<int>(tileWidth);
+        segment.height = static_cast<int>(tileHeight);
+        for (std::uint32_t top = 0; top < height; top += tileHeight)
+            for (std::uint32_t left = 0; left < width; left += tileWidth) {
+                if (!decode(TIFFComputeTile(tif, left, top, 0, 0)))
+                    return false;
+                const std::uint32_t rows = std::min(tileHeight, height - top);
+                const std::size_t bytes = std::min(tileWidth, width - left) * pixel;
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(image.ptr<unsigned char>(static_cast<int>(top + r)) + left * pixel,
+                                tile.get() + r * tileStep, bytes);
+            }
+    }
+    if (page.hasPhotometric && page.photometric == PHOTOMETRIC_MINISWHITE)
+        cv::bitwise_not(image, image);
     return true;
 }
 
@@ -278,15 +370,15 @@ bool ReadThroughRgba(TIFF* tif, cv::Mat& image, std::string& why)
     unit = std::clamp<std::uint32_t>(unit, 1, height);
     const std::uint32_t band =
         unit * std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kBandPixels / width / unit));
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * std::min(band, height));
+    const std::unique_ptr<std::uint32_t[]> raster(new std::uint32_t[static_cast<std::size_t>(width) * std::min(band, height)]);
     for (std::uint32_t top = 0; top < height; top += band) {
         const std::uint32_t rows = std::min(band, height - top);
         rgba.row_offset = static_cast<int>(top);
         rgba.col_offset = 0;
-        if (!TIFFRGBAImageGet(&rgba, raster.data(), width, rows))
+        if (!TIFFRGBAImageGet(&rgba, raster.get(), width, rows))
             return false;
         for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint32_t* px = raster.data() + static_cast<std::size_t>(r) * width;
+            const std::uint32_t* px = raster.get() + static_cast<std::size_t>(r) * width;
             unsigned char* out = image.ptr<unsigned char>(static_cast<int>(top + r));
             for (std::uint32_t x = 0; x < width; ++x, ++px) {
                 if (image.channels() == 1) {
@@ -354,20 +446,34 @@ cv::Mat ReadTiff(const std::string& path, std::string* error)
     std::string why;
     if (!FitsPictureCap("TIFF", page.width, page.height, &why))
         return refuse(why);
+    // A tile is read whole, however little of it the page shows.
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    if (TIFFIsTiled(tif.get()) && TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
+        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileHeight) == 1 &&
+        !FitsPictureCap("TIFF tile", tileWidth, tileHeight, &why))
+        return refuse(why);
 
+    JpegColours colours = JpegColours::Grey;
+    const bool jpeg = page.compression == COMPRESSION_JPEG;
+    if (jpeg && !JpegForm(page, colours))
+        return refuse("TIFF: JPEG data of " + std::to_string(page.samples) + " samples of " +
+                      std::to_string(page.bits) + " bits as photometric " + std::to_string(page.photometric) +
+                      " not read");
     RowForm form;
-    const bool direct = DirectForm(tif.get(), page, form);
+    const bool direct = !jpeg && DirectForm(tif.get(), page, form);
+    const bool grey = jpeg ? colours == JpegColours::Grey : direct ? form.channels == 1 : page.Grey();
     cv::Mat image;
     try {
-        image.create(static_cast<int>(page.height), static_cast<int>(page.width),
-                     (direct ? form.channels == 1 : page.Grey()) ? CV_8UC1 : CV_8UC3);
+        image.create(static_cast<int>(page.height), static_cast<int>(page.width), grey ? CV_8UC1 : CV_8UC3);
     } catch (const std::exception&) {
         return refuse("TIFF: out of memory");
     }
     platform::PreferHugePages(image.data, image.step[0] * page.height);
-    const bool read = direct ? ReadDirect(tif.get(), form, image) : ReadThroughRgba(tif.get(), image, why);
+    const bool read = jpeg     ? ReadJpegPage(tif.get(), page, colours, image, why)
+                      : direct ? ReadDirect(tif.get(), form, image)
+                               : ReadThroughRgba(tif.get(), image, why);
     if (!read)
-        return refuse(!tiffError.empty() ? tiffError : !why.empty() ? why : "TIFF: the page cannot be read");
+        return refuse(!why.empty() ? why : !tiffError.empty() ? tiffError : "TIFF: the page cannot be read");
     TurnUpright(image, page.orientation);
     return image;
 }

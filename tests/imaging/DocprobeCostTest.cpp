@@ -5,24 +5,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <png.h>
-#include <tiffio.h>
-
+#include "imaging/CostFiles.h"
 #include "imaging/ImagingTestSupport.h"
-#include "imaging/PictureFixtures.h"
-#include "imaging/formats/JpegCodec.h"
-#include "support/CraftedJpeg.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
 using testsupport::MeasureTool;
 using testsupport::TempDir;
 using testsupport::ToolCost;
-using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -48,103 +41,12 @@ constexpr long kProgramKilobytes = 64 << 10;
 const std::vector<std::string> kProbeEnvironment = {
     "ASAN_OPTIONS=max_allocation_size_mb=1024:quarantine_size_mb=0:detect_leaks=0"};
 
-constexpr int kSide = 10000; // 100 megapixels: the most the loader takes
+constexpr long kLargestPicture = 100'000'000; // pixels: the most the loader takes
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kPeakKilobytes = (5L * kSide * kSide >> 10) + kProgramKilobytes;
+constexpr long kPeakKilobytes = (5L * kLargestPicture >> 10) + kProgramKilobytes;
 #else
 constexpr long kPeakKilobytes = kGoalKilobytes;
 #endif
-
-enum class Outcome {
-    Taken,          // a picture comes out
-    Refused,        // after decoding as much as the limits allow
-    RefusedAtOnce,  // from the header, before any pixel is allocated
-};
-
-struct HostileFile {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-    Outcome outcome;
-};
-
-void WriteZeroPng(const std::string& path)
-{
-    PngSpec spec;
-    spec.width = spec.height = kSide;
-    spec.bitDepth = 16;
-    spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.level = 9;
-    ASSERT_TRUE(WritePng(path, spec, [](int, unsigned char* row) { std::fill_n(row, kSide * 8, 0); }));
-}
-
-void WriteZeroTiff(const std::string& path, int samples)
-{
-    TiffSpec spec;
-    spec.width = spec.height = kSide;
-    spec.samples = samples;
-    spec.photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-    spec.compression = COMPRESSION_ADOBE_DEFLATE;
-    spec.rowsPerStrip = 512; // the writer holds a strip; one of the whole page is above this process's limit
-    ASSERT_TRUE(WriteTiff(path, spec, [samples](int, unsigned char* row) { std::fill_n(row, kSide * samples, 0); }));
-}
-
-// The largest picture a core (OS/2) header can declare top-down, read by Qt
-// only: it cannot tell the size before it allocates.
-std::string CoreHeaderBmp()
-{
-    std::string bmp = "BM";
-    auto le = [&bmp](unsigned value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    le(27, 4);
-    le(0, 4);
-    le(26, 4);
-    le(12, 4);
-    le(10759, 2);
-    le(static_cast<std::uint16_t>(-12800), 2);
-    le(1, 2);
-    le(24, 2);
-    return bmp + '\0';
-}
-
-// A logical screen of 100 megapixels and one pixel of picture.
-std::string LargeScreenGif()
-{
-    std::string gif = "GIF89a";
-    gif += {static_cast<char>(kSide & 0xFF), static_cast<char>(kSide >> 8), static_cast<char>(kSide & 0xFF),
-            static_cast<char>(kSide >> 8), '\x80', 0, 0};
-    gif += std::string("\0\0\0\xFF\xFF\xFF", 6);
-    gif += std::string(",\0\0\0\0\x01\0\x01\0\0", 10);
-    gif += std::string("\x02\x02\x44\x01\0;", 6);
-    return gif;
-}
-
-const HostileFile kFiles[] = {
-    {"scans-at-the-limit.jpg",
-     [](const std::string& p) {
-         const int scans = static_cast<int>(kMaxJpegScanBlocks / (kSide / 8 * (kSide / 8)));
-         WriteFileBytes(p, testsupport::ProgressiveArithmeticJpeg(kSide, kSide, testsupport::DistinctScans(scans)));
-     },
-     Outcome::Taken},
-    {"scans-past-the-limit.jpg",
-     [](const std::string& p) {
-         const int scans = static_cast<int>(kMaxJpegScanBlocks / (kSide / 8 * (kSide / 8))) + 1;
-         WriteFileBytes(p, testsupport::ProgressiveArithmeticJpeg(kSide, kSide, testsupport::DistinctScans(scans)));
-     },
-     Outcome::Refused},
-    {"one-scan-1000-times.jpg",
-     [](const std::string& p) {
-         WriteFileBytes(p, testsupport::ProgressiveArithmeticJpeg(kSide, kSide, testsupport::RepeatedScans(1000)));
-     },
-     Outcome::Refused},
-    {"core-header-top-down.bmp", [](const std::string& p) { WriteFileBytes(p, CoreHeaderBmp()); },
-     Outcome::RefusedAtOnce},
-    {"large-screen.gif", [](const std::string& p) { WriteFileBytes(p, LargeScreenGif()); }, Outcome::Taken},
-    {"16-bit-rgba.png", WriteZeroPng, Outcome::Taken},
-    {"deflate-grey.tif", [](const std::string& p) { WriteZeroTiff(p, 1); }, Outcome::Taken},
-    {"deflate-colour.tif", [](const std::string& p) { WriteZeroTiff(p, 3); }, Outcome::Taken},
-};
 
 void ExpectWithinTheGoal(const ToolCost& cost, Outcome outcome, const std::string& what)
 {
@@ -166,21 +68,30 @@ TEST(DocprobeCost, AnyPictureFileTakenOrRefusedWithinSecondsAndAGigabyte)
         GTEST_SKIP() << "docprobe not built";
     static_assert(kPeakKilobytes <= kGoalKilobytes);
     TempDir dir;
-    for (const HostileFile& f : kFiles) {
+    for (const CostFile& f : CostFiles()) {
         SCOPED_TRACE(f.name);
         const std::string path = dir.file(f.name);
-        f.make(path);
+        ASSERT_TRUE(f.make(path));
         const std::string out = dir.file("saved.jpg");
         const ToolCost save = MeasureTool("docprobe", {"save", path, out}, kProbeEnvironment);
         EXPECT_EQ(save.exitCode, f.outcome == Outcome::Taken ? 0 : 1);
         if (f.outcome == Outcome::Taken) {
             const JpegHeader saved = ReadJpegHeader(testsupport::ReadFileBytes(out));
-            EXPECT_EQ(saved.width, kSide);
-            EXPECT_EQ(saved.height, kSide);
+            EXPECT_EQ(saved.width, f.width);
+            EXPECT_EQ(saved.height, f.height);
+        } else {
+            EXPECT_NE(save.output.find(std::string("cannot read ") + path + ": " + f.message), std::string::npos)
+                << save.output;
         }
         ExpectWithinTheGoal(save, f.outcome, std::string("save ") + f.name);
-        // JPEG files go into the PDF as they are, undecoded.
+        // A JPEG file the loader takes goes into the PDF as it is, undecoded;
+        // every other file is read as docprobe save reads it.
         const ToolCost pdf = MeasureTool("docprobe", {"pdf", dir.file("pages.pdf"), path}, kProbeEnvironment);
+        EXPECT_EQ(pdf.exitCode, save.exitCode);
+        if (f.outcome != Outcome::Taken)
+            EXPECT_NE(pdf.output.find(std::string("cannot decode image: ") + path + ": " + f.message),
+                      std::string::npos)
+                << pdf.output;
         ExpectWithinTheGoal(pdf, f.outcome, std::string("pdf ") + f.name);
         std::filesystem::remove(out);
         std::filesystem::remove(dir.file("pages.pdf"));

@@ -51,8 +51,8 @@ bool ReadHeaderInto(jpeg_decompress_struct* cinfo, TestJpegError* err, const std
     return true;
 }
 
-bool WriteCmyk(jpeg_compress_struct* cinfo, TestJpegError* err, int width, int height, unsigned char** buf,
-               unsigned long* size, unsigned char* row)
+bool WriteCmyk(jpeg_compress_struct* cinfo, TestJpegError* err, int width, int height, bool adobe,
+               unsigned char** buf, unsigned long* size, unsigned char* row)
 {
     cinfo->err = jpeg_std_error(&err->pub);
     err->pub.error_exit = TestErrorExit;
@@ -67,6 +67,7 @@ bool WriteCmyk(jpeg_compress_struct* cinfo, TestJpegError* err, int width, int h
     cinfo->input_components = 4;
     cinfo->in_color_space = JCS_CMYK;
     jpeg_set_defaults(cinfo);
+    cinfo->write_Adobe_marker = adobe ? TRUE : FALSE;
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height)
         jpeg_write_scanlines(cinfo, &row, 1);
@@ -86,20 +87,37 @@ JpegHeader ReadJpegHeader(const std::string& bytes)
     return header;
 }
 
-std::string MakeCmykJpeg(int width, int height)
+namespace {
+
+std::string CmykJpeg(int width, int height, bool adobe, std::vector<unsigned char>& row)
 {
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = static_cast<unsigned char>(i * 7);
     jpeg_compress_struct cinfo{};
     TestJpegError err{};
     unsigned char* buf = nullptr;
     unsigned long size = 0;
     std::string out;
-    if (WriteCmyk(&cinfo, &err, width, height, &buf, &size, row.data()))
+    if (WriteCmyk(&cinfo, &err, width, height, adobe, &buf, &size, row.data()))
         out.assign(reinterpret_cast<char*>(buf), size);
     std::free(buf);
     return out;
+}
+
+} // namespace
+
+std::string MakeCmykJpeg(int width, int height)
+{
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<unsigned char>(i * 7);
+    return CmykJpeg(width, height, true, row);
+}
+
+std::string MakeSolidCmykJpeg(int width, int height, const std::array<unsigned char, 4>& stored, bool adobe)
+{
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = stored[i % 4];
+    return CmykJpeg(width, height, adobe, row);
 }
 
 cv::Mat RedBlue(int width, int height)

@@ -1,6 +1,7 @@
 #pragma once
 // Readers and fixtures shared by the imaging tests. The readers are the
 // libraries themselves (libjpeg here), not our writers.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ JpegHeader ReadJpegHeader(const std::string& bytes);
 
 // An Adobe CMYK JPEG of the given size, made with libjpeg.
 std::string MakeCmykJpeg(int width, int height);
+// A CMYK JPEG of one colour, its four samples as stored: with an Adobe marker,
+// which says they are inverted (255 no ink), or without one (0 no ink).
+std::string MakeSolidCmykJpeg(int width, int height, const std::array<unsigned char, 4>& stored, bool adobe);
 
 // Wide form of a test path (the paths here are ASCII).
 inline std::wstring W(const std::string& s)

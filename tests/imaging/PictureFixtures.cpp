@@ -29,6 +29,14 @@ bool WritePngRows(png_structp png, png_infop info, FILE* file, const PngSpec* sp
         palette[i] = {spec->palette[i][0], spec->palette[i][1], spec->palette[i][2]};
     if (spec->colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_PLTE(png, info, palette, static_cast<int>(spec->palette.size()));
+    png_text text{};
+    if (!spec->zText.empty()) {
+        text.compression = PNG_TEXT_COMPRESSION_zTXt;
+        text.key = const_cast<char*>("Comment");
+        text.text = const_cast<char*>(spec->zText.data());
+        text.text_length = spec->zText.size();
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     const int passes = spec->interlaced ? png_set_interlace_handling(png) : 1;
     for (int pass = 0; pass < passes; ++pass)
@@ -41,6 +49,17 @@ bool WritePngRows(png_structp png, png_infop info, FILE* file, const PngSpec* sp
 }
 
 } // namespace
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
 
 bool WritePng(const std::string& path, const PngSpec& spec, const RowMaker& rows)
 {

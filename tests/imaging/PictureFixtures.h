@@ -21,7 +21,11 @@ struct PngSpec {
     bool interlaced = false;
     std::vector<std::array<std::uint8_t, 3>> palette; // red, green, blue
     int level = 6;      // zlib's compression level
+    std::string zText;  // when not empty, a compressed text chunk of it before the pixels
 };
+
+// The CRC-32 a PNG chunk ends in, of its type and data.
+std::uint32_t Crc32(const std::string& bytes);
 
 // Writes the file with libpng; rows of 16-bit samples are big-endian, as PNG
 // stores them. False when libpng refuses.

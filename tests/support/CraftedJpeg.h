@@ -9,15 +9,19 @@
 
 namespace testsupport {
 
-// One scan of a grey picture: spectral selection (first and last
-// coefficient) and successive approximation (the bit before, the bit now).
+// One scan: spectral selection (first and last coefficient) and successive
+// approximation (the bit before, the bit now), of one component or, for DC
+// scans, of all of them interleaved (-1).
 struct JpegScan {
     int first, last, before, bit;
+    int component = 0;
 };
 
-// The grey picture's file: start, quantisation table, progressive
-// arithmetic frame header, the scans without data, end.
-inline std::string ProgressiveArithmeticJpeg(int width, int height, const std::vector<JpegScan>& scans)
+// The picture's file: start, quantisation table, progressive arithmetic
+// frame header (grey, or with four components a CMYK picture without an
+// Adobe marker), the scans without data, end.
+inline std::string ProgressiveArithmeticJpeg(int width, int height, const std::vector<JpegScan>& scans,
+                                             int components = 1)
 {
     auto segment = [](unsigned char marker, const std::string& payload) {
         const size_t length = payload.size() + 2;
@@ -27,11 +31,20 @@ inline std::string ProgressiveArithmeticJpeg(int width, int height, const std::v
     };
     std::string jpeg = "\xFF\xD8";
     jpeg += segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
-    jpeg += segment(0xCA, std::string{8, static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
-                                      static_cast<char>(width >> 8), static_cast<char>(width & 0xFF), 1, 1, 0x11, 0});
-    for (const JpegScan& s : scans)
-        jpeg += segment(0xDA, std::string{1, 1, 0, static_cast<char>(s.first), static_cast<char>(s.last),
-                                          static_cast<char>(s.before << 4 | s.bit)});
+    std::string frame{8, static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
+                      static_cast<char>(width >> 8), static_cast<char>(width & 0xFF), static_cast<char>(components)};
+    for (int c = 1; c <= components; ++c)
+        frame += std::string{static_cast<char>(c), 0x11, 0};
+    jpeg += segment(0xCA, frame);
+    for (const JpegScan& s : scans) {
+        std::string scan;
+        const int first = s.component < 0 ? 0 : s.component, count = s.component < 0 ? components : 1;
+        scan += static_cast<char>(count);
+        for (int c = first; c < first + count; ++c)
+            scan += std::string{static_cast<char>(c + 1), 0};
+        jpeg += segment(0xDA, scan + std::string{static_cast<char>(s.first), static_cast<char>(s.last),
+                                                 static_cast<char>(s.before << 4 | s.bit)});
+    }
     return jpeg + "\xFF\xD9";
 }
 

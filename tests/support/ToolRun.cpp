@@ -67,9 +67,10 @@ ToolRun RunToolUnderFileSizeLimit(const std::string& tool, const std::string& ar
 namespace {
 
 // Starts the tool (no shell) in the test's temporary folder with the
-// variables added to the environment, its output thrown away: the child's
-// id, or -1.
-pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& environment)
+// variables added to the environment, its output into the file descriptor
+// (thrown away for -1): the child's id, or -1.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            int output = -1)
 {
     const std::string folder = testing::TempDir();
     // Everything the child needs is made before the fork: it only calls
@@ -96,8 +97,8 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const
 
     const pid_t child = ::fork();
     if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(quiet, 1) < 0 || ::dup2(quiet, 2) < 0)
+        const int into = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+        if (into < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(into, 1) < 0 || ::dup2(into, 2) < 0)
             ::_exit(126);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -112,8 +113,17 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
 {
     ToolCost cost;
     const std::string path = platform::ExecutableFolder() + "/" + tool;
+    std::string outputName = testing::TempDir() + "/tool-output-XXXXXX";
+    const int output = ::mkstemp(outputName.data());
+    if (output < 0)
+        return cost;
+    ::unlink(outputName.c_str());
+    struct CloseOutput {
+        int fd;
+        ~CloseOutput() { ::close(fd); }
+    } closeOutput{output};
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = Spawn(path, args, environment);
+    const pid_t child = Spawn(path, args, environment, output);
     if (child < 0)
         return cost;
     // The child's own peak from /proc while it runs: the resource usage
@@ -150,6 +160,10 @@ ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& ar
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     cost.exitCode = WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+    char buffer[4096];
+    ssize_t n = 0;
+    for (off_t at = 0; (n = ::pread(output, buffer, sizeof buffer, at)) > 0; at += n)
+        cost.output.append(buffer, static_cast<std::size_t>(n));
     return cost;
 }
 

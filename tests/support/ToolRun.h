@@ -28,11 +28,11 @@ struct ToolCost {
     double wallSeconds = 0;
     double cpuSeconds = 0;   // user and system
     long peakKilobytes = 0;  // largest resident size of the tool's own image
+    std::string output;      // standard output and standard error together
 };
 
 // Runs the tool (no shell) in the test's temporary folder with the
-// variables added to the environment, its output thrown away, and measures
-// it.
+// variables added to the environment, keeps its output, and measures it.
 ToolCost MeasureTool(const std::string& tool, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment = {});
 

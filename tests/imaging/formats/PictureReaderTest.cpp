@@ -44,17 +44,6 @@ void PutLe(std::string& s, std::uint32_t v, int bytes)
         s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-std::uint32_t Crc32(const std::string& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // Pictures written by OpenCV and by Qt, for a reader to read back.
 void WriteWithOpenCv(const std::string& path, const cv::Mat& image)
 {
@@ -334,6 +323,33 @@ TEST(PictureReader, ExifOrientationTurnsJpegsUprightAsOpenCvDoes)
     }
 }
 
+TEST(PictureReader, CmykJpegsAreInvertedOnlyWhereTheirAdobeMarkerSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::array<unsigned char, 4> stored;
+        bool adobe;
+        cv::Vec3b bgr;
+    };
+    const Case cases[] = {
+        {"plain cyan", {255, 0, 0, 0}, false, {255, 255, 0}},
+        {"Adobe cyan", {0, 255, 255, 255}, true, {255, 255, 0}},
+        {"plain yellow, half black", {0, 0, 255, 128}, false, {0, 127, 127}},
+        {"Adobe yellow, half black", {255, 255, 0, 127}, true, {0, 127, 127}},
+    };
+    TempDir dir;
+    const std::string path = dir.file("cmyk.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, MakeSolidCmykJpeg(24, 16, c.stored, c.adobe));
+        const cv::Mat got = ReadPictureFile(path);
+        ASSERT_EQ(got.type(), CV_8UC3);
+        const cv::Vec3b pixel = got.at<cv::Vec3b>(8, 12);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(pixel[i], c.bgr[i], 3) << i;
+    }
+}
+
 TEST(PictureReader, GifPicturesLoadForMergesAndTiles)
 {
     TempDir dir;
@@ -471,9 +487,10 @@ TEST(PictureReader, HugeDeclaredSizesAreRefusedFromTheHeader)
             ExpectRefused(dir, c.file, c.bytes, "16000 x 8000 pixels is more than the 100000000 accepted");
         EXPECT_TRUE(LoadImageFileToMat(W(path)).empty());
         EXPECT_TRUE(LoadPictureFile(W(path)).isNull());
-        // A PDF page is re-encoded through the same reader.
+        // A PDF page is re-encoded through the same reader; a JPEG file goes
+        // in as it stands only once the reader has taken its header.
         const std::string pdf = dir.file("page.pdf");
-        EXPECT_EQ(MakePdfFromImages(pdf, {path}), c.file == std::string("huge.jpg") ? 0 : 1);
+        EXPECT_EQ(MakePdfFromImages(pdf, {path}), 1);
         std::filesystem::remove(pdf);
     }
 }
@@ -542,7 +559,7 @@ TEST(PictureReader, TiffLayoutsReadAsLibtiffsOwnReaderReadsThem)
         const char* name;
         TiffSpec spec;
         int channels;
-        double tolerance; // 16-bit samples are rounded to 8 bits
+        double tolerance; // 16-bit samples and our CMYK products are rounded where libtiff cuts
     };
     auto spec = [](int bits, int samples, int photometric, int compression) {
         TiffSpec t;
@@ -580,6 +597,11 @@ TEST(PictureReader, TiffLayoutsReadAsLibtiffsOwnReaderReadsThem)
          3, 0},
         {"YCbCr, JPEG", with(spec(8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG), [](TiffSpec& t) { t.rowsPerStrip = 16; }),
          3, 0},
+        {"RGB, JPEG", with(spec(8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG), [](TiffSpec& t) { t.rowsPerStrip = 24; }), 3, 0},
+        {"grey, JPEG, tiles of 32",
+         with(spec(8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG), [](TiffSpec& t) { t.tileSide = 32; }), 1, 0},
+        {"grey, JPEG, white is zero", spec(8, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_JPEG), 1, 0},
+        {"CMYK, JPEG", spec(8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_JPEG), 3, 1},
         {"RGB in separate planes",
          with(spec(8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE), [](TiffSpec& t) { t.planar = PLANARCONFIG_SEPARATE; }), 3, 0},
         {"CMYK", spec(8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW), 3, 0},

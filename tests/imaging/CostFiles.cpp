@@ -1,0 +1,316 @@
+#include "imaging/CostFiles.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include "imaging/PictureFixtures.h"
+#include "imaging/formats/JpegCodec.h"
+#include "imaging/formats/SunRaster.h"
+#include "support/CraftedJpeg.h"
+
+namespace imagingtest {
+namespace {
+
+constexpr int kSide = 10000; // 100 megapixels: the most the loader takes
+// A small picture in a file of 1.5 GB, the rest a hole that takes no disk.
+constexpr std::uintmax_t kLongFile = 1536ull << 20;
+constexpr int kSmallWidth = 37;
+constexpr int kSmallHeight = 23;
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteThenZeros(const std::string& path, const std::string& bytes)
+{
+    std::error_code error;
+    if (!WriteBytes(path, bytes))
+        return false;
+    std::filesystem::resize_file(path, kLongFile, error);
+    return !error;
+}
+
+std::string Be32(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// The small colour picture of the long files.
+cv::Mat SmallPicture()
+{
+    cv::Mat image(kSmallHeight, kSmallWidth, CV_8UC3);
+    for (int y = 0; y < image.rows; ++y)
+        for (int x = 0; x < image.cols; ++x)
+            image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>(x * 6), static_cast<unsigned char>(y * 10), 90);
+    return image;
+}
+
+bool WriteLargeJpeg(const std::string& path, const std::vector<testsupport::JpegScan>& scans, int components = 1)
+{
+    return WriteBytes(path, testsupport::ProgressiveArithmeticJpeg(kSide, kSide, scans, components));
+}
+
+int ScansAtTheLimit()
+{
+    return static_cast<int>(kMaxJpegScanBlocks / (kSide / 8 * (kSide / 8)));
+}
+
+bool WriteZeroPng(const std::string& path)
+{
+    PngSpec spec;
+    spec.width = spec.height = kSide;
+    spec.bitDepth = 16;
+    spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    spec.level = 9;
+    return WritePng(path, spec, [](int, unsigned char* row) { std::fill_n(row, kSide * 8, 0); });
+}
+
+bool WriteZeroTiff(const std::string& path, int samples)
+{
+    TiffSpec spec;
+    spec.width = spec.height = kSide;
+    spec.samples = samples;
+    spec.photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    spec.compression = COMPRESSION_ADOBE_DEFLATE;
+    spec.rowsPerStrip = 512; // the writer holds a strip; one of the whole page is above a test's limit
+    return WriteTiff(path, spec, [samples](int, unsigned char* row) { std::fill_n(row, kSide * samples, 0); });
+}
+
+// The largest picture a core (OS/2) header can declare top-down, read by Qt
+// only: it cannot tell the size before it allocates.
+std::string CoreHeaderBmp()
+{
+    std::string bmp = "BM";
+    auto le = [&bmp](unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    le(27, 4);
+    le(0, 4);
+    le(26, 4);
+    le(12, 4);
+    le(10759, 2);
+    le(static_cast<std::uint16_t>(-12800), 2);
+    le(1, 2);
+    le(24, 2);
+    return bmp + '\0';
+}
+
+// A GIF of the given logical screen whose one frame is a single pixel, with
+// a comment of the given sub-blocks of one byte before it.
+std::string Gif(int screenSide, std::size_t commentBlocks)
+{
+    std::string gif = "GIF89a";
+    gif += {static_cast<char>(screenSide & 0xFF), static_cast<char>(screenSide >> 8),
+            static_cast<char>(screenSide & 0xFF), static_cast<char>(screenSide >> 8), '\x80', 0, 0};
+    gif += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    if (commentBlocks > 0) {
+        gif += "!\xFE";
+        gif.reserve(gif.size() + 2 * commentBlocks + 32);
+        for (std::size_t i = 0; i < commentBlocks; ++i)
+            gif += "\x01x";
+        gif += '\0';
+    }
+    gif += std::string(",\0\0\0\0\x01\0\x01\0\0", 10);
+    gif += std::string("\x02\x02\x44\x01\0;", 6);
+    return gif;
+}
+
+// A 1 x 1 PNG with copies of one chunk after its header.
+bool PngWithChunks(const std::string& path, const std::string& chunk, std::size_t copies)
+{
+    PngSpec spec;
+    spec.width = spec.height = 1;
+    if (!WritePng(path, spec, [](int, unsigned char* row) { std::fill_n(row, 3, 128); }))
+        return false;
+    const std::string png = ReadBytes(path);
+    constexpr std::size_t kAfterHeader = 8 + 25; // signature, IHDR
+    std::string out = png.substr(0, kAfterHeader);
+    out.reserve(png.size() + chunk.size() * copies);
+    for (std::size_t i = 0; i < copies; ++i)
+        out += chunk;
+    return WriteBytes(path, out + png.substr(kAfterHeader));
+}
+
+std::string EmptyChunk()
+{
+    const std::string type = "prVt"; // ancillary, private, safe to copy
+    return Be32(0) + type + Be32(Crc32(type));
+}
+
+// The compressed text chunk libpng writes for 8 MB of text.
+std::string LargeTextChunk(const std::string& folder)
+{
+    const std::string path = folder + "/text.png";
+    PngSpec spec;
+    spec.width = spec.height = 1;
+    spec.zText = std::string(8 << 20, '0');
+    if (!WritePng(path, spec, [](int, unsigned char* row) { std::fill_n(row, 3, 0); }))
+        return {};
+    const std::string png = ReadBytes(path);
+    std::filesystem::remove(path);
+    const std::size_t type = png.find("zTXt");
+    if (type == std::string::npos || type < 4)
+        return {};
+    const std::string lengthBytes = png.substr(type - 4, 4);
+    std::uint32_t length = 0;
+    for (const char c : lengthBytes)
+        length = length << 8 | static_cast<unsigned char>(c);
+    return png.substr(type - 4, 12 + length);
+}
+
+bool PngAfterTextChunks(const std::string& path, std::size_t chunks)
+{
+    const std::string chunk = LargeTextChunk(std::filesystem::path(path).parent_path().string());
+    return !chunk.empty() && PngWithChunks(path, chunk, chunks);
+}
+
+using TiffHandle = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+
+void SetGreyPage(TIFF* t, std::uint32_t width, std::uint32_t height, std::uint16_t compression)
+{
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+}
+
+// One grey pixel in a single deflate tile of the given side.
+bool OnePixelInLargeTile(const std::string& path, std::uint32_t side)
+{
+    // The deflate data of a small tile, made by libtiff.
+    const std::string small = path + ".small.tif";
+    TiffSpec spec;
+    spec.width = spec.height = 1;
+    spec.compression = COMPRESSION_ADOBE_DEFLATE;
+    spec.tileSide = 16;
+    if (!WriteTiff(small, spec, [](int, unsigned char* row) { row[0] = 200; }))
+        return false;
+    std::vector<unsigned char> data;
+    {
+        TiffHandle in(TIFFOpen(small.c_str(), "r"), TIFFClose);
+        if (!in)
+            return false;
+        data.resize(static_cast<std::size_t>(TIFFGetStrileByteCount(in.get(), 0)));
+        if (data.empty() || TIFFReadRawTile(in.get(), 0, data.data(), static_cast<tmsize_t>(data.size())) < 0)
+            return false;
+    }
+    std::filesystem::remove(small);
+    TiffHandle out(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!out)
+        return false;
+    SetGreyPage(out.get(), 1, 1, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(out.get(), TIFFTAG_TILEWIDTH, side);
+    TIFFSetField(out.get(), TIFFTAG_TILELENGTH, side);
+    return TIFFWriteRawTile(out.get(), 0, data.data(), static_cast<tmsize_t>(data.size())) >= 0 &&
+           TIFFWriteDirectory(out.get()) == 1;
+}
+
+// A grey page of kSide x kSide in JPEG strips, each a progression of the
+// given scans without data.
+bool JpegStripTiff(const std::string& path, int strips, int scans)
+{
+    TiffHandle out(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!out)
+        return false;
+    const int rows = kSide / strips;
+    SetGreyPage(out.get(), kSide, kSide, COMPRESSION_JPEG);
+    TIFFSetField(out.get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rows));
+    std::string strip = testsupport::ProgressiveArithmeticJpeg(kSide, rows, testsupport::DistinctScans(scans));
+    for (int s = 0; s < strips; ++s)
+        if (TIFFWriteRawStrip(out.get(), static_cast<std::uint32_t>(s), strip.data(), static_cast<tmsize_t>(strip.size())) < 0)
+            return false;
+    return TIFFWriteDirectory(out.get()) == 1;
+}
+
+bool SunRasterThenZeros(const std::string& path, std::uint32_t type)
+{
+    const std::vector<unsigned char> raster = EncodeSunRaster(SmallPicture());
+    std::string bytes(raster.begin(), raster.end());
+    bytes.replace(20, 4, Be32(type));
+    return WriteThenZeros(path, bytes);
+}
+
+bool JpegThenZeros(const std::string& path)
+{
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (!EncodeJpegToMemory(&jpeg, &size, SmallPicture(), 96, 96, 90))
+        return false;
+    const std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    std::free(jpeg);
+    return WriteThenZeros(path, bytes);
+}
+
+} // namespace
+
+const std::vector<CostFile>& CostFiles()
+{
+    using testsupport::JpegScan;
+    static const std::vector<CostFile> files = {
+        {"scans-at-the-limit.jpg",
+         [](const std::string& p) { return WriteLargeJpeg(p, testsupport::DistinctScans(ScansAtTheLimit())); },
+         Outcome::Taken, kSide, kSide},
+        {"scans-past-the-limit.jpg",
+         [](const std::string& p) { return WriteLargeJpeg(p, testsupport::DistinctScans(ScansAtTheLimit() + 1)); },
+         Outcome::Refused, 0, 0, "JPEG: scans of more than 25000000 blocks in all"},
+        {"one-scan-1000-times.jpg",
+         [](const std::string& p) { return WriteLargeJpeg(p, testsupport::RepeatedScans(1000)); }, Outcome::Refused,
+         0, 0, "JPEG: scans of more than 25000000 blocks in all"},
+        {"cmyk-5-scans.jpg",
+         [](const std::string& p) {
+             return WriteLargeJpeg(p, {{0, 0, 0, 0, -1}, {1, 63, 0, 0, 0}, {1, 63, 0, 0, 1}, {1, 63, 0, 0, 2},
+                                       {1, 63, 0, 0, 3}},
+                                   4);
+         },
+         Outcome::RefusedAtOnce, 0, 0, "JPEG: a decode of 1100 MB is more than the 800 MB accepted"},
+        {"zeros-after.jpg", JpegThenZeros, Outcome::Taken, kSmallWidth, kSmallHeight},
+        {"core-header-top-down.bmp", [](const std::string& p) { return WriteBytes(p, CoreHeaderBmp()); },
+         Outcome::RefusedAtOnce, 0, 0, "BMP: "},
+        {"large-screen.gif", [](const std::string& p) { return WriteBytes(p, Gif(kSide, 0)); }, Outcome::Taken, kSide,
+         kSide},
+        {"16M-comment-blocks.gif", [](const std::string& p) { return WriteBytes(p, Gif(1, 16u << 20)); },
+         Outcome::Taken, 1, 1},
+        {"16-bit-rgba.png", WriteZeroPng, Outcome::Taken, kSide, kSide},
+        {"2M-empty-chunks.png", [](const std::string& p) { return PngWithChunks(p, EmptyChunk(), 2u << 20); },
+         Outcome::Taken, 1, 1},
+        {"1000-text-chunks.png", [](const std::string& p) { return PngAfterTextChunks(p, 1000); }, Outcome::Taken,
+         1, 1},
+        {"deflate-grey.tif", [](const std::string& p) { return WriteZeroTiff(p, 1); }, Outcome::Taken, kSide, kSide},
+        {"deflate-colour.tif", [](const std::string& p) { return WriteZeroTiff(p, 3); }, Outcome::Taken, kSide,
+         kSide},
+        {"40000-tile.tif", [](const std::string& p) { return OnePixelInLargeTile(p, 40000); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF tile: 40000 x 40000 pixels is more than"},
+        {"65520-tile.tif", [](const std::string& p) { return OnePixelInLargeTile(p, 65520); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF tile: 65520 x 65520 pixels is more than"},
+        {"jpeg-strips.tif", [](const std::string& p) { return JpegStripTiff(p, 10, 99); }, Outcome::Refused, 0, 0,
+         "TIFF: JPEG: more than 64 scans"},
+        {"zeros-after.ras", [](const std::string& p) { return SunRasterThenZeros(p, 1); }, Outcome::Taken,
+         kSmallWidth, kSmallHeight},
+        {"run-length-zeros-after.ras", [](const std::string& p) { return SunRasterThenZeros(p, 2); },
+         Outcome::RefusedAtOnce, 0, 0, "Sun raster: type 2"},
+    };
+    return files;
+}
+
+} // namespace imagingtest
