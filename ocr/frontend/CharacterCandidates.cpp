@@ -150,8 +150,8 @@ bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::stri
     return RecognizeWithEngine(engine, image, candidates, labels, distances);
 }
 
-OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk,
-                                                             const cv::Rect& rect, const LineMetrics& line)
+OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
+                            bool apart)
 {
     const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
     // A few more answers than asked, so that one the box cannot be (a
@@ -165,10 +165,11 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk,
     OcrAnswers answers, unfit;
     for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
         const std::string label = labels.substr(2 * k, 2);
-        (BoxCanHold(label, rect, line, piece) ? answers : unfit)
-            .emplace_back(label, CalibratedDistance(label, distances[k], rect, line));
+        const bool fits = BoxCanHold(label, rect, line, piece, apart);
+        (fits ? answers : unfit).push_back({label, CalibratedDistance(label, distances[k], rect, line), fits});
     }
-    std::stable_sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(answers.begin(), answers.end(),
+                     [](const OcrAnswer& a, const OcrAnswer& b) { return a.distance < b.distance; });
     answers.insert(answers.end(), unfit.begin(), unfit.end());
     return answers;
 }
@@ -187,7 +188,7 @@ void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& region
         if (rect.empty())
             continue;
         const auto answers = ReadBox(scratch, regionInk, rect, line);
-        if (!answers.empty() && (answers[0].second < acceptThreshold || SmallMarkStands(answers[0].first, rect, line)))
+        if (!answers.empty() && (answers[0].distance < acceptThreshold || SmallMarkStands(answers[0].label, rect, line)))
             continue;
         // The weakest column of its middle half, where two touching glyphs
         // meet; a blot as strong everywhere is one thing.
@@ -240,6 +241,8 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     // keep a character with a left radical from ever being one box.
     const int maxW = int(line.charHeight * kMaxWidthPerHeight);
     std::vector<int> profile = ColumnProfile(regionMask);
+    // Where the ink itself leaves a gap, before segments are split.
+    const std::vector<int> gaps = profile;
     SplitWideSegments(profile, maxW);
     CutUnreadSegments(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
@@ -252,19 +255,20 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
             if (rect.empty())
                 continue;
-            const OcrAnswers answers = ReadBox(regionMask, regionInk, rect, line);
+            const bool apart = std::find(gaps.begin() + s.starts[i], gaps.begin() + s.ends[j], 0) != gaps.begin() + s.ends[j];
+            const OcrAnswers answers = ReadBox(regionMask, regionInk, rect, line, apart);
             if (answers.empty())
                 continue;
             OcrCandidateBox box;
-            if (!answers.empty() && answers[0].second < acceptThreshold) {
+            if (answers[0].distance < acceptThreshold) {
                 for (int k = 0; k < candidateCount && size_t(k) < answers.size(); ++k) {
-                    const std::string picked = PickLookAlike(answers[size_t(k)].first, rect, line);
-                    box.alternatives.Insert(box.alternatives.count,
-                                            {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[size_t(k)].second)});
+                    const std::string picked = PickLookAlike(answers[size_t(k)].label, rect, line);
+                    box.alternatives.Insert(box.alternatives.count, {OcrString(picked.c_str()),
+                                                                     std::max(0.0, 1.0 - answers[size_t(k)].distance)});
                 }
-            } else if (!answers.empty() && SmallMarkStands(answers[0].first, rect, line)) {
+            } else if (SmallMarkStands(answers[0].label, rect, line)) {
                 // Weighed as the placeholder would be: only the text changes.
-                const std::string picked = PickLookAlike(answers[0].first, rect, line);
+                const std::string picked = PickLookAlike(answers[0].label, rect, line);
                 box.alternatives.Insert(0, {OcrString(picked.c_str()), std::max(0.0, 1.0 - acceptThreshold)});
             } else {
                 box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});

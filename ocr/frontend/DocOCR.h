@@ -50,8 +50,7 @@ struct OcrCandidateBox {
     int32_t width = 0;
 };
 
-// A candidate box's answers: labels with their calibrated distances.
-using OcrAnswers = std::vector<std::pair<std::string, double>>;
+using OcrAnswers = std::vector<OcrAnswer>;
 
 // True when a is read before b: a's centre row above b's top, else below b's
 // bottom false, else the centre columns decide (equal: true). Not a strict
@@ -116,9 +115,10 @@ public:
     // The classifier's answers for one candidate box (prepared on the mask,
     // which it changes), each with its calibrated distance: those the box
     // can hold first, nearest first, then the others; empty when the
-    // classifier gives none.
-    OcrAnswers ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect,
-                                                        const LineMetrics& line);
+    // classifier gives none. apart: the box's ink stands apart, an empty
+    // column between (two glyphs side by side).
+    OcrAnswers ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
+                       bool apart = false);
     // Cuts, at the weakest column of its middle half, every segment of the
     // column profile wide enough for two glyphs whose own box reads as
     // nothing (no answer it can hold under the accept limit): glyphs that

@@ -169,7 +169,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     return label;
 }
 
-bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece)
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece, bool apart)
 {
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
@@ -179,7 +179,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     if (lead >= 0xB0 && label != kYi)
         return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight &&
                OnePieceSpans(box, largestPiece);
-    if (IsLetterLike(label) && !OnePieceSpans(box, largestPiece))
+    if (IsLetterLike(label) && (apart || !OnePieceSpans(box, largestPiece)))
         return false;
     if (IsFootMark(label))
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
@@ -220,13 +220,13 @@ bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMe
     return IsFootMark(PickLookAlike(label, box, line));
 }
 
-std::vector<std::string> AlikeReadings(const std::vector<std::pair<std::string, double>>& answers, const cv::Rect& box,
+std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                        const LineMetrics& line)
 {
     std::vector<std::string> alike;
     if (answers.empty())
         return alike;
-    const std::string best = PickLookAlike(answers[0].first, box, line);
+    const std::string best = PickLookAlike(answers[0].label, box, line);
     const auto add = [&](const std::string& label) {
         if (label != best && std::find(alike.begin(), alike.end(), label) == alike.end())
             alike.push_back(label);
@@ -234,22 +234,18 @@ std::vector<std::string> AlikeReadings(const std::vector<std::pair<std::string, 
     // The classifier's own reading where the box picked another member of
     // its group (a point read, a comma picked); a ring's shape tells a zero
     // from an o itself (below).
-    if (!IsRing(answers[0].first))
-        add(answers[0].first);
+    if (!IsRing(answers[0].label))
+        add(answers[0].label);
     // The members of one shape: l, I, 1 and | told apart by the line
     // later; o and O by case only, as a ring's shape tells a zero (below).
-    if (answers[0].second >= kSureDistance && best.size() == 2 && best[1] == ' ')
+    if (answers[0].distance >= kSureDistance && best.size() == 2 && best[1] == ' ')
         for (const std::string_view shape : {std::string_view("lI1|"), std::string_view("oO")})
             if (shape.find(best[0]) != std::string_view::npos)
                 for (const char member : shape)
                     add(Ascii(member));
-    const double reach = answers[0].second + std::max(kChoiceMargin, kChoiceShare * answers[0].second);
-    for (size_t k = 1; k < answers.size(); ++k) {
-        const auto& [label, distance] = answers[k];
-        if (distance > reach || !BoxCanHold(label, box, line))
-            break;
-        add(PickLookAlike(label, box, line));
-    }
+    const double reach = answers[0].distance + std::max(kChoiceMargin, kChoiceShare * answers[0].distance);
+    for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
+        add(PickLookAlike(answers[k].label, box, line));
     if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
         return alike;
     // The borders PickLookAlike draws by the box's shape.

@@ -19,6 +19,14 @@ struct LineMetrics {
     int bottom = 0;  // last row
 };
 
+// One answer for a candidate box: a label (as the template holds it) with
+// its calibrated distance, and whether the box can hold it (BoxCanHold).
+struct OcrAnswer {
+    std::string label;
+    double distance = 0.0;
+    bool fits = true;
+};
+
 // The member of the label's look-alike group that a box of this size and
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
@@ -28,8 +36,11 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // digit, Latin letters of x-height, half of a character) or whose largest
 // connected piece of ink (its extent; 0 when not known) is small beside
 // them (marks side by side), a small mark in a box of a whole character's
-// size, a bracket in a low box. True without line metrics.
-bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0);
+// size, a bracket in a low box; a letter, digit or sign in a box whose ink
+// stands apart, an empty column between (apart: a digit and a point side by
+// side). True without line metrics.
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0,
+                bool apart = false);
 
 // The classifier's distance for the label in the box, calibrated so that
 // the lattice weighs readings alike: a letter's, digit's or sign's (% @ & #)
@@ -64,9 +75,9 @@ inline constexpr double kSureDistance = 0.06;
 // the other member of a look-alike pair whose box's shape lies near the
 // border between them (a zero's ring and an o's, a lower-case letter's
 // height and a capital's).
-// answers: the box's answers with their calibrated distances, nearest
-// first, the ones it cannot hold last or left out.
-std::vector<std::string> AlikeReadings(const std::vector<std::pair<std::string, double>>& answers, const cv::Rect& box,
+// answers: the box's answers (ReadBox), nearest first, the ones it cannot
+// hold last.
+std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                        const LineMetrics& line);
 
 // One character of a line's best reading: its label (two bytes, as the

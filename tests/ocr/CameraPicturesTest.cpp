@@ -193,6 +193,43 @@ TEST_F(CameraPictures, BoldAndLightPrintHoldTogether)
         const char* name;
         int weight;
     };
-    for (const Case c : {Case{"bold", 3}})
+    for (const Case c : {Case{"bold", 3}, Case{"light", -1}})
         EXPECT_LE(Cer(Weighted(microHei, text, 30, c.weight)), 0.05) << c.name;
+}
+
+// Identifiers, versions, formulas, hexadecimal numbers, ordinals and file
+// names mix letters and digits that look alike; the rules after decoding
+// must not turn what was read right into the other kind.
+TEST_F(CameraPictures, TokensComeOutAsPrinted)
+{
+    // The kinds, each from the shapes that look alike: words and
+    // capitals beside the digits one and zero, ordinals, versions,
+    // hexadecimal numbers, formulas and file names.
+    std::vector<std::u32string> tokens = {U"UserID", U"LinkedIn", U"3]"};
+    for (const std::u32string digits : {U"1", U"10", U"01"}) {
+        for (const std::u32string word : {U"file", U"Log", U"ID"})
+            tokens.push_back(word + digits);
+        tokens.push_back(U"v" + digits + U"." + digits);
+        tokens.push_back(U"0x" + digits + U"F");
+        tokens.push_back(U"item" + digits + U".txt");
+    }
+    for (const std::u32string ordinal : {U"1st", U"10th", U"11th", U"21st"})
+        tokens.push_back(ordinal);
+    for (const std::u32string formula : {U"H2O", U"CO2", U"O2", U"SO2"})
+        tokens.push_back(formula);
+    std::u32string line;
+    for (const std::u32string& t : tokens)
+        line += t + U" 和 ";
+    for (const int pixels : {30, 40}) {
+        const std::u32string read = Read(Page(microHei, line, pixels));
+        std::u32string folded;
+        for (const char32_t c : read)
+            if (c != U' ' && c != U'\r' && c != U'\n')
+                folded.push_back(glyphs::FoldFullWidth(c));
+        std::string missed;
+        for (const std::u32string& t : tokens)
+            if (folded.find(U"和" + t + U"和") == std::u32string::npos && folded.rfind(t + U"和", 0) != 0)
+                missed += " " + glyphs::Utf32ToUtf8(t);
+        EXPECT_EQ(missed, "") << pixels << " px: " << glyphs::Utf32ToUtf8(read);
+    }
 }

@@ -204,8 +204,8 @@ void PrintPath(PageRegions& page, size_t r)
             std::printf(" %s", Utf8(LabelChar(a)).c_str());
         std::printf("  answers:");
         for (size_t k = 0; k < answers[step.box].size() && k < 4; ++k)
-            std::printf(" %s %.3f", Utf8(LabelChar(answers[step.box][k].first)).c_str(),
-                        answers[step.box][k].second);
+            std::printf(" %s %.3f", Utf8(LabelChar(answers[step.box][k].label)).c_str(),
+                        answers[step.box][k].distance);
         std::printf("\n");
     }
 }

@@ -72,12 +72,15 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         cv::Rect box;
         bool fits;
         int largestPiece = 0;  // not known
+        bool apart = false;
     };
     const Case cases[] = {
         {"Chinese in a whole character's box", kTian, {0, 0, 32, 32}, true},
         {"Chinese of strokes apart, one as tall as the box", kTian, {0, 0, 30, 32}, true, 32},
         {"Chinese over a full stop and a closing quote", kTian, {0, 7, 32, 20}, false, 9},
         {"a sign over a full stop and a closing quote", "# ", {0, 7, 32, 20}, false, 9},
+        {"a digit and a point side by side", "L ", {0, 5, 25, 29}, false, 29, true},
+        {"a Chinese character of two parts apart", kTian, {0, 0, 32, 32}, true, 32, true},
         {"i of a dot and a stem", "i ", {0, 5, 5, 27}, true, 20},
         {"a double quote of two strokes", "\xA1\xB1", {0, 2, 11, 9}, true, 9},
         {"Chinese in a digit's narrow box", kTian, {0, 5, 12, 25}, false},
@@ -95,7 +98,7 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"a letter in any box", "A ", {0, 0, 30, 30}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece), c.fits) << c.name;
+        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece, c.apart), c.fits) << c.name;
     EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
 }
 
@@ -257,7 +260,7 @@ TEST(LookAlikes, ReadingsABoxLeavesOpen)
     EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {"l ", 0.2}}, letter, kLine).empty()) << "far answers are no choice";
     EXPECT_EQ(AlikeReadings({{"1 ", 0.15}, {"4 ", 0.2}}, letter, kLine), (Labels{"l ", "I ", "| ", "4 "}))
         << "an unsure one: its shape's other members first, then answers as near as a share of its distance";
-    EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {kTian, 0.04}}, {0, 5, 12, 25}, kLine).empty())
+    EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {kTian, 0.04, false}}, {0, 5, 12, 25}, kLine).empty())
         << "nor answers the box cannot hold";
     EXPECT_EQ(AlikeReadings({{". ", 0.05}}, {0, 24, 6, 10}, kLine), Labels{". "})
         << "the classifier's own reading stays open where the box picked a comma";
