@@ -336,6 +336,35 @@ TEST_F(Controller, RotationTakesMultiplesOfNinetyAsZeroToTwoSeventy)
     }
 }
 
+// The frame as shown and saved: the camera's size less the cut margins,
+// across and down swapped by a quarter turn.
+TEST_F(Controller, ShownSizeIsTheCameraFrameCutAndTurned)
+{
+    struct Case {
+        int rotation;
+        int margins[4];  // left, top, right, bottom; -1: none
+        cv::Size shown;
+    };
+    const Case cases[] = {
+        {0, {-1, -1, -1, -1}, {1280, 720}},
+        {90, {-1, -1, -1, -1}, {720, 1280}},
+        {180, {-1, -1, -1, -1}, {1280, 720}},
+        {270, {-1, -1, -1, -1}, {720, 1280}},
+        {0, {40, 20, 0, 0}, {1240, 700}},
+        {90, {40, 20, 0, 0}, {700, 1240}},
+    };
+    sources.plans = {SourcePlan{.width = 1280, .height = 720}};
+    auto controller = Make();
+    ASSERT_EQ(controller->ShowVideo(nullptr, L"3C4D", L"A514", false, kRect), S_OK);
+    for (const Case& c : cases) {
+        controller->SetRotation(c.rotation);
+        controller->Display()->SetCutMargins(c.margins[0], c.margins[1], c.margins[2], c.margins[3]);
+        int width = 0, height = 0;
+        controller->GetShownSize(&width, &height);
+        EXPECT_EQ(cv::Size(width, height), c.shown) << c.rotation << " " << c.margins[0];
+    }
+}
+
 TEST_F(Controller, SelectionRectScalesTheCropRectangleToCameraPixels)
 {
     struct Case {

@@ -55,6 +55,7 @@ void CLumicorDlg::RotateCamera(ICameraController* camera, int& rotation, int ste
         return;
     rotation = (rotation + step) % 360;
     camera->SetRotation(rotation);
+    RefreshWatermark(camera);
 }
 
 void CLumicorDlg::Rotate(int step)
