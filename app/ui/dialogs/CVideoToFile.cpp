@@ -93,8 +93,11 @@ bool CCVideoToFile::OnInitDialog()
 
 void CCVideoToFile::Tell(const QString& text)
 {
-    platform::ShowMessage(text.arg(QString::fromStdWString(outputPath)).toStdWString(),
-                          RecordingTextsFor(m_language).errorCaption.toStdWString(), MB_OK | MB_ICONERROR);
+    // Texts about the sound device name no file.
+    const QString shown =
+        text.contains(QLatin1String("%1")) ? text.arg(QString::fromStdWString(outputPath)) : text;
+    platform::ShowMessage(shown.toStdWString(), RecordingTextsFor(m_language).errorCaption.toStdWString(),
+                          MB_OK | MB_ICONERROR);
 }
 
 void CCVideoToFile::OnBnClickedStart()
@@ -127,6 +130,7 @@ void CCVideoToFile::OnBnClickedStart()
         default: Tell(t.mp4StartFailed); return;
         }
         m_recording = true;
+        StartClock();
         // The recording gets going; the window keeps painting but takes no input.
         m_settling = true;
         setEnabled(false);
@@ -146,15 +150,20 @@ void CCVideoToFile::OnBnClickedStart()
         return;
     }
     m_recording = true;
+    StartClock();
     RecordingStarted();
+}
+
+void CCVideoToFile::StartClock()
+{
+    m_startTick = platform::GetClock().Steady();
+    m_timer.start(kTimerPeriod);
 }
 
 void CCVideoToFile::RecordingStarted()
 {
-    m_timer.start(kTimerPeriod);
     m_start->setEnabled(false);
     m_stop->setText(m_stopCaption);
-    m_startTick = platform::GetClock().Steady();
     m_started = true;
 }
 
