@@ -100,6 +100,7 @@ public:
         }
         services.moduleFolder = moduleFolder;
         services.serverBound = std::chrono::milliseconds(300);
+        services.assistantBound = assistantBound;
         services.settingsPages = settingsPages;
         services.sharedImageText = &sharedImageText;
         services.orientationTemplate = orientationTemplate;
@@ -142,6 +143,7 @@ public:
     decltype(LumicorServices::makeOcrDialog) makeOcrDialog;  // null: the program's dialog
     std::string recordEngineFolder;  // the recording dialog's engine; empty: the program's
     bool systemCameras = false;      // the program's own camera layer and discovery, not the fakes
+    std::chrono::milliseconds assistantBound{2000};  // how long exit waits for the teaching assistant
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 
