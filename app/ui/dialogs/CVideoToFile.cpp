@@ -194,6 +194,8 @@ void CCVideoToFile::OnBnClickedStop()
 {
     if (m_settling)
         return;
+    // The engine's stop serves events while it waits: no tick may stop again.
+    m_timer.stop();
     bool failed = false;
     if (settings.VDO_FORMAT == 3 && m_recording) {
         const int result = m_engine.Stop();
@@ -208,7 +210,6 @@ void CCVideoToFile::OnBnClickedStop()
         failed = failed || recordFailed;
         m_recording = false;
     }
-    m_timer.stop();
     if (failed) {
         const RecordingTexts& t = RecordingTextsFor(m_language);
         Tell(QFileInfo::exists(QString::fromStdWString(outputPath)) ? t.stoppedNoRoom : t.stoppedNothingKept);
