@@ -49,6 +49,8 @@ public:
     virtual void SetRotation(int degrees) = 0;
     virtual HRESULT SetResolution(int width, int height) = 0;
     virtual void GetCurrentResolution(int* width, int* height) = 0;
+    // The frame as the display shows and saves it (turned, margins cut).
+    virtual void GetShownFrameSize(int* width, int* height) = 0;
     virtual void SetMJPGMode(int on) = 0;
     // The user's crop rectangle in camera pixels; false, out untouched,
     // without one.

@@ -63,6 +63,11 @@ void CorvilController::GetCurrentResolution(int* width, int* height)
     m_controller.GetCurrentResolution(width, height);
 }
 
+void CorvilController::GetShownFrameSize(int* width, int* height)
+{
+    m_controller.GetShownSize(width, height);
+}
+
 void CorvilController::SetMJPGMode(int on)
 {
     m_controller.SetMJPGMode(on ? FORMAT_MJPG : FORMAT_YUY2);

@@ -22,6 +22,7 @@ public:
     void SetRotation(int degrees) override;
     HRESULT SetResolution(int width, int height) override;
     void GetCurrentResolution(int* width, int* height) override;
+    void GetShownFrameSize(int* width, int* height) override;
     void SetMJPGMode(int on) override;
     bool GetSelectionRect(RECT* out) override;
     bool SetWaterMark(const WaterMarkParams& params) override;

@@ -54,6 +54,9 @@ const RoleTexts kMessageRoles[] = {
     {&MessageTexts::openFailed,
      {L"没有可以打开“%1”的程序。\n文件所在位置：%2", L"沒有可以開啟「%1」的程式。\n檔案所在位置：%2",
       L"No program can open \"%1\".\nIt is in: %2"}},
+    {&MessageTexts::noPrinter,
+     {L"没有可以使用的打印机，请检查打印机是否已安装并连接", L"沒有可以使用的印表機，請檢查印表機是否已安裝並連接",
+      L"No printer could be used. Please check that a printer is installed and connected."}},
 };
 
 } // namespace

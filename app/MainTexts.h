@@ -29,6 +29,7 @@ struct MessageTexts {
     std::wstring calibrationFailed;   // the DPI calibration found no card
     std::wstring noPropertyPages;     // the shown camera has no page of its controls
     std::wstring openFailed;          // no program opens a file: %1 its name, %2 its folder
+    std::wstring noPrinter;           // copy-print found no printer it could print on
 };
 
 // Fills every role in the language; any other value leaves texts as they are.

@@ -14,19 +14,21 @@
 
 class CLumicorApp {
 public:
-    // Runs the main window on the system's cameras; the exit code (0).
-    int InitInstance();
+    // Runs the main window on the system's cameras, whose title the boxes
+    // without a caption show; the exit code (0).
+    int InitInstance(MessageBoxNotifier& boxes);
 
     // What WM_SHARE_IMAGE_PATH publishes to the other program; empty.
     std::wstring sharedImageText;
 };
 
-int CLumicorApp::InitInstance()
+int CLumicorApp::InitInstance(MessageBoxNotifier& boxes)
 {
     InstallFreeNameDialog();
     LumicorServices services = SystemServices();
     services.sharedImageText = &sharedImageText;
     CLumicorDlg dlg(std::move(services));
+    boxes.SetMainWindow(&dlg);
     // The window's destructor closes the shared-memory descriptor after it has gone.
     return dlg.DoModal();
 }
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
     MessageBoxNotifier notifier;
     platform::SetNotifier(&notifier);
     CLumicorApp theApp;
-    const int code = theApp.InitInstance();
+    const int code = theApp.InitInstance(notifier);
     platform::SetNotifier(nullptr);
     return code;
 }

@@ -254,6 +254,18 @@ void CCorvilClass::GetCurrentResolution(int* width, int* height)
         *height = 0;
 }
 
+void CCorvilClass::GetShownSize(int* width, int* height)
+{
+    int w = 0, h = 0;
+    GetCurrentResolution(&w, &h);
+    RECT shown{0, 0, w, h};
+    if (const std::shared_ptr<CShowVideoPro> display = Display())
+        display->ApplyCutMargins(&shown);
+    const bool turned = rotation == 90 || rotation == 270;
+    *width = turned ? shown.Height() : shown.Width();
+    *height = turned ? shown.Width() : shown.Height();
+}
+
 void CCorvilClass::SetMJPGMode(int formatCode)
 {
     if (CVideoBaseClass* source = EnsureMainSource())

@@ -80,6 +80,9 @@ public:
     HRESULT SetResolution(int width, int height);
     void GetCurrentResolution(int* width, int* height);
     void SetMJPGMode(int formatCode);
+    // The frame as the display shows and saves it: the camera's size less
+    // the cut margins, turned by the rotation.
+    void GetShownSize(int* width, int* height);
 
     // The user's crop rectangle in camera pixels, from the display's frame
     // pixels. False, out untouched, when the camera reports no size, there is

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 
@@ -14,6 +15,7 @@ public:
         SetUpSystemPrintDialog(dialog, printer, targets);
         return dialog.exec() == QDialog::Accepted;
     }
+    bool HasPrinters() const override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 };
 
 SystemPrintDialog g_system;

@@ -14,6 +14,8 @@ public:
     virtual ~PrintDialog() = default;
     // False when the user cancelled or no printer could be set up.
     virtual bool Run(QPrinter& printer, PrintTargets targets) = 0;
+    // True when the system has at least one printer to offer.
+    virtual bool HasPrinters() const = 0;
 };
 
 // The dialog in force; without one installed, the system's dialog over the

@@ -1,5 +1,6 @@
 #include "imaging/ui/ShowImageDlg.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "imaging/CaptureJob.h"
 #include "imaging/ImageMerge.h"
@@ -25,6 +28,11 @@ struct ButtonSpec {
     const char* text;
     int x;  // dialog units; all buttons 37 x 14 at y 7
 };
+// Dialog units: the template's button width and gap, and the room a text
+// keeps from its button's edges.
+constexpr int kButtonWidth = 37;
+constexpr int kButtonGap = 2;
+constexpr int kTextMargin = 2;
 
 const ButtonSpec kButtons[] = {
     {CShowImageDlg::IDC_PRINT, "打印", 7},
@@ -91,7 +99,7 @@ void CShowImageDlg::OnInitDialog()
 {
     setWindowTitle(QString::fromUtf8(kTexts[0].caption));
     for (size_t i = 0; i < m_Buttons.size(); ++i)
-        m_Buttons[i] = CreateDialogButton(this, kButtons[i].text, QRect(kButtons[i].x, 7, 37, 14));
+        m_Buttons[i] = CreateDialogButton(this, kButtons[i].text, QRect(kButtons[i].x, 7, kButtonWidth, 14));
     GetDlgItem(IDOK)->setDefault(true);
     connect(GetDlgItem(IDC_PRINT), &QPushButton::clicked, this, &CShowImageDlg::OnPrint);
     connect(GetDlgItem(IDC_DIRECTION), &QPushButton::clicked, this, &CShowImageDlg::OnToggleDirection);
@@ -104,8 +112,10 @@ void CShowImageDlg::OnInitDialog()
 
 void CShowImageDlg::SetLanguageTexts(int language)
 {
-    if (language != 1 && language != 2)
+    if (language != 1 && language != 2) {
+        PlaceButtons();
         return;
+    }
     const LanguageTexts& t = kTexts[language];
     setWindowTitle(QString::fromUtf8(t.caption));
     GetDlgItem(IDOK)->setText(QString::fromUtf8(t.ok));
@@ -116,6 +126,30 @@ void CShowImageDlg::SetLanguageTexts(int language)
     m_TextTopBottom = QString::fromUtf8(t.topBottom);
     m_TextNeedTwo = QString::fromUtf8(t.needTwo);
     m_TextMergeFailed = QString::fromUtf8(t.mergeFailed);
+    PlaceButtons();
+}
+
+void CShowImageDlg::PlaceButtons()
+{
+    // Each button at least its template width and as wide as its text needs
+    // in the dialog's font (the direction button for both of its texts), the
+    // template's gap apart, from the template's left.
+    int x = DialogUnitsX(kButtons[0].x);
+    for (size_t i = 0; i < m_Buttons.size(); ++i) {
+        QPushButton* button = m_Buttons[i];
+        const QStringList texts = kButtons[i].id == IDC_DIRECTION ? QStringList{m_TextSideBySide, m_TextTopBottom}
+                                                                  : QStringList{button->text()};
+        int text = 0;
+        for (const QString& t : texts)
+            text = std::max(text, button->fontMetrics().horizontalAdvance(t));
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const int frame =
+            button->width() - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        const int width = std::max(DialogUnitsX(kButtonWidth), text + frame + DialogUnitsX(kTextMargin));
+        button->setGeometry(x, button->y(), width, button->height());
+        x += width + DialogUnitsX(kButtonGap);
+    }
 }
 
 QPushButton* CShowImageDlg::GetDlgItem(int id) const
@@ -148,7 +182,10 @@ void CShowImageDlg::Layout()
     if (!m_Tiles[0] || !m_Tiles[1])
         return;
     const bool vertical = m_Vertical != 0;
-    const MergeLayout layout = ComputeMergeLayout(m_TileArea, GetDlgItem(IDOK)->height(), vertical);
+    MergeLayout layout = ComputeMergeLayout(m_TileArea, GetDlgItem(IDOK)->height(), vertical);
+    // Wide enough for the button row too.
+    const int row = m_Buttons.back()->geometry().right() + 1 + DialogUnitsX(kButtons[0].x);
+    layout.client.setWidth(std::max(layout.client.width(), row));
     GetDlgItem(IDC_DIRECTION)->setText(vertical ? m_TextSideBySide : m_TextTopBottom);
     ThumbnailTile& first = *m_Tiles[m_InOrder ? 0 : 1];
     ThumbnailTile& second = *m_Tiles[m_InOrder ? 1 : 0];

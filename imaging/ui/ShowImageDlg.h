@@ -87,6 +87,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // The button row fitted to the texts of the language.
+    void PlaceButtons();
     void Layout();
     // The two pictures in the order shown: top or left first.
     std::wstring FirstPath() const;

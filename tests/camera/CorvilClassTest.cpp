@@ -336,6 +336,35 @@ TEST_F(Controller, RotationTakesMultiplesOfNinetyAsZeroToTwoSeventy)
     }
 }
 
+// The frame as shown and saved: the camera's size less the cut margins,
+// across and down swapped by a quarter turn.
+TEST_F(Controller, ShownSizeIsTheCameraFrameCutAndTurned)
+{
+    struct Case {
+        int rotation;
+        int margins[4];  // left, top, right, bottom; -1: none
+        cv::Size shown;
+    };
+    const Case cases[] = {
+        {0, {-1, -1, -1, -1}, {1280, 720}},
+        {90, {-1, -1, -1, -1}, {720, 1280}},
+        {180, {-1, -1, -1, -1}, {1280, 720}},
+        {270, {-1, -1, -1, -1}, {720, 1280}},
+        {0, {40, 20, 0, 0}, {1240, 700}},
+        {90, {40, 20, 0, 0}, {700, 1240}},
+    };
+    sources.plans = {SourcePlan{.width = 1280, .height = 720}};
+    auto controller = Make();
+    ASSERT_EQ(controller->ShowVideo(nullptr, L"3C4D", L"A514", false, kRect), S_OK);
+    for (const Case& c : cases) {
+        controller->SetRotation(c.rotation);
+        controller->Display()->SetCutMargins(c.margins[0], c.margins[1], c.margins[2], c.margins[3]);
+        int width = 0, height = 0;
+        controller->GetShownSize(&width, &height);
+        EXPECT_EQ(cv::Size(width, height), c.shown) << c.rotation << " " << c.margins[0];
+    }
+}
+
 TEST_F(Controller, SelectionRectScalesTheCropRectangleToCameraPixels)
 {
     struct Case {
@@ -398,12 +427,19 @@ TEST_F(Controller, RecordsWhatTheDisplayShowsUntilStopped)
     const std::shared_ptr<CShowVideoPro> display = controller->Display();
     ASSERT_TRUE(capturetest::WaitUntil([&] { return !display->GetFrame().empty(); }, capturetest::kPatience));
 
-    const auto start = std::chrono::steady_clock::now();
+    // The first recording lies between its start and the second's: at least
+    // from when its start returned to when the second was asked, at most
+    // from before its start to after the second's.
+    const auto outerStart = std::chrono::steady_clock::now();
     ASSERT_EQ(controller->StartRecord(first.c_str(), 320, 240, 15, 400000), S_OK);
+    const auto innerStart = std::chrono::steady_clock::now();
     EXPECT_TRUE(display->recording);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const auto innerEnd = std::chrono::steady_clock::now();
     ASSERT_EQ(controller->StartRecord(second.c_str(), 160, 120, 15, 400000), S_OK) << "the first one ends";
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
+    const double least = seconds(innerEnd - innerStart);
+    const double most = seconds(std::chrono::steady_clock::now() - outerStart);
     EXPECT_EQ(controller->StopRecord(), S_OK);
     EXPECT_FALSE(display->recording);
     EXPECT_EQ(controller->StopRecord(), E_POINTER);
@@ -415,7 +451,8 @@ TEST_F(Controller, RecordsWhatTheDisplayShowsUntilStopped)
     EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
     EXPECT_EQ(r.streams[0].width, 320);
     EXPECT_EQ(r.streams[0].height, 240);
-    EXPECT_NEAR(r.duration, elapsed, 0.35);
+    EXPECT_GE(r.duration, least - 0.35);
+    EXPECT_LE(r.duration, most + 0.35);
     // The fake camera's gradient (4:3, as the recording) fills the frame.
     ASSERT_EQ(r.firstLuma.size(), cv::Size(320, 240));
     cv::Scalar mean, deviation;

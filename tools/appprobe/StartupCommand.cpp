@@ -14,6 +14,9 @@
 // and the rest as "Sys.ini" says; --engine-folder DIR loads the recording
 // engine from DIR instead of beside the program), and
 //   record_dialog     IDOK or IDCANCEL
+//   recorded_ms       the least and the most the recording can cover: from
+//                     Start's return to Stop's click, and from Start's click
+//                     to Stop's return
 //   recording         the recording's file
 //   boxes             the message boxes shown meanwhile, one a line after it
 // --dialog-screenshot FILE saves the recording dialog a second into it.
@@ -86,6 +89,8 @@ struct BoxRecorder : platform::Notifier {
 struct RecordRun {
     int result = IDCANCEL;
     std::string path;
+    QElapsedTimer clock;  // from Start's click
+    double started = -1, stopAsked = -1, stopped = -1;  // milliseconds on it
 };
 
 // Inside the record command's modal dialog: Start, then Stop after seconds.
@@ -100,7 +105,10 @@ void DriveRecording(CLumicorDlg& window, double seconds, const std::string& shot
     QObject::connect(dialog, &QDialog::finished, [&run](int code) {
         run.result = code == QDialog::Accepted ? IDOK : IDCANCEL;
     });
+    const auto now = [&run] { return static_cast<double>(run.clock.nsecsElapsed()) / 1e6; };
+    run.clock.start();
     dialog->OnBnClickedStart();
+    run.started = now();
     if (!dialog->Recording())
         return dialog->OnBnClickedStop();
     // An MP4 start takes the dialog's settling time before Stop is heard.
@@ -112,7 +120,11 @@ void DriveRecording(CLumicorDlg& window, double seconds, const std::string& shot
         });
     const auto stopAfter = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     QTimer::singleShot(std::max(stopAfter, settle + std::chrono::milliseconds(100)), Qt::PreciseTimer, dialog,
-                       [dialog] { dialog->OnBnClickedStop(); });
+                       [dialog, &run, now] {
+                           run.stopAsked = now();
+                           dialog->OnBnClickedStop();
+                           run.stopped = now();
+                       });
 }
 
 int Startup(const Args& input)
@@ -238,6 +250,8 @@ int Startup(const Args& input)
     if (recordSeconds > 0) {
         platform::SetNotifier(nullptr);
         std::printf("record_dialog %s\n", record.result == IDOK ? "IDOK" : "IDCANCEL");
+        if (record.stopped >= 0)
+            std::printf("recorded_ms %.0f %.0f\n", record.stopAsked - record.started, record.stopped);
         std::printf("recording %s\n", record.path.c_str());
         std::printf("boxes\n");
         for (const std::wstring& box : boxes.shown)

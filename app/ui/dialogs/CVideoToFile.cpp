@@ -105,8 +105,11 @@ bool CCVideoToFile::OnInitDialog()
 
 void CCVideoToFile::Tell(const QString& text)
 {
-    platform::ShowMessage(text.arg(QString::fromStdWString(outputPath)).toStdWString(),
-                          RecordingTextsFor(m_language).errorCaption.toStdWString(), MB_OK | MB_ICONERROR);
+    // Texts about the sound device name no file.
+    const QString shown =
+        text.contains(QLatin1String("%1")) ? text.arg(QString::fromStdWString(outputPath)) : text;
+    platform::ShowMessage(shown.toStdWString(), RecordingTextsFor(m_language).errorCaption.toStdWString(),
+                          MB_OK | MB_ICONERROR);
 }
 
 void CCVideoToFile::OnBnClickedStart()
@@ -147,6 +150,7 @@ void CCVideoToFile::OnBnClickedStart()
         default: Tell(t.mp4StartFailed); return;
         }
         m_recording = true;
+        StartClock();
         // The recording gets going; the window keeps painting but takes no input.
         m_settling = true;
         setEnabled(false);
@@ -162,15 +166,20 @@ void CCVideoToFile::OnBnClickedStart()
         return;
     }
     m_recording = true;
+    StartClock();
     RecordingStarted();
+}
+
+void CCVideoToFile::StartClock()
+{
+    m_startTick = platform::GetClock().Steady();
+    m_timer.start(kTimerPeriod);
 }
 
 void CCVideoToFile::RecordingStarted()
 {
-    m_timer.start(kTimerPeriod);
     m_start->setEnabled(false);
     m_stop->setText(m_stopCaption);
-    m_startTick = platform::GetClock().Steady();
     m_started = true;
 }
 
@@ -201,6 +210,8 @@ void CCVideoToFile::OnBnClickedStop()
 {
     if (m_settling)
         return;
+    // The engine's stop serves events while it waits: no tick may stop again.
+    m_timer.stop();
     bool failed = false;
     if (settings.VDO_FORMAT == 3 && m_recording) {
         const int result = m_engine.Stop();
@@ -215,7 +226,6 @@ void CCVideoToFile::OnBnClickedStop()
         failed = failed || recordFailed;
         m_recording = false;
     }
-    m_timer.stop();
     if (failed) {
         const RecordingTexts& t = RecordingTextsFor(m_language);
         const auto file = FileAt(outputPath);

@@ -53,7 +53,7 @@ public:
     // quality step means for that size and rate (RecordingBitRate). Every
     // failed start is told in a box in the dialog's language. After an MP4
     // start the dialog takes no input for kMp4Settle while the recording
-    // gets going; then the clock runs.
+    // gets going. The clock counts the file's time, from the start on.
     void OnBnClickedStart();
     // Stops what runs and ends the dialog: IDOK after a recording, else
     // IDCANCEL. Esc and the close box do the same. A recording whose file
@@ -85,6 +85,8 @@ protected:
     void reject() override;
 
 private:
+    // The clock of the label, from now.
+    void StartClock();
     void RecordingStarted();
     // A box with the error caption in the dialog's language; %1 in text is
     // the recording's file.

@@ -8,10 +8,10 @@
 
 namespace {
 
-int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned flags)
+int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned flags, const QWidget* mainWindow)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QString::fromStdWString(caption));
+    box.setWindowTitle(caption.empty() && mainWindow ? mainWindow->windowTitle() : QString::fromStdWString(caption));
     box.setText(QString::fromStdWString(text));
     switch (flags & 0xF0) {
     case MB_ICONERROR:
@@ -60,10 +60,10 @@ int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned flag
 int MessageBoxNotifier::Show(const std::wstring& text, const std::wstring& caption, unsigned flags)
 {
     if (guithread::OnGuiThread())
-        return ShowBox(text, caption, flags);
+        return ShowBox(text, caption, flags, m_mainWindow);
     int answer = IDCANCEL;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { answer = ShowBox(text, caption, flags); },
+        QCoreApplication::instance(), [&] { answer = ShowBox(text, caption, flags, m_mainWindow); },
         Qt::BlockingQueuedConnection);
     return answer;
 }

@@ -476,6 +476,12 @@ bool CLumicorDlg::BeginCapture(CaptureWork& w)
         const int mode = settings.DeviceMode;
         if (!docCamera || !(mode == 0 || mode == 3 || mode == 4 || mode == 6))
             return false;
+        // Without any printer there is nothing to copy to: say so before
+        // taking the picture.
+        if (!GetPrintDialog().HasPrinters()) {
+            platform::ShowMessage(messageTexts.noPrinter, L"", MB_OK | MB_ICONERROR);
+            return false;
+        }
         UpdateData(true);
         SaveNamingState();
         PlayShutter();
@@ -612,8 +618,10 @@ void CLumicorDlg::EndPrint(CaptureWork& w)
         if (!GetPrintDialog().Run(printer, PrintTargets::PrintersOnly))
             return;
         QPainter painter;
-        if (!painter.begin(&printer))
+        if (!painter.begin(&printer)) {
+            platform::ShowMessage(messageTexts.noPrinter, L"", MB_OK | MB_ICONERROR);
             return;
+        }
         const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
         const QRect area(0, 0, page.width(), page.height());
         // A resolution of 0 or less prints as the writers take it (96).

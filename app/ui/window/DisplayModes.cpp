@@ -35,8 +35,10 @@ void CLumicorDlg::Place(ICameraController* camera, const RECT& rect)
 
 void CLumicorDlg::RefreshWatermark(ICameraController* camera)
 {
+    // Centred in the picture as shown and saved: a turned view shows the
+    // camera's height across.
     int width = 0, height = 0;
-    camera->GetCurrentResolution(&width, &height);
+    camera->GetShownFrameSize(&width, &height);
     UpdatePreviewWatermark(camera, {0, 0, width, height});
 }
 

@@ -286,6 +286,9 @@ void CLumicorDlg::EnableControl(int id, bool enabled)
 {
     if (QWidget* w = Control(id))
         w->setEnabled(enabled);
+    // The exposure's number is typed where the slider would be dragged.
+    if (id == IDC_EXPOSURE_SLIDER)
+        EnableControl(IDC_EXPOSURE_EDIT, enabled);
 }
 
 bool CLumicorDlg::UpdateData(bool saveAndValidate)

@@ -107,6 +107,8 @@ void CLumicorDlg::OnOrientationResult(WPARAM wParam, LPARAM lParam)
     if (wParam != 1)
         return;
     docRotation = static_cast<int>(((docRotation - lParam) % 360 + 360) % 360);
-    if (docCamera)
+    if (docCamera) {
         docCamera->SetRotation(docRotation);
+        RefreshWatermark(docCamera.get());
+    }
 }

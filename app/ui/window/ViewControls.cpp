@@ -1,6 +1,7 @@
 // The right panel's camera controls: rotation, exposure, focus, the camera's
 // own controls, colour mode and trim mode. Each acts on the camera the
 // display mode puts in front and does nothing when that camera is absent.
+// What drives a camera waits while a still is being taken (WhenNoStill).
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -55,6 +56,7 @@ void CLumicorDlg::RotateCamera(ICameraController* camera, int& rotation, int ste
         return;
     rotation = (rotation + step) % 360;
     camera->SetRotation(rotation);
+    RefreshWatermark(camera);
 }
 
 void CLumicorDlg::Rotate(int step)
@@ -81,6 +83,8 @@ void CLumicorDlg::OnBnClickedRotateLeft()
 
 void CLumicorDlg::OnHScroll()
 {
+    if (WhenNoStill([this] { OnHScroll(); }))
+        return;
     if (!docCamera)
         return;
     if (exposureSlider->value() == exposureValue)
@@ -103,6 +107,8 @@ void CLumicorDlg::OnHScroll()
 
 void CLumicorDlg::OnBnClickedAutoExposure()
 {
+    if (WhenNoStill([this] { OnBnClickedAutoExposure(); }))
+        return;
     if (!docCamera)
         return;
     if (IsChecked(IDC_AUTO_EXPOSURE)) {
@@ -130,6 +136,8 @@ void CLumicorDlg::OnBnClickedAutoExposure()
 
 void CLumicorDlg::OnBnClickedAutoFocus()
 {
+    if (WhenNoStill([this] { OnBnClickedAutoFocus(); }))
+        return;
     if (!docCamera || settings.DocCamera.DeviceType != 5)
         return;
     long min = 0, max = 0, step = 0, def = 0, flags = 0;
@@ -140,12 +148,16 @@ void CLumicorDlg::OnBnClickedAutoFocus()
     // found is then kept by hand. The window stays live meanwhile.
     const int wait = settings.DocCamera.FrameWidth > 0 ? settings.DocCamera.FrameWidth / 2 : 0;
     std::weak_ptr<ICameraController> weak = docCamera;
-    QTimer::singleShot(wait, this, [weak] {
+    const std::function<void()> keep = [weak] {
         if (auto camera = weak.lock()) {
             long value = 0, valueFlags = 0;
             camera->GetCameraControl(CameraControl_Focus, &value, &valueFlags);
             camera->SetCameraControl(CameraControl_Focus, value);
         }
+    };
+    QTimer::singleShot(wait, this, [this, keep] {
+        if (!WhenNoStill(keep))
+            keep();
     });
 }
 
@@ -193,6 +205,8 @@ void CLumicorDlg::OnBnClickedVideoParam()
 
 void CLumicorDlg::OnShowPinProperties()
 {
+    if (WhenNoStill([this] { OnShowPinProperties(); }))
+        return;
     if (docCamera && docCamera->HasMainSource())
         docCamera->ShowPinPropertyPage(this);
 }

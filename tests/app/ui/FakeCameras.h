@@ -113,6 +113,12 @@ public:
         *width = Script().width;
         *height = Script().height;
     }
+    void GetShownFrameSize(int* width, int* height) override
+    {
+        const bool turned = rotation % 180 != 0;
+        *width = turned ? Script().height : Script().width;
+        *height = turned ? Script().width : Script().height;
+    }
     void SetMJPGMode(int on) override { Note("SetMJPGMode " + std::to_string(on)); }
     bool GetSelectionRect(RECT* out) override
     {

@@ -88,12 +88,19 @@ public:
     void Make()
     {
         LumicorServices services;
-        services.cameras = factory;
-        services.videoDevice.reset(device);
-        device_ = device;
-        device = nullptr;
+        if (systemCameras) {
+            LumicorServices system = SystemServices();
+            services.cameras = system.cameras;
+            services.videoDevice = std::move(system.videoDevice);
+        } else {
+            services.cameras = factory;
+            services.videoDevice.reset(device);
+            device_ = device;
+            device = nullptr;
+        }
         services.moduleFolder = moduleFolder;
         services.serverBound = std::chrono::milliseconds(300);
+        services.assistantBound = assistantBound;
         services.settingsPages = settingsPages;
         services.sharedImageText = &sharedImageText;
         services.orientationTemplate = orientationTemplate;
@@ -135,6 +142,8 @@ public:
     std::string orientationTemplate;     // the orientation thread's; empty: the program's
     decltype(LumicorServices::makeOcrDialog) makeOcrDialog;  // null: the program's dialog
     std::string recordEngineFolder;  // the recording dialog's engine; empty: the program's
+    bool systemCameras = false;      // the program's own camera layer and discovery, not the fakes
+    std::chrono::milliseconds assistantBound{2000};  // how long exit waits for the teaching assistant
     std::unique_ptr<CLumicorDlg> dlg;
     std::unique_ptr<testsupport::FakeLocalWindow> server;  // the camera server, when a test wants one
 

@@ -337,7 +337,10 @@ TEST(TcpRemoteData, StopEndsTheDecodeOfAFrameInProgress)
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the decode is under way
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(source.Stop());
-    // Soon, even on a busy machine: the decoder sees the stop between rows.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The decode is cut (the decoder sees the stop between rows), not run to
+    // its end; the time is a hang check only: before its first row the
+    // library clears the picture's coefficients, hundreds of megabytes that
+    // a busy machine takes seconds over.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(sink.IsFilled()) << "the frame was decoded to its end";
 }

@@ -53,13 +53,20 @@ TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
         const std::string path = dir.file(c.file);
         WidePictures pictures;
         RecordGraph graph;
-        const auto start = std::chrono::steady_clock::now();
+        // The recording lies between the graph's start and its stop: at least
+        // from when the build returned to when the stop was asked, at most
+        // from before the build to after the stop.
+        const auto outerStart = std::chrono::steady_clock::now();
         ASSERT_EQ(BuildRecordGraph(graph, pictures, Wide(path), 320, 240, c.fps, 400000, std::string(c.sound)), S_OK)
             << c.name;
+        const auto innerStart = std::chrono::steady_clock::now();
         EXPECT_TRUE(graph.Running());
         ASSERT_TRUE(WaitUntil([&] { return *pictures.calls >= 20; }, kPatience)) << c.name;
+        const auto innerEnd = std::chrono::steady_clock::now();
         EXPECT_EQ(StopRecordGraph(graph), S_OK) << c.name;
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
+        const double least = seconds(innerEnd - innerStart);
+        const double most = seconds(std::chrono::steady_clock::now() - outerStart);
         EXPECT_FALSE(graph.Running());
 
         const Readback r = Read(path);
@@ -72,7 +79,8 @@ TEST(RecordGraph, RecordsAsfAtTheFrameSizeAndRateWithOrWithoutSound)
         if (c.streams == 2) {
             EXPECT_EQ(r.streams[1].codec, AV_CODEC_ID_WMAV2);
         }
-        EXPECT_NEAR(r.duration, elapsed, 0.35) << c.name;
+        EXPECT_GE(r.duration, least - 0.35) << c.name;
+        EXPECT_LE(r.duration, most + 0.35) << c.name;
         // Frames sit on the period's grid, each at least one period after the
         // last (ASF stamps in milliseconds); a loaded machine may skip periods.
         const std::vector<double>& times = r.streams[0].times;

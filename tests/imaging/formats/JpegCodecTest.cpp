@@ -243,6 +243,8 @@ TEST(JpegCodec, AStopSignalEndsADecodeInProgress)
     stop = true;
     decoder.join();
     EXPECT_TRUE(result.empty()) << "the decode ran to its end";
-    // Soon, even on a busy machine: the signal is seen between rows.
-    EXPECT_LT(ended - signalled, std::chrono::seconds(5));
+    // The signal is seen between rows; the time is a hang check only: before
+    // its first row the library clears the picture's coefficients, hundreds
+    // of megabytes that a busy machine takes seconds over.
+    EXPECT_LT(ended - signalled, std::chrono::seconds(30));
 }

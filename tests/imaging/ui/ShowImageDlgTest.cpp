@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <opencv2/imgcodecs.hpp>
 
 #include "UiTestSupport.h"
@@ -125,6 +127,39 @@ TEST(ShowImageDlg, LayoutFollowsDirectionAndOrder)
     EXPECT_EQ(dlg->m_Tiles[1]->m_Rect, (RECT{7, b + 14, 367, b + 254}));
     dlg->GetDlgItem(IDCANCEL)->click();
     uitest::ProcessEvents();
+}
+
+// Every button shows its whole text in every language ("Horizontal" was cut
+// to "Horizonta"), the row in order without overlap and inside the dialog.
+TEST(ShowImageDlg, ButtonTextsFitInEveryLanguage)
+{
+    Fixture f;
+    for (int language : {0, 1, 2}) {
+        SCOPED_TRACE(language);
+        auto* dlg = new TestMergeDialog(&f.owner, &f.mergedPath, language);
+        dlg->AddImage(Wide(f.red));
+        dlg->AddImage(Wide(f.blue));
+        dlg->show();
+        // Both texts of the direction button.
+        for (int pass = 0; pass < 2; ++pass) {
+            int right = 0;
+            for (int id : {int(CShowImageDlg::IDC_PRINT), int(CShowImageDlg::IDC_DIRECTION),
+                           int(CShowImageDlg::IDC_SWAP), int(IDCANCEL), int(IDOK)}) {
+                QPushButton* button = dlg->GetDlgItem(id);
+                QStyleOptionButton option;
+                option.initFrom(button);
+                const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room.width())
+                    << button->text().toStdString();
+                EXPECT_GT(button->x(), right) << button->text().toStdString();
+                right = button->geometry().right();
+            }
+            EXPECT_LT(right, dlg->width());
+            dlg->GetDlgItem(CShowImageDlg::IDC_DIRECTION)->click();
+        }
+        dlg->GetDlgItem(IDCANCEL)->click();
+        uitest::ProcessEvents();
+    }
 }
 
 TEST(ShowImageDlg, SwapThenOkWritesSlotOneOnTopAndTellsTheOwner)

@@ -62,16 +62,19 @@ QImage RenderPdfPage(const std::string& path, int page, double dpi);
 QRect InkBox(const QImage& image);
 
 // A print dialog that "chooses" a 600 dpi PDF printer writing to a file,
-// without margins; installed for its lifetime.
+// without margins; installed for its lifetime. With printers false it
+// stands for a system without any printer.
 class PdfPrintDialog : public PrintDialog {
 public:
     explicit PdfPrintDialog(std::string file);
     ~PdfPrintDialog() override;
     bool Run(QPrinter& printer, PrintTargets targets) override;
+    bool HasPrinters() const override { return printers; }
 
     std::string file;
     int copies = 1;
     bool accept = true;
+    bool printers = true;
     int runs = 0;
     PrintTargets lastTargets = PrintTargets::PrintersAndFile;  // what the last run was asked to offer
 };

@@ -14,13 +14,16 @@
 namespace {
 
 // Answers the box that is up with the given button, from the GUI thread.
-void AnswerWhenShown(QMessageBox::StandardButton button, QString* text, QMessageBox::Icon* icon)
+void AnswerWhenShown(QMessageBox::StandardButton button, QString* text, QMessageBox::Icon* icon,
+                     QString* title = nullptr)
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             *text = box->text();
             *icon = box->icon();
+            if (title)
+                *title = box->windowTitle();
             box->button(button)->click();
             poll->deleteLater();
         }
@@ -56,6 +59,30 @@ TEST(MessageBoxNotifier, GuiThreadShowsTheBoxItself)
     AnswerWhenShown(QMessageBox::Ok, &text, &icon);
     EXPECT_EQ(notifier.Show(L"Save image failed!", L"", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// A box given no caption shows the main window's title rather than the
+// program file's name; a caption given stays.
+TEST(MessageBoxNotifier, NoCaptionShowsTheMainWindowsTitle)
+{
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("NorvaleClearshot (Ver1.0.3.0)"));
+    MessageBoxNotifier notifier;
+    notifier.SetMainWindow(&mainWindow);
+    const struct {
+        const wchar_t* caption;
+        QString title;
+    } cases[] = {
+        {L"", QStringLiteral("NorvaleClearshot (Ver1.0.3.0)")},
+        {L"错误", QStringLiteral("错误")},
+    };
+    for (const auto& c : cases) {
+        QString text, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        AnswerWhenShown(QMessageBox::Ok, &text, &icon, &title);
+        EXPECT_EQ(notifier.Show(L"保存图像失败！", c.caption, MB_OK | MB_ICONERROR), IDOK);
+        EXPECT_EQ(title, c.title);
+    }
 }
 
 } // namespace

@@ -57,6 +57,13 @@ QStringList Items(QComboBox* list)
     return items;
 }
 
+// Qt's warnings while a test installs NoteQtMessage.
+std::vector<QString> g_qtMessages;
+void NoteQtMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_qtMessages.push_back(text);
+}
+
 void PressEscape(QWidget* w)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -133,6 +140,8 @@ TEST_F(RecordDialogsTest, EveryFailedStartIsToldInTheLanguageAndTheDialogStaysRe
          L"The recording could not be started, please check the camera and the folder!\r\n%1"},
     };
     const std::wstring captions[] = {L"错误", L"錯誤", L"Error"};
+    g_qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(NoteQtMessage);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scripts[L""].startRecord = c.format == 3 ? S_OK : c.result;
@@ -161,6 +170,10 @@ TEST_F(RecordDialogsTest, EveryFailedStartIsToldInTheLanguageAndTheDialogStaysRe
         EXPECT_TRUE(Button(d.get(), 1)->isEnabled());
         EXPECT_FALSE(d->Settling());
     }
+    qInstallMessageHandler(previous);
+    // A text that names no file is shown as it is.
+    for (const QString& message : g_qtMessages)
+        EXPECT_FALSE(message.contains(QStringLiteral("QString::arg"))) << message.toStdString();
 }
 
 // The settings may name no size for a camera (none known yet): the camera's
@@ -362,23 +375,29 @@ TEST_F(RecordDialogsTest, TheLabelCountsSecondsInTheLanguage)
     platform::FixedClock clock({});
     platform::SetClock(&clock);
     struct Case {
+        int format;
         int language;
         QString prompt, label, settingsButton;
     };
+    // MP4 counts from Start, as its file does, while the recording gets going.
     const Case cases[] = {
-        {0, QStringLiteral("请单击开始录像按钮"), QStringLiteral("视频录制中，录制时长：3.0"),
+        {0, 0, QStringLiteral("请单击开始录像按钮"), QStringLiteral("视频录制中，录制时长：3.0"),
          QStringLiteral("设置录制参数")},
-        {1, QStringLiteral("請按一下“開始錄影”按鈕"), QStringLiteral("錄影中,錄製時長為3.0"),
+        {0, 1, QStringLiteral("請按一下“開始錄影”按鈕"), QStringLiteral("錄影中,錄製時長為3.0"),
          QStringLiteral("設定錄製參數")},
-        {2, QStringLiteral("Please click \"Start\" button to start video recording"),
+        {0, 2, QStringLiteral("Please click \"Start\" button to start video recording"),
          QStringLiteral("Video is being recorded 3.0"), QStringLiteral("Recording settings")},
+        {3, 0, QStringLiteral("请单击开始录像按钮"), QStringLiteral("视频录制中，录制时长：3.0"),
+         QStringLiteral("设置录制参数")},
     };
     for (const Case& c : cases) {
-        auto d = Dialog(0, c.language);
+        engine.reset(0, "", L"");
+        auto d = Dialog(c.format, c.language);
         d->OnInitDialog();
         auto* label = d->findChild<CLabel*>(QStringLiteral("static1086"));
         EXPECT_EQ(label->text(), c.prompt);
         d->OnBnClickedStart();
+        EXPECT_EQ(d->Settling(), c.format == 3);
         clock.Advance(std::chrono::milliseconds(3049));
         d->OnTimer();
         EXPECT_EQ(label->text(), c.label);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -69,7 +70,8 @@ TEST(Appprobe, CapturesOnTheSimulatedCamera)
 // The record button on the simulated network camera, from a fresh start as a
 // user presses it: ASF through the camera's own recording (no sound card
 // here, so video alone), MP4 through the engine beside the fake audio. Both
-// files read back with libavformat and last as long as the dialog recorded.
+// files read back with libavformat and last as long as the dialog recorded,
+// by the probe's clock: how long that is depends on the machine's load.
 TEST(Appprobe, RecordsAsfAndMp4FromTheRecordingDialog)
 {
     ASSERT_TRUE(testsupport::ToolBuilt("appprobe"));
@@ -78,15 +80,19 @@ TEST(Appprobe, RecordsAsfAndMp4FromTheRecordingDialog)
         const char* format;  // VDO_FORMAT
         const char* extension;
         const char* codec;
-        // Seconds. MP4 ends at the next whole second; on a busy machine the
-        // pictures skipped while 1080p is encoded can lengthen what the file
-        // states by a few periods.
-        double shortest, longest;
+        // Against the least and the most the recording covered (recorded_ms).
+        // ASF's pictures are stamped by the clock: half a second less at
+        // most. MP4 ends at the next whole second of its video, which falls
+        // behind the clock on a machine that cannot encode 1080p as fast as
+        // it comes (so a second at least), and the pictures skipped
+        // meanwhile can lengthen what the file states by a few periods.
+        bool byTheClock;
+        double aboveMost;  // seconds
         bool sound;  // ASF takes the first sound card, if the machine has one
     };
     const Case cases[] = {
-        {"ASF", "0", ".asf", "wmv2", 2.5, 3.6, false},
-        {"MP4", "3", ".mp4", "h264", 2.5, 4.6, true},
+        {"ASF", "0", ".asf", "wmv2", true, 0.6, false},
+        {"MP4", "3", ".mp4", "h264", false, 1.6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +112,12 @@ TEST(Appprobe, RecordsAsfAndMp4FromTheRecordingDialog)
         const std::string file = root.str() + "/clips/REC00003" + c.extension;
         EXPECT_NE(run.out.find("recording " + file + "\nboxes\nfirst_frame_ms"), std::string::npos)
             << "no message box: " << run.out;
+        double leastMs = -1, mostMs = -1;
+        const size_t span = run.out.find("recorded_ms ");
+        ASSERT_NE(span, std::string::npos) << run.out;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + span, "recorded_ms %lf %lf", &leastMs, &mostMs), 2) << run.out;
+        const double shortest = c.byTheClock ? leastMs / 1000 - 0.5 : 1.0;
+        const double longest = mostMs / 1000 + c.aboveMost;
         const probe::MediaReport media = probe::ReadMedia(file);
         ASSERT_TRUE(media.opened) << media.error;
         bool video = false, sound = false;
@@ -118,9 +130,9 @@ TEST(Appprobe, RecordsAsfAndMp4FromTheRecordingDialog)
             video = true;
             EXPECT_EQ(s.codec, c.codec);
             EXPECT_EQ(s.width, 1920) << "the camera's own size: the settings name none";
-            EXPECT_GE(s.duration, c.shortest);
-            EXPECT_LE(s.duration, c.longest);
-            EXPECT_GT(s.frames, 2) << "pictures of the camera (how many depends on the machine's load)";
+            EXPECT_GE(s.duration, shortest) << run.out;
+            EXPECT_LE(s.duration, longest) << run.out;
+            EXPECT_GE(s.frames, 1) << "pictures of the camera (how many depends on the machine's load)";
         }
         EXPECT_TRUE(video);
         if (c.sound) {

@@ -84,5 +84,47 @@ TEST_F(CaptureTest, CopyPrintRunsOneJobPerDocumentAndCancelStopsTheRest)
     EXPECT_EQ(dlg->ThumbnailCount(), 0u);
 }
 
+// No printer to copy to: the user is told in the window's language, at once
+// when the system has none (nothing is taken), after the dialog when the
+// printer chosen cannot be printed on.
+TEST_F(CaptureTest, CopyPrintWithoutAPrinterSaysSo)
+{
+    struct Case {
+        const char* name;
+        bool printers;
+        bool usable;
+        int language;
+        const wchar_t* text;
+        int dialogRuns;
+        bool pictureTaken;
+    };
+    const Case cases[] = {
+        {"no printer at all", false, true, 0, L"没有可以使用的打印机，请检查打印机是否已安装并连接", 0, false},
+        {"no printer at all, English", false, true, 2,
+         L"No printer could be used. Please check that a printer is installed and connected.", 0, false},
+        {"a printer that cannot print", true, false, 1, L"沒有可以使用的印表機，請檢查印表機是否已安裝並連接", 1, true},
+    };
+    StartWith(DarkPicture(480, 480));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->settings.Language = c.language;
+        LoadMessageTexts(c.language, dlg->messageTexts);
+        notifier.shown.clear();
+        sound.played.clear();
+        // A PDF in a folder that does not exist cannot be begun.
+        uitest::PdfPrintDialog dialog(c.usable ? root.str() + "/print.pdf" : root.str() + "/none/print.pdf");
+        dialog.printers = c.printers;
+        dlg->OnBnClickedCopy();
+        WaitIdle();
+        ASSERT_EQ(notifier.shown.size(), 1u);
+        EXPECT_EQ(notifier.shown[0].text, c.text);
+        EXPECT_EQ(notifier.shown[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(dialog.runs, c.dialogRuns);
+        EXPECT_EQ(sound.played.size(), c.pictureTaken ? 1u : 0u) << "the shutter only when it can print";
+    }
+    EXPECT_EQ(dlg->counter, 1u);
+    EXPECT_TRUE(Files().empty());
+}
+
 } // namespace
 } // namespace fakes

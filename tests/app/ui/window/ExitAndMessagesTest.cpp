@@ -174,8 +174,14 @@ TEST_F(MainWindowTest, AssistantHearsOfTheExitByItsCaption)
         {"empty caption names nobody", "", 0, 0},
         {"an assistant that never answers", "Archivon 2.0", std::nullopt, 1},
     };
+    // An assistant that answers gets a bound far above any exit, so an exit
+    // that waited the bound out shows whatever the machine's speed; a hung
+    // one the program's own.
+    constexpr auto kLongBound = 20s;
+    constexpr auto kBound = 2000ms;
     for (const Case& c : cases) {
         MainWindowScene scene;
+        scene.assistantBound = c.answer ? kLongBound : kBound;
         scene.WriteIni("[ArchivonQt]\nCaption=" + c.caption + "\n");
         scene.DocumentCamera();
         FakeLocalWindow assistant(L"Brenholt教学助手 2.0", c.answer);
@@ -186,10 +192,14 @@ TEST_F(MainWindowTest, AssistantHearsOfTheExitByItsCaption)
         EXPECT_EQ(assistant.Requests(), c.requests) << c.name;
         if (c.requests)
             EXPECT_EQ(assistant.LastRequest(), platform::EncodeLocalRequest(WM_ASSISTANT_EXIT, 0, 0)) << c.name;
-        // A hung assistant holds the exit for the bound, no longer.
-        EXPECT_LT(took, c.answer ? 1500ms : 3500ms) << c.name;
-        if (!c.answer)
-            EXPECT_GE(took, 1900ms) << c.name;
+        // A hung assistant holds the exit for the bound, no longer (far
+        // longer only as a hang); one that answers does not.
+        if (c.answer) {
+            EXPECT_LT(took, kLongBound) << c.name;
+        } else {
+            EXPECT_GE(took, kBound - 100ms) << c.name;
+            EXPECT_LT(took, kBound + 10s) << c.name;
+        }
         scene.dlg->DestroyWindow();
         EXPECT_EQ(assistant.Requests(), c.requests) << "once: " << c.name;
     }

@@ -102,7 +102,8 @@ TEST_F(OrientationTest, ResultsTurnTheDocumentCameraBack)
         platform::PostMessage(dlg.get(), WM_ORIENTATION_RESULT, c.wParam, c.lParam);
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(dlg->docRotation, c.after) << c.name;
-        const std::vector<std::string> turned{"SetRotation " + std::to_string(c.after)};
+        // The watermark (off here) is placed again in the turned picture.
+        const std::vector<std::string> turned{"SetRotation " + std::to_string(c.after), "RemoveWaterMark"};
         EXPECT_EQ(fake->calls, c.turns ? turned : std::vector<std::string>{}) << c.name;
     }
 }

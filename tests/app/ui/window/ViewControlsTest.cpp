@@ -77,6 +77,7 @@ TEST_F(MainWindowTest, AutomaticExposureWritesJustAboveTheRange)
     EXPECT_TRUE(doc->controlAuto[4]) << "the camera went automatic";
     EXPECT_TRUE(dlg->settings.AutoExposure);
     EXPECT_FALSE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_SLIDER)->isEnabled());
+    EXPECT_FALSE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_EDIT)->isEnabled()) << "no typing that does nothing";
 
     // Unchecked: the value the camera found is kept by hand.
     dlg->CheckControl(CLumicorDlg::IDC_AUTO_EXPOSURE, false);
@@ -86,6 +87,7 @@ TEST_F(MainWindowTest, AutomaticExposureWritesJustAboveTheRange)
     EXPECT_EQ(dlg->exposureSlider->value(), 250);
     EXPECT_FALSE(doc->controlAuto[4]);
     EXPECT_TRUE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_SLIDER)->isEnabled());
+    EXPECT_TRUE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_EDIT)->isEnabled());
     // Mode 0 again: the slider follows the automatic setting, as at start-up.
     dlg->ShowDocumentCamera();
     EXPECT_TRUE(dlg->Control(CLumicorDlg::IDC_EXPOSURE_SLIDER)->isEnabled());
