@@ -152,7 +152,7 @@ public:
 
     double acceptThreshold = 0.32;
     int32_t candidateCount = 1;
-    int32_t thresholdC = 25;
+    int32_t thresholdC = 20;
     COCREngine* engine = nullptr;  // owned
 
 private:

@@ -38,6 +38,9 @@ constexpr double kNarrowRing = 0.8;
 constexpr double kRingBorder = 0.04;
 // A letter this near a capital's height could be either case.
 constexpr double kCaseBorder = 0.06;
+// A capital against the line's small letters (about 1.4 in every face).
+constexpr double kCapitalOverSmall = 1.22;
+constexpr double kSmallOverSmall = 1.1;
 // The narrowest Chinese character's ink (liao, bu) is over half an em, its
 // line's characters about 0.9 em; a small mark's box stays under 0.4 em.
 constexpr double kNarrowestChinese = 0.45;
@@ -261,6 +264,22 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     return alike;
 }
 
+std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
+                                      const LineMetrics& line)
+{
+    std::vector<std::string> tied;
+    if (answers.empty() || answers[0].distance >= kTieDistance)
+        return tied;
+    const std::string best = PickLookAlike(answers[0].label, box, line);
+    for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= answers[0].distance + kTieMargin;
+         ++k) {
+        const std::string label = PickLookAlike(answers[k].label, box, line);
+        if (label != best && std::find(tied.begin(), tied.end(), label) == tied.end())
+            tied.push_back(label);
+    }
+    return tied;
+}
+
 namespace {
 
 bool IsDigit(char c)
@@ -305,6 +324,15 @@ public:
         return false;
     }
     bool CanDigit(size_t k) const { return Can(k, IsDigit); }
+    // Whether a reading tied with the best at k passes the test.
+    template <class Test>
+    bool Tied(size_t k, Test test) const
+    {
+        for (const std::string& a : m_line[k].tied)
+            if (test(Ascii0(a)))
+                return true;
+        return false;
+    }
     bool CanLetter(size_t k) const { return Can(k, IsLetter); }
     // Sure of its kind: a digit with no letter open, or the other way round.
     bool SureDigit(size_t k) const { return IsDigit(At(k)) && !CanLetter(k); }
@@ -394,6 +422,23 @@ bool NumberBeside(const Choice& c, size_t k)
            (k + 2 < c.Size() && separator(k + 1) && IsDigit(c.At(k + 2)));
 }
 
+// +1 for a box clearly taller than the line's small letters (a, e, n and
+// the like, read sure), -1 for one about as tall, 0 when the line has none
+// or it lies between: a face's capitals and small letters stand apart
+// however it sizes them against its Chinese characters.
+int CaseByLettersBeside(const Choice& c, size_t k)
+{
+    std::vector<int> small;
+    for (size_t i = 0; i < c.Size(); ++i)
+        if (!c.Open(i) && c.At(i) && std::string_view("acemnorsuvwxz").find(c.At(i)) != std::string_view::npos)
+            small.push_back(c.Reading(i).box.height);
+    if (small.size() < 2)
+        return 0;
+    std::nth_element(small.begin(), small.begin() + std::ptrdiff_t(small.size() / 2), small.end());
+    const double ratio = c.Reading(k).box.height / double(std::max(1, small[small.size() / 2]));
+    return ratio >= kCapitalOverSmall ? 1 : ratio <= kSmallOverSmall ? -1 : 0;
+}
+
 // +1 for a box clearly as tall as a capital and standing as high, -1 for
 // one clearly lower or standing well below the line's top, 0 in between.
 int CaseByHeight(const cv::Rect& box, const LineMetrics& line)
@@ -417,6 +462,10 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
     for (size_t k = first; k < last; ++k)
         anyOpen = anyOpen || c.Open(k);
     if (!anyOpen)
+        return;
+    // A lone small l is no word: a stroke standing alone is the digit one
+    // (4月1日), a capital I keeps its reading.
+    if (n == 1 && (c.At(first) == 'l' || c.At(first) == '|') && c.ReadAs(first, [](char x) { return x == '1'; }))
         return;
     // A hexadecimal number: 0x and hexadecimal digits.
     const auto canHex = [&](size_t k) { return c.Can(k, IsHex); };
@@ -477,7 +526,9 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 if (IsDigit(c.At(k)))
                     continue;
                 const bool left = k > first && IsDigit(c.At(k - 1)), right = k + 1 < last && IsDigit(c.At(k + 1));
-                if (((left && right) || ((left || right) && n >= 3)) && c.ReadAs(k, IsDigit))
+                // A stroke is no formula's letter (l0, I5 are numbers).
+                const bool stroke = c.At(k) == 'l' || c.At(k) == 'I' || c.At(k) == '|';
+                if (((left && right) || ((left || right) && (n >= 3 || stroke))) && c.ReadAs(k, IsDigit))
                     changed = true;
             }
         }
@@ -485,19 +536,35 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
     }
     // A word, or a code of both kinds: a character open to both kinds takes
     // the kind both its neighbours in the run are sure of; in a word, a
-    // digit enclosed by letters is a letter.
-    for (size_t k = first; k < last; ++k) {
-        if (!(c.CanDigit(k) && c.CanLetter(k)))
-            continue;
-        const bool left = k > first, right = k + 1 < last;
-        if (!left || !right)
-            continue;  // sha1, H2O, v1 keep their ends
-        const bool letters = allLetters && sureLetters > 0 ? (IsLetter(c.At(k - 1)) && IsLetter(c.At(k + 1)))
-                                                           : (c.SureLetter(k - 1) && c.SureLetter(k + 1));
-        if (letters)
-            c.ReadAs(k, IsLetter);
-        else if (c.SureDigit(k - 1) && c.SureDigit(k + 1))
-            c.ReadAs(k, IsDigit);
+    // digit enclosed by letters is a letter. Twice, as a letter read at a
+    // word's end makes the one beside it enclosed (dll).
+    // A word's first or last character where the face draws l and 1, or o
+    // and 0, alike (log, html: the classifier scores both the same) is a
+    // letter when every character could be one, half of the others are
+    // sure letters, none a capital but the first, and, at its end, no
+    // number follows across a point (v1.2; run1.log is a word after a
+    // number). Short codes keep their ends (H2O, v1), codes in capitals
+    // theirs (ID1), and a digit the classifier prefers stays (file1).
+    bool lowerWord = n >= 3 && allLetters && 2 * sureLetters + 1 >= n;
+    for (size_t k = first; k < last && lowerWord; ++k)
+        lowerWord = !(c.SureLetter(k) && upperCase(c.At(k))) || k == first;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = first; k < last; ++k) {
+            if (!(c.CanDigit(k) && c.CanLetter(k)))
+                continue;
+            const bool left = k > first, right = k + 1 < last;
+            if (!left || !right) {
+                if (lowerWord && c.Tied(k, IsLetter) && (!left || !NumberBeside(c, k)))
+                    c.ReadAs(k, IsLetter);
+                continue;
+            }
+            const bool letters = allLetters && sureLetters > 0 ? (IsLetter(c.At(k - 1)) && IsLetter(c.At(k + 1)))
+                                                               : (c.SureLetter(k - 1) && c.SureLetter(k + 1));
+            if (letters)
+                c.ReadAs(k, IsLetter);
+            else if (c.SureDigit(k - 1) && c.SureDigit(k + 1))
+                c.ReadAs(k, IsDigit);
+        }
     }
     // Letters whose case or identity is open (I and l, o and O): by the
     // line's capitals and tall letters, else by the case of the letters
@@ -526,8 +593,11 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
         }
         // A box clearly as tall as a capital, or clearly lower, tells the
         // case itself (Odx, AbO, box).
-        if (const int byHeight = CaseByHeight(c.Reading(k).box, metrics);
-            byHeight != 0 && c.Can(k, [&](char x) { return std::tolower(x) == std::tolower(a) && x != a; })) {
+        const bool sameShape = std::string_view("cosuvwxz").find(char(std::tolower(a))) != std::string_view::npos;
+        int byHeight = sameShape ? CaseByLettersBeside(c, k) : 0;
+        if (byHeight == 0)
+            byHeight = CaseByHeight(c.Reading(k).box, metrics);
+        if (byHeight != 0 && c.Can(k, [&](char x) { return std::tolower(x) == std::tolower(a) && x != a; })) {
             c.ReadAs(k, [&](char x) {
                 return std::tolower(x) == std::tolower(a) && (byHeight > 0 ? upperCase(x) : lowerCase(x));
             });

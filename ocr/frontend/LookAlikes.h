@@ -66,6 +66,11 @@ inline constexpr double kChoiceShare = 0.4;
 // A box whose best answer lies this far or further is not sure of it: the
 // other members of its shape (l I 1 |, o O 0) stay open too.
 inline constexpr double kSureDistance = 0.06;
+// Answers within kTieMargin of a best nearer than kTieDistance are a tie:
+// both fit the shape closely, as where a face draws them alike (l and 1 in
+// some Song faces), so only the word can tell.
+inline constexpr double kTieMargin = 0.02;
+inline constexpr double kTieDistance = 0.1;
 
 // The readings a box leaves open beside its best one (labels as the template
 // holds them, picked for the box): the best answer itself when the box's
@@ -79,6 +84,10 @@ inline constexpr double kSureDistance = 0.06;
 // hold last.
 std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                        const LineMetrics& line);
+// The answers the box can hold tied with its best (kTieMargin), picked for
+// the box, the best's own pick left out.
+std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
+                                      const LineMetrics& line);
 
 // One character of a line's best reading: its label (two bytes, as the
 // template holds them: GBK, or an ASCII character and a space), its box, a
@@ -89,6 +98,7 @@ struct CharacterReading {
     cv::Rect box;
     bool spaceBefore = false;
     std::vector<std::string> alike;
+    std::vector<std::string> tied;  // the alike readings scored as close as the best (TiedReadings)
 };
 
 // The line's text (GBK, an ASCII character alone) with every character whose

@@ -22,7 +22,7 @@ namespace {
 // The recogniser's settings for a captured page.
 constexpr double kAcceptThreshold = 0.32;
 constexpr int kCandidates = 1;
-constexpr int kThresholdC = 25;
+constexpr int kThresholdC = 20;
 constexpr const char* kTemplateName = "OCR_RLDA_LN_Gra.tpl";
 
 // The progress callback has no context argument: it reaches the dialog and

@@ -147,7 +147,8 @@ TEST(LookAlikes, DistancesAreCalibratedForTheLattice)
 namespace {
 
 // A line written as read: each character as its label, "[ab...]" a
-// character read as a whose box leaves b... open, a space a word space
+// character read as a whose box leaves b... open, "<ab...>" one whose
+// classifier scores b... as close as a (tied), a space a word space
 // before the next character. GBK passes through, two bytes a character.
 // Boxes stand side by side, as tall as a lower-case letter.
 std::vector<CharacterReading> Line(const std::string& written)
@@ -162,11 +163,13 @@ std::vector<CharacterReading> Line(const std::string& written)
             ++i;
             continue;
         }
-        if (written[i] == '[') {
-            const size_t end = written.find(']', i);
+        if (written[i] == '[' || written[i] == '<') {
+            const size_t end = written.find(written[i] == '[' ? ']' : '>', i);
             c.label = label(written[i + 1]);
             for (size_t k = i + 2; k < end; ++k)
                 c.alike.push_back(label(written[k]));
+            if (written[i] == '<')
+                c.tied = c.alike;
             i = end + 1;
         } else if (uint8_t(written[i]) >= 0x81) {
             c.label = written.substr(i, 2);
@@ -206,7 +209,15 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"I between lower-case letters is l", "he[Il]p", "help"},
         {"between cases, as read", "User[Il]D", "UserID"},
         {"a version's digit at the word's end stays", "v[1l].2.7", "v1.2.7"},
-        {"a digit ending a word stays", "sha[1l] file[1l].txt", "sha1 file1.txt"},
+        {"a sure digit ending a word stays", "sha1 file1.txt", "sha1 file1.txt"},
+        {"a word's ends tied between the kinds are letters",
+         "<1l>og-<1l>eve<1l> manua<1l>.htm<1l> d<1l><1l> C<0o>ntr<0o>", "log-level manual.html dll Contro"},
+        {"a word's end the classifier prefers a digit in stays", "file[1l] sha[1l]", "file1 sha1"},
+        {"a code in capitals keeps its end", "ID<1l> SHA<1l>", "ID1 SHA1"},
+        {"a word after a number and a point starts as read", "run1.<1l>og", "run1.log"},
+        {"short codes keep their ends", "x[1l] [1l]x", "x1 1x"},
+        {"a lone small l is the digit one", "4\xD4\xC2[l1]\xC8\xD5 [l1]", "4\xD4\xC2" "1\xC8\xD5 1"},
+        {"a stroke beside a sure digit is a number's", "[l1]0:05 [I1]5", "10:05 15"},
         {"formulas keep their ends", "H2[O0] C[O0]2", "H2O CO2"},
         {"a hexadecimal number", "[o0]x[l1]F", "0x1F"},
         {"an ordinal", "[l1]st 2[2Z]nd", "1st 22nd"},
@@ -229,6 +240,22 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     price[2].alike = {". "};
     price[12].alike = {". "};
     EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+}
+
+// A letter whose two cases share a shape takes its case from its height
+// against the line's small letters, wherever it stands in the word.
+TEST(LookAlikes, CaseByTheLinesSmallLetters)
+{
+    for (const auto& [read, wanted] : {std::pair{"[cC]trl+[sS]ave a[Ss]", "Ctrl+Saveas"},
+                                       {"[Cc]ode a[Ss]", "codeas"}}) {
+        std::vector<CharacterReading> line = Line(read);
+        for (CharacterReading& c : line)
+            if (!c.alike.empty() && std::isupper(static_cast<unsigned char>(c.alike[0][0]))) {
+                c.box.y -= 9;  // a capital, 1.4 times the small letters
+                c.box.height += 9;
+            }
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << read;
+    }
 }
 
 // I against l by where its top stands: with a capital's top (LinkedIn),
