@@ -24,7 +24,8 @@ const char* __lsan_default_suppressions()
 }
 
 // Reports from inside libraries that are not built with the sanitizer: the
-// thread pools of OpenCV and of Qt's image drawing and conversion, the
+// thread pools of OpenCV (its image operations hand buffers between them)
+// and of Qt's image drawing and conversion, the
 // objects OpenCV makes once on first use (matrix-expression operations, the
 // codec list) behind a lock, and the wake-up descriptor glib's event loop
 // makes for a Qt thread and other threads write to, whose synchronisation
@@ -37,6 +38,7 @@ const char* __tsan_default_suppressions()
            "race:libtbb.so\n"
            "race:libopencv_core.so\n"
            "race:libopencv_imgcodecs.so\n"
+           "race:libopencv_imgproc.so\n"
            "race:libQt6Core.so\n"
            "race:libQt6Gui.so\n"
            "race:libglib-2.0.so\n";

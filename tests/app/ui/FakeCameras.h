@@ -9,6 +9,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,7 @@ public:
     }
     cv::Mat GetFrame() override
     {
-        if (onGetFrame)
-            onGetFrame();
+        onGetFrame();
         const CameraScript& s = Script();
         switch (s.turnsFrame ? ((shownRotation.load() % 360) + 360) % 360 : 0) {
         case 90: return Turned(s.frame, cv::ROTATE_90_CLOCKWISE);
@@ -261,8 +261,29 @@ public:
             onDestroy();
     }
 
-    // Runs inside GetFrame, on the caller's thread.
-    std::function<void()> onGetFrame;
+    // Runs inside GetFrame, on the caller's thread. A test sets it while a
+    // window's thread may be asking for frames: set and read under a lock.
+    struct LockedHook {
+        LockedHook& operator=(std::function<void()> hook)
+        {
+            const std::lock_guard lock(m);
+            f = std::move(hook);
+            return *this;
+        }
+        void operator()()
+        {
+            std::function<void()> hook;
+            {
+                const std::lock_guard lock(m);
+                hook = f;
+            }
+            if (hook)
+                hook();
+        }
+        std::mutex m;
+        std::function<void()> f;
+    };
+    LockedHook onGetFrame;
     // Runs inside GrabStillImage (the wait for the still), on the caller's thread.
     std::function<void()> onStill;
     // Where the destructor notes its thread, and what it runs there.
