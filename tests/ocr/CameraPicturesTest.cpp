@@ -14,6 +14,7 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/PagePreparation.h"
+#include "tests/ocr/MicroHeiPrint.h"
 #include "tests/ocr/OcrTestSupport.h"
 
 namespace {
@@ -90,14 +91,13 @@ cv::Mat Weighted(const glyphs::Font& font, const std::u32string& text, int pixel
     return page;
 }
 
-class CameraPictures : public testing::Test {
+class CameraPictures : public MicroHeiPrint {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
-            GTEST_SKIP() << "the tests' template was not built";
-        std::string error;
-        ASSERT_TRUE(microHei.Open(LUMICOR_FONT_MICROHEI, 0, error)) << error;
+        MicroHeiPrint::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
         for (size_t i = 0, start = 0; i < 4; ++i) {
             const std::u32string all = FixtureText("ocr-texts.txt");
@@ -119,7 +119,6 @@ protected:
         std::cout << "  " << errors.edits << " edits: " << glyphs::Utf32ToUtf8(read) << "\n";
         return errors.Rate();
     }
-    glyphs::Font microHei;
     CDocOCR ocr;
     std::u32string text;
 };

@@ -18,6 +18,7 @@
 #include "ocr/frontend/TextOrientationDetector.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
+#include "tests/ocr/MicroHeiPrint.h"
 #include "tests/ocr/OcrTestSupport.h"
 
 namespace {
@@ -36,17 +37,7 @@ std::u32string Line(size_t n)
     return text.substr(start, text.find(U'\n', start) - start);
 }
 
-class PrintReading : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
-            GTEST_SKIP() << "the tests' template was not built";
-        std::string error;
-        ASSERT_TRUE(microHei.Open(LUMICOR_FONT_MICROHEI, 0, error)) << error;
-    }
-    glyphs::Font microHei;
-};
+class PrintReading : public MicroHeiPrint {};
 
 using ocrtest::Utf32OfGbk;
 
