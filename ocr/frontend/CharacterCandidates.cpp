@@ -153,7 +153,13 @@ bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::stri
 OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
                             bool apart)
 {
-    const cv::Mat image = PrepareCharacterImage(regionMask(rect), regionInk(rect));
+    // Prepared on a copy of its own window (and the pixels just around,
+    // which the dilation reads), as the template's samples were: dilated
+    // once. Prepared in place, the mask would grow with every box read
+    // before, and later boxes would be read fatter and measured taller.
+    const cv::Rect around = (rect - cv::Point(1, 1) + cv::Size(2, 2)) & cv::Rect(0, 0, regionMask.cols, regionMask.rows);
+    cv::Mat window = regionMask(around).clone();
+    const cv::Mat image = PrepareCharacterImage(window(rect - around.tl()), regionInk(rect));
     // A few more answers than asked, so that one the box cannot be (a
     // Chinese character for a digit's narrow box) gives way to the next.
     std::string labels;
@@ -178,8 +184,6 @@ void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& region
                                 std::vector<int>& profile)
 {
     const Segments s = ListSegments(profile);
-    // Read on a copy: reading dilates the window it reads in place.
-    cv::Mat scratch = regionMask.clone();
     for (size_t i = 0; i < s.starts.size(); ++i) {
         const int w = s.ends[i] - s.starts[i] + 1;
         if (w < kCutWidth * line.charHeight)
@@ -187,7 +191,7 @@ void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& region
         const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
         if (rect.empty())
             continue;
-        const auto answers = ReadBox(scratch, regionInk, rect, line);
+        const auto answers = ReadBox(regionMask, regionInk, rect, line);
         if (!answers.empty() && (answers[0].distance < acceptThreshold || SmallMarkStands(answers[0].label, rect, line)))
             continue;
         // The weakest column of its middle half, where two touching glyphs

@@ -104,16 +104,14 @@ public:
     bool RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat regionInk);
 
     // Character candidates of one line region. regionMask: 0 background,
-    // other values ink; regionInk: inverted grey of the same rectangle. The
-    // mask is changed: each prepared candidate's window holds its dilated
-    // mask ANDed with the ink, and later candidates see that.
+    // other values ink; regionInk: inverted grey of the same rectangle.
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
     // The same, with each box's answers (ReadBox) beside it and the line's
     // metrics, when asked for.
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
                          std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics);
-    // The classifier's answers for one candidate box (prepared on the mask,
-    // which it changes), each with its calibrated distance: those the box
+    // The classifier's answers for one candidate box (prepared on a copy of
+    // its window of the mask), each with its calibrated distance: those the box
     // can hold first, nearest first, then the others; empty when the
     // classifier gives none. apart: the box's ink stands apart, an empty
     // column between (two glyphs side by side).
@@ -122,7 +120,7 @@ public:
     // Cuts, at the weakest column of its middle half, every segment of the
     // column profile wide enough for two glyphs whose own box reads as
     // nothing (no answer it can hold under the accept limit): glyphs that
-    // touch. Reads on a copy of the mask.
+    // touch.
     void CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                            std::vector<int>& profile);
     // The height at index count / 8 of the mask's contour heights in

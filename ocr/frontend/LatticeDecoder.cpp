@@ -29,15 +29,6 @@ LatticeNode* FindNode(Lattice& lattice, int group, int index)
     return nullptr;
 }
 
-int CharacterNodes(const PathHypothesis& h)
-{
-    int count = 0;
-    for (const auto* n = h.nodes.head; n; n = n->next)
-        if (n->value->group != kStartGroup && n->value->group != kEndGroup)
-            ++count;
-    return count;
-}
-
 } // namespace
 
 Lattice::~Lattice()
@@ -64,10 +55,7 @@ bool CompareEdgeScore(const LatticeEdge* a, const LatticeEdge* b)
 
 bool ComparePathMean(const PathHypothesis* a, const PathHypothesis* b)
 {
-    const int na = CharacterNodes(*a), nb = CharacterNodes(*b);
-    if (na == 0 || nb == 0)
-        return false;
-    return a->estimate / na > b->estimate / nb;
+    return a->estimate > b->estimate;
 }
 
 void ScaleCandidateWeights(OcrList<OcrCandidateBox>& candidates)
@@ -146,12 +134,16 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
     }
 
     AddLatticeNode(lattice, kStartGroup, 0, OcrString("<s>"), 0.0, kStartGroup);
-    std::vector<int> groupSize(size_t(groupCount), 0);
+    std::vector<int> groupSize(size_t(groupCount), 0), groupRight(size_t(groupCount), 0);
+    for (size_t i = 0; i < n; ++i)
+        groupRight[size_t(group[i])] = right[i];
     for (size_t i = 0; i < n; ++i)
         for (const auto* a = boxes[i]->alternatives.head; a; a = a->next) {
             AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
                            predecessor[i]);
             lattice.tail->box = boxes[i];
+            lattice.tail->span =
+                right[i] - (predecessor[i] == kStartGroup ? minStart - 1 : groupRight[size_t(predecessor[i])]);
         }
     AddLatticeNode(lattice, kEndGroup, 0, OcrString("</s>"), 0.0, groupCount - 1);
 
@@ -177,7 +169,7 @@ void PruneLatticeGroup(Lattice& lattice, int group)
             continue;
         for (LatticeEdge* e = node->inEdges; e; e = e->nextIn) {
             const LatticeNode* p = e->source;
-            e->score = (p->pathLength * p->score + node->weight) / (p->pathLength + 1);
+            e->score = p->score + node->span * node->weight;
             edges.push_back(e);
         }
     }
@@ -240,7 +232,7 @@ std::vector<std::vector<const LatticeNode*>> TraceReadings(Lattice& lattice)
             auto h = std::make_unique<PathHypothesis>();
             h->nodes.Assign(b->nodes);
             h->nodes.Insert(0, e->source);
-            h->pathWeight = b->pathWeight + x->weight;
+            h->pathWeight = b->pathWeight + x->span * x->weight;
             h->estimate = h->pathWeight + e->source->score;
             open.push_back(std::move(h));
         }

@@ -2,9 +2,14 @@
 // Lattice decoding of one text line: the candidates' alternatives become
 // nodes grouped by the right edge of their box; every node links to all
 // nodes of the group that ends just before its box begins; each group keeps
-// its ten best incoming links under a running-mean score; a backward search
-// from the end keeps at most five open readings and returns the finished
-// ones, best mean weight first, without spaces.
+// its ten best incoming links under their score; a backward search from the
+// end keeps at most five open readings and returns the finished ones, best
+// first, without spaces.
+// A reading scores every column of the line once: each node its weight
+// times the columns it adds (from the right edge before its box to its
+// own). Every reading spans the same columns, so the sum is a mean over the
+// line's width. A mean over characters would let a character that falls
+// into sure strokes (a light 州 read as ）’l’l) win by their number.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -17,7 +22,7 @@
 struct LatticeNode;
 
 struct LatticeEdge {
-    double score = 0.0;  // running mean of reaching the target through this edge
+    double score = 0.0;  // sum of span x weight reaching the target through this edge
     int32_t targetGroup = 0;
     int32_t targetIndex = 0;
     LatticeNode* source = nullptr;
@@ -31,8 +36,9 @@ struct LatticeNode {
     int32_t index = 0;  // position within the group
     OcrString text;     // label, " " placeholder, "<s>", "</s>"
     double weight = 0.0;
-    double score = 0.0;
+    double score = 0.0;  // best sum of span x weight from the start to here
     int32_t pathLength = 0;
+    int32_t span = 1;  // columns it adds after its predecessor group's right edge
     int32_t predecessor = 0;  // group whose nodes precede this one (-1 start)
     const OcrCandidateBox* box = nullptr;  // the candidate it reads; null for start and end
 };
@@ -51,7 +57,7 @@ struct Lattice {
 };
 
 // A partial reading: its nodes (earliest first, the last the end node), the
-// sum of the weights after its first node, and that plus the first node's score.
+// sum of span x weight of the nodes after its first, and that plus the first node's score.
 struct PathHypothesis {
     OcrList<LatticeNode*> nodes;
     double pathWeight = 0.0;
@@ -105,7 +111,7 @@ void ClearLattice(Lattice& lattice);
 bool CompareRightEdge(const OcrCandidateBox& a, const OcrCandidateBox& b);
 // Higher score first.
 bool CompareEdgeScore(const LatticeEdge* a, const LatticeEdge* b);
-// Higher estimate per character node first; false (equal) when either has none.
+// Higher estimate first (every finished reading spans the same columns).
 bool ComparePathMean(const PathHypothesis* a, const PathHypothesis* b);
 
 // The incoming edges a group keeps, and the score of a node that lost all.

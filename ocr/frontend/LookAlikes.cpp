@@ -632,6 +632,9 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     };
     const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
     const auto canPoint = [&](size_t k) { return c.Can(k, [](char x) { return x == '.'; }); };
+    const auto single = [](const std::string& label) { return label == kLeftQuote || label == kRightQuote; };
+    // Whether a double quote opened on the line is not closed yet.
+    bool quoted = false;
     for (size_t k = 0; k < c.Size(); ++k) {
         const std::string& label = c.Label(k);
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
@@ -639,14 +642,23 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";
         } else if (label == kComma && small(before) && small(after) && canPoint(k)) {
             text += ".";
-        } else if ((label == kLeftQuote || label == kRightQuote) && k + 1 < c.Size() && c.Label(k + 1) == label) {
+        } else if (single(label) && k + 1 < c.Size() && c.Label(k + 1) == label) {
             text += label == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;
+            ++k;
+        } else if (single(label) && k + 1 < c.Size() && single(c.Label(k + 1)) && !c.Reading(k + 1).spaceBefore) {
+            // A double quote's strokes read one of each kind (a face that
+            // draws them as a 6 and a 9): it closes the one the line opened,
+            // else it opens.
+            text += quoted ? kRightDoubleQuote : kLeftDoubleQuote;
             ++k;
         } else if (label.size() == 2 && label[1] == ' ') {
             text += label[0];
         } else {
             text += label;
         }
+        if (text.size() >= 2 && (text.compare(text.size() - 2, 2, kLeftDoubleQuote) == 0 ||
+                                 text.compare(text.size() - 2, 2, kRightDoubleQuote) == 0))
+            quoted = text.compare(text.size() - 2, 2, kLeftDoubleQuote) == 0;
     }
     return text;
 }

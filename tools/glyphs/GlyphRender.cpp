@@ -23,7 +23,7 @@ constexpr double kFixed = 65536.0;
 constexpr int kSubPixel = 64;
 
 // The thresholds of the page pipeline and of the orientation detector.
-constexpr int kPageBlock = 51, kPageC = 25;
+constexpr int kPageBlock = 51, kPageC = 20;
 constexpr int kDetectorBlock = 31, kDetectorC = 18;
 // A camera's blur is a property of its optics, not of the print size: small
 // characters see the same sigma as large ones.

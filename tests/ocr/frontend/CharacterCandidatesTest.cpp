@@ -186,14 +186,16 @@ TEST(CharacterCandidates, PreparingDilatesTheWindowReadingItsNeighbours)
     EXPECT_TRUE(CDocOCR::PrepareCharacterImage(cv::Mat(), ink).empty());
 }
 
-TEST(CharacterCandidates, LaterCandidatesSeeWhatEarlierOnesChanged)
+TEST(CharacterCandidates, EveryCandidateIsReadFromTheMaskAsGiven)
 {
-    // The first candidate's window is ANDed with the ink, which is dark above
-    // and below the middle rows; the run after it finds only those rows left.
+    // The ink is dark above and below the middle rows of the first box, so
+    // a window ANDed with it in place would leave only those rows to the
+    // run after it: that run would be measured 9 rows high, not 21.
     cv::Mat mask = cv::Mat::zeros(26, 40, CV_8UC1);
     mask(cv::Rect(3, 2, 9, 21)).setTo(255);
     mask(cv::Rect(12, 8, 1, 9)).setTo(255);
     mask(cv::Rect(16, 8, 10, 9)).setTo(255);
+    const cv::Mat given = mask.clone();
     cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(180));
     ink(cv::Rect(0, 0, 12, 8)).setTo(0);
     ink(cv::Rect(0, 17, 12, 9)).setTo(0);
@@ -202,10 +204,9 @@ TEST(CharacterCandidates, LaterCandidatesSeeWhatEarlierOnesChanged)
     std::vector<OcrCandidateBox> boxes;
     ocr.BuildCandidates(mask, boxes, ink);
     ASSERT_EQ(Spans(boxes), (std::vector<Span>{{3, 9}, {3, 22}, {16, 9}}));
-    EXPECT_EQ(boxes[0].y, 2);
-    EXPECT_EQ(boxes[0].height, 21);
-    EXPECT_EQ(boxes[1].y, 8) << "the run sees the first window's change";
-    EXPECT_EQ(boxes[1].height, 9);
+    EXPECT_EQ(boxes[1].y, 2);
+    EXPECT_EQ(boxes[1].height, 21);
+    EXPECT_EQ(cv::countNonZero(mask != given), 0) << "the mask is left as it was";
 }
 
 // A short line whose character breaks into many small contours: the height

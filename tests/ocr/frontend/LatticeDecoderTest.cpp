@@ -34,7 +34,7 @@ LatticeNode* Node(Lattice& lattice, int group, int index)
 
 } // namespace
 
-TEST(LatticeDecoder, OneCandidateScoresNineAndTheEndFourAndAHalf)
+TEST(LatticeDecoder, OneCandidateScoresItsWeightOverItsColumns)
 {
     OcrList<OcrCandidateBox> candidates;
     candidates.Insert(0, Box(0, 10, {{"AA", 0.9}}));
@@ -46,29 +46,38 @@ TEST(LatticeDecoder, OneCandidateScoresNineAndTheEndFourAndAHalf)
         texts.emplace_back(n->text.Text());
     EXPECT_EQ(texts, (std::vector<std::string>{"<s>", "AA", "</s>"}));
     EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->weight, 9.0);
-    EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->score, 9.0);
-    EXPECT_DOUBLE_EQ(Node(lattice, -2, 0)->score, 4.5);
+    EXPECT_EQ(Node(lattice, 0, 0)->span, 10);
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->score, 90.0);
+    EXPECT_DOUBLE_EQ(Node(lattice, -2, 0)->score, 90.0);
     ASSERT_EQ(results.count, 1);
     EXPECT_STREQ(results.head->value.Text(), "AA");
 }
 
-TEST(LatticeDecoder, ReadingsRankByMeanWeight)
+TEST(LatticeDecoder, ReadingsRankByWeightPerColumn)
 {
     struct Case {
         const char* name;
-        double pairWeight, wideWeight;
+        std::vector<OcrCandidateBox> boxes;
         std::vector<std::string> readings;
     };
+    // Segments [0, 9] and [12, 21] (the second adds 12 columns, its gap
+    // included), or [0, 13] and [16, 21], and the box over both.
     const Case cases[] = {
-        {"two characters of 9 beat one of 8.5", 0.9, 0.85, {"AABB", "WW"}},
-        {"one wide character of 9.5 beats two of 9", 0.9, 0.95, {"WW", "AABB"}},
+        {"two characters of 9 beat one of 8.5",
+         {Box(0, 10, {{"AA", 0.9}}), Box(0, 22, {{"WW", 0.85}}), Box(12, 10, {{"BB", 0.9}})},
+         {"AABB", "WW"}},
+        {"one wide character of 9.5 beats two of 9",
+         {Box(0, 10, {{"AA", 0.9}}), Box(0, 22, {{"WW", 0.95}}), Box(12, 10, {{"BB", 0.9}})},
+         {"WW", "AABB"}},
+        // 8.2 x 14 + 10 x 8 = 194.8 against 9 x 22 = 198: a sure narrow
+        // stroke does not carry a doubtful wide piece (by characters the
+        // pair's mean, 9.1, would win).
+        {"a sure stroke beside a doubtful piece loses to the whole",
+         {Box(0, 14, {{"AA", 0.82}}), Box(0, 22, {{"WW", 0.9}}), Box(16, 6, {{"BB", 1.0}})},
+         {"WW", "AABB"}},
     };
-    for (const Case& c : cases) {
-        // Segments [0, 9] and [12, 21]: (0,0), (0,1) and (1,1).
-        const auto readings = DecodeReadings({Box(0, 10, {{"AA", c.pairWeight}}), Box(0, 22, {{"WW", c.wideWeight}}),
-                                              Box(12, 10, {{"BB", c.pairWeight}})});
-        EXPECT_EQ(readings, c.readings) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeReadings(c.boxes), c.readings) << c.name;
 }
 
 TEST(LatticeDecoder, PredecessorsAndGroupsFollowTheRightEdges)
@@ -120,7 +129,7 @@ TEST(LatticeDecoder, AGroupKeepsItsTenBestEdges)
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(Node(lattice, 0, 6)->inEdges, nullptr);
     EXPECT_EQ(Node(lattice, 0, 6)->score, kPrunedNodeScore);
-    EXPECT_DOUBLE_EQ(Node(lattice, 0, 5)->score, 0.6);
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 5)->score, 6.0);  // 0.6 over ten columns
 }
 
 TEST(LatticeDecoder, PlaceholdersAndSpacesLeaveTheText)
@@ -131,24 +140,16 @@ TEST(LatticeDecoder, PlaceholdersAndSpacesLeaveTheText)
     EXPECT_EQ(readings[0], "AAB");
 }
 
-TEST(LatticeDecoder, PathMeanCountsCharacterNodesOnly)
+TEST(LatticeDecoder, ANodeSpansTheColumnsItAdds)
 {
-    LatticeNode start, a, b, end;
-    start.group = -1;
-    end.group = -2;
-    a.group = 0;
-    b.group = 1;
-    PathHypothesis two, one, bare;
-    for (LatticeNode* n : {&start, &a, &b, &end})
-        two.nodes.Insert(two.nodes.count, n);
-    for (LatticeNode* n : {&start, &a, &end})
-        one.nodes.Insert(one.nodes.count, n);
-    bare.nodes.Insert(0, &end);
-    two.estimate = 18.0;
-    one.estimate = 8.5;
-    bare.estimate = 100.0;
-    EXPECT_TRUE(ComparePathMean(&two, &one));
-    EXPECT_FALSE(ComparePathMean(&one, &two));
-    EXPECT_FALSE(ComparePathMean(&bare, &one));
-    EXPECT_FALSE(ComparePathMean(&one, &bare));
+    OcrList<OcrCandidateBox> candidates;
+    candidates.Insert(0, Box(2, 10, {{"AA", 0.9}}));   // the line's first column is 2
+    candidates.Insert(1, Box(15, 10, {{"BB", 0.9}}));  // after AA's right edge 11, a gap of 3
+    candidates.Insert(2, Box(4, 5, {{"CC", 0.9}}));    // follows the start, from column 2
+    Lattice lattice;
+    int groups = 0;
+    ASSERT_TRUE(BuildLattice(lattice, candidates, groups));
+    EXPECT_EQ(Node(lattice, 0, 0)->span, 7);   // CC: 2 .. 8
+    EXPECT_EQ(Node(lattice, 1, 0)->span, 10);  // AA: 2 .. 11
+    EXPECT_EQ(Node(lattice, 2, 0)->span, 13);  // BB: 12 .. 24
 }

@@ -226,6 +226,9 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a comma between digits, a point where one is open", "38\xA3\xAC" "50", "38,50"},
         {"two single quotes as a double one", "\xA1\xAE\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAF", "\xA1\xB0\xC4\xEA\xA1\xB1"},
         {"one quote of each kind stays", "\xA1\xAE\xC4\xEA\xA1\xAF", "\xA1\xAE\xC4\xEA\xA1\xAF"},
+        {"a double quote's strokes of both kinds: it opens, then closes what opened",
+         "\xA1\xAF\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAE \xA1\xAE\xA1\xAF\xC4\xEA\xA1\xB1",
+         "\xA1\xB0\xC4\xEA\xA1\xB1\xA1\xB0\xC4\xEA\xA1\xB1"},
         {"a Chinese text's comma stays", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA", "A\xA3\xAC" "B7\xA3\xAC\xC4\xEA"},
     };
     for (const Case& c : cases) {
