@@ -292,6 +292,9 @@ bool IsLetter(char c)
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
 
+// GBK's Chinese characters begin at lead byte 0xB0; below lie marks.
+constexpr unsigned char kFirstHanziLead = 0xB0;
+
 bool IsHex(char c)
 {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -334,6 +337,16 @@ public:
         return false;
     }
     bool CanLetter(size_t k) const { return Can(k, IsLetter); }
+    // Reads k as the first reading open at k that is a Chinese character.
+    bool ReadAsChinese(size_t k)
+    {
+        for (const std::string& a : m_line[k].alike)
+            if (a.size() == 2 && static_cast<unsigned char>(a[0]) >= kFirstHanziLead) {
+                m_read[k] = a;
+                return true;
+            }
+        return false;
+    }
     // Sure of its kind: a digit with no letter open, or the other way round.
     bool SureDigit(size_t k) const { return IsDigit(At(k)) && !CanLetter(k); }
     bool SureLetter(size_t k) const { return IsLetter(At(k)) && !CanDigit(k); }
@@ -651,6 +664,10 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // else it opens.
             text += quoted ? kRightDoubleQuote : kLeftDoubleQuote;
             ++k;
+        } else if (IsLetter(c.At(k)) && !IsLetter(before) && !IsLetter(after) && c.ReadAsChinese(k)) {
+            // A letter alone among Chinese characters and digits whose box
+            // could be a Chinese character is one (a bold 日 read as H).
+            text += c.Label(k);
         } else if (label.size() == 2 && label[1] == ' ') {
             text += label[0];
         } else {

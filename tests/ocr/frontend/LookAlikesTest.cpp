@@ -243,6 +243,28 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     price[2].alike = {". "};
     price[12].alike = {". "};
     EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+    // A letter alone among Chinese characters and digits whose box leaves a
+    // Chinese character open is that character; beside a letter, or with
+    // nothing Chinese open, it stays.
+    const std::string ri = "\xC8\xD5";  // 日
+    struct Lone {
+        const char* name;
+        std::string read;
+        size_t open;
+        std::string wanted;
+    };
+    const Lone lones[] = {
+        {"between Chinese characters", "\xB3\xF6\xC9\xFAH\xC6\xDA", 2, "\xB3\xF6\xC9\xFA" + ri + "\xC6\xDA"},
+        {"between digits", "15H10", 2, "15" + ri + "10"},
+        {"beside a letter", "THE", 1, "THE"},
+        {"nothing Chinese open", "X\xB9\xE2", std::string::npos, "X\xB9\xE2"},
+    };
+    for (const Lone& l : lones) {
+        std::vector<CharacterReading> line = Line(l.read);
+        if (l.open != std::string::npos)
+            line[l.open].alike = {ri};
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), l.wanted) << l.name;
+    }
 }
 
 // A letter whose two cases share a shape takes its case from its height
