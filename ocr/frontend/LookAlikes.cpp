@@ -41,6 +41,9 @@ constexpr double kCaseBorder = 0.06;
 // A capital against the line's small letters (about 1.4 in every face).
 constexpr double kCapitalOverSmall = 1.22;
 constexpr double kSmallOverSmall = 1.1;
+// A full stop centred in the line (as Taiwanese faces set it) is a ring well
+// below the line's small letters; an o stands about as tall as they do.
+constexpr double kFullStopUnderSmall = 0.75;
 // The narrowest Chinese character's ink (liao, bu) is over half an em, its
 // line's characters about 0.9 em; a small mark's box stays under 0.4 em.
 constexpr double kNarrowestChinese = 0.45;
@@ -439,16 +442,26 @@ bool NumberBeside(const Choice& c, size_t k)
 // the like, read sure), -1 for one about as tall, 0 when the line has none
 // or it lies between: a face's capitals and small letters stand apart
 // however it sizes them against its Chinese characters.
-int CaseByLettersBeside(const Choice& c, size_t k)
+// The median height of the line's small letters read sure, but k's own;
+// 0 when the line has fewer than two.
+int SmallLetterHeight(const Choice& c, size_t k)
 {
     std::vector<int> small;
     for (size_t i = 0; i < c.Size(); ++i)
-        if (!c.Open(i) && c.At(i) && std::string_view("acemnorsuvwxz").find(c.At(i)) != std::string_view::npos)
+        if (i != k && !c.Open(i) && c.At(i) && std::string_view("acemnorsuvwxz").find(c.At(i)) != std::string_view::npos)
             small.push_back(c.Reading(i).box.height);
     if (small.size() < 2)
         return 0;
     std::nth_element(small.begin(), small.begin() + std::ptrdiff_t(small.size() / 2), small.end());
-    const double ratio = c.Reading(k).box.height / double(std::max(1, small[small.size() / 2]));
+    return std::max(1, small[small.size() / 2]);
+}
+
+int CaseByLettersBeside(const Choice& c, size_t k)
+{
+    const int small = SmallLetterHeight(c, k);
+    if (small == 0)
+        return 0;
+    const double ratio = c.Reading(k).box.height / double(small);
     return ratio >= kCapitalOverSmall ? 1 : ratio <= kSmallOverSmall ? -1 : 0;
 }
 
@@ -664,6 +677,11 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // else it opens.
             text += quoted ? kRightDoubleQuote : kLeftDoubleQuote;
             ++k;
+        } else if ((label == Ascii('o') || label == Ascii('O')) && SmallLetterHeight(c, k) > 0 &&
+                   c.Reading(k).box.height < kFullStopUnderSmall * SmallLetterHeight(c, k)) {
+            // The ring's one class (full stop, o, O) told by the line's
+            // letters rather than by the line's height alone.
+            text += kFullStop;
         } else if (IsLetter(c.At(k)) && !IsLetter(before) && !IsLetter(after) && c.ReadAsChinese(k)) {
             // A letter alone among Chinese characters and digits whose box
             // could be a Chinese character is one (a bold 日 read as H).

@@ -265,6 +265,13 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
             line[l.open].alike = {ri};
         EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), l.wanted) << l.name;
     }
+    // A ring well below the line's small letters is a full stop set in the
+    // middle of the line; as tall as they are, an o.
+    for (const auto& [height, wanted] : {std::pair{12, std::string("dev.cn\xA1\xA3")}, std::pair{20, std::string("dev.cno")}}) {
+        std::vector<CharacterReading> line = Line("dev.cno");
+        line.back().box.height = height;
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << height << " px";
+    }
 }
 
 // A letter whose two cases share a shape takes its case from its height
