@@ -11,6 +11,7 @@
 #include "app/ui/MainWindowFixture.h"
 #include "foundation/CaptureNames.h"
 #include "platform/TextCodec.h"
+#include "support/ClockScope.h"
 
 namespace fakes {
 namespace {
@@ -95,6 +96,9 @@ TEST_F(RecordCommandTest, ACancelLeavesNoTileNoPreviewAndAnEarlierCaptureAlone)
     Window();
     dlg->settings.DeviceMode = 0;
     dlg->settings.VDO_FORMAT = 7;
+    // The name holds the time: a clock passing a second between here and
+    // the click would name the recording apart.
+    testsupport::ClockScope clock(testsupport::SampleMoment());
     const std::wstring name = MakeCaptureFileName(dlg->settings);
     std::filesystem::create_directories(std::filesystem::path(name).parent_path());
     testsupport::WriteFileBytes(platform::WideToUtf8(name) + ".jpg", "an earlier capture");
