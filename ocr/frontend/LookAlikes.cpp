@@ -59,10 +59,9 @@ constexpr double kShortestColon = 0.36;
 
 // A Latin letter or digit has few strokes: the classifier's distance for a
 // right reading of one runs about half again as far as for a Chinese
-// character (median 0.09-0.13 against 0.06-0.10 on clean print). The
-// lattice weighs every reading alike and its running mean favours fewer,
-// surer nodes, so letters lost to a wider box's Chinese reading. The signs
-// written among letters and digits run as high.
+// character (median 0.09-0.13 against 0.06-0.10 on clean print), so
+// letters lost to a wider box's Chinese reading, which the lattice weighs by
+// the same columns. The signs written among letters and digits run as high.
 constexpr double kLetterDistanceScale = 0.6;
 constexpr std::string_view kLetterSigns = "%@&#";
 // Not in a box as tall as the line's Chinese characters, where a letter is
@@ -72,8 +71,8 @@ constexpr double kTallestLetter = 0.95;
 // Most Chinese characters are about as wide as tall. A Chinese reading of a
 // box much narrower than the line's characters is most often one half of a
 // character split off the other (zhi of dao, he of li, with the knife read
-// as l and ]), and the lattice's mean favours the split's several sure
-// pieces over the whole: such a reading counts as less sure.
+// as l and ]), each half read surer than the whole: such a reading counts
+// as less sure.
 constexpr double kNarrowChinese = 0.75;
 constexpr double kNarrowChinesePenalty = 0.15;
 
