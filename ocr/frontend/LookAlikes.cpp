@@ -665,7 +665,12 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
         if (label == kComma && IsDigit(before) && IsDigit(after)) {
             text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";
-        } else if (label == kComma && small(before) && small(after) && canPoint(k)) {
+        } else if (label == kComma && small(after) &&
+                   (small(before) || (!c.Reading(k).spaceBefore && !c.Reading(k + 1).spaceBefore)) &&
+                   canPoint(k)) {
+            // A point between small letters, or one that opens a name's
+            // part (run2.log, ~/.editor, .so): a comma has a space or the
+            // rest of its em after it.
             text += ".";
         } else if (single(label) && k + 1 < c.Size() && c.Label(k + 1) == label) {
             text += label == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;

@@ -243,6 +243,12 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     price[2].alike = {". "};
     price[12].alike = {". "};
     EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+    // A point that opens a name's part, set close to what follows; a comma
+    // before a word after a space stays.
+    std::vector<CharacterReading> name = Line("run2\xA3\xAClog \xC4\xEA\xA3\xAC sync");
+    name[4].alike = {". "};
+    name[9].alike = {". "};
+    EXPECT_EQ(ChooseReadingsByNeighbours(name, kLine), "run2.log\xC4\xEA\xA3\xACsync");
     // A letter alone among Chinese characters and digits whose box leaves a
     // Chinese character open is that character; beside a letter, or with
     // nothing Chinese open, it stays.
