@@ -44,6 +44,9 @@ constexpr double kSmallOverSmall = 1.1;
 // A full stop centred in the line (as Taiwanese faces set it) is a ring well
 // below the line's small letters; an o stands about as tall as they do.
 constexpr double kFullStopUnderSmall = 0.75;
+// GB2312 level 1, the Chinese characters, begins at lead byte 0xB0; below
+// lie the marks.
+constexpr uint8_t kFirstHanziLead = 0xB0;
 // The narrowest Chinese character's ink (liao, bu) is over half an em, its
 // line's characters about 0.9 em; a small mark's box stays under 0.4 em.
 constexpr double kNarrowestChinese = 0.45;
@@ -179,9 +182,8 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
     const uint8_t lead = uint8_t(label[0]);
-    // GB2312 level 1 begins at lead byte 0xB0; the character yi has a rule
-    // of its own.
-    if (lead >= 0xB0 && label != kYi)
+    // The character yi has a rule of its own.
+    if (lead >= kFirstHanziLead && label != kYi)
         return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight &&
                OnePieceSpans(box, largestPiece);
     if (IsLetterLike(label) && (apart || !OnePieceSpans(box, largestPiece)))
@@ -205,7 +207,7 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
 {
     if (label.size() != 2)
         return distance;
-    const bool chinese = uint8_t(label[0]) >= 0xB0 && label != kYi;
+    const bool chinese = uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
     if (chinese && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
         return distance + kNarrowChinesePenalty;
     const bool letter = IsLetterLike(label);
@@ -294,9 +296,6 @@ bool IsLetter(char c)
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
 
-// GBK's Chinese characters begin at lead byte 0xB0; below lie marks.
-constexpr unsigned char kFirstHanziLead = 0xB0;
-
 bool IsHex(char c)
 {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -343,7 +342,7 @@ public:
     bool ReadAsChinese(size_t k)
     {
         for (const std::string& a : m_line[k].alike)
-            if (a.size() == 2 && static_cast<unsigned char>(a[0]) >= kFirstHanziLead) {
+            if (a.size() == 2 && uint8_t(a[0]) >= kFirstHanziLead) {
                 m_read[k] = a;
                 return true;
             }
@@ -437,12 +436,8 @@ bool NumberBeside(const Choice& c, size_t k)
            (k + 2 < c.Size() && separator(k + 1) && IsDigit(c.At(k + 2)));
 }
 
-// +1 for a box clearly taller than the line's small letters (a, e, n and
-// the like, read sure), -1 for one about as tall, 0 when the line has none
-// or it lies between: a face's capitals and small letters stand apart
-// however it sizes them against its Chinese characters.
-// The median height of the line's small letters read sure, but k's own;
-// 0 when the line has fewer than two.
+// The median height of the line's small letters (a, e, n and the like)
+// read sure, but k's own; 0 when the line has fewer than two.
 int SmallLetterHeight(const Choice& c, size_t k)
 {
     std::vector<int> small;
@@ -455,6 +450,10 @@ int SmallLetterHeight(const Choice& c, size_t k)
     return std::max(1, small[small.size() / 2]);
 }
 
+// +1 for a box clearly taller than the line's small letters, -1 for one
+// about as tall, 0 when the line has none or it lies between: a face's
+// capitals and small letters stand apart however it sizes them against its
+// Chinese characters.
 int CaseByLettersBeside(const Choice& c, size_t k)
 {
     const int small = SmallLetterHeight(c, k);
@@ -681,7 +680,7 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // else it opens.
             text += quoted ? kRightDoubleQuote : kLeftDoubleQuote;
             ++k;
-        } else if ((label == Ascii('o') || label == Ascii('O')) && SmallLetterHeight(c, k) > 0 &&
+        } else if ((label == Ascii('o') || label == Ascii('O')) &&
                    c.Reading(k).box.height < kFullStopUnderSmall * SmallLetterHeight(c, k)) {
             // The ring's one class (full stop, o, O) told by the line's
             // letters rather than by the line's height alone.
