@@ -18,7 +18,10 @@ namespace {
 // and the smallest line region in pixels before growing.
 constexpr int kTextBlock = 51;
 constexpr int kStrokeBlock = 11;
-constexpr int kStrokeWidth = 5;
+constexpr int kStrokeWidth = 7;
+// A thin stroke at least this much darker than both its sides is ink, how
+// dark its surround may be.
+constexpr int kThinStrokeContrast = 50;
 constexpr int kMinRegionArea = 1024;
 // How far, in the line's heights, a lone mark may stand from the line it
 // ends or opens.
@@ -358,14 +361,28 @@ void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::
     if (binary) {
         textMask = strokeMask = grey;
     } else {
-        cv::adaptiveThreshold(grey, textMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock,
-                              thresholdC);
-        cv::adaptiveThreshold(EnhanceStrokes(grey, kStrokeWidth), strokeMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C,
-                              cv::THRESH_BINARY, kStrokeBlock, thresholdC);
+        cv::Mat strokes;
+        textMask = TextMask(grey, thresholdC, &strokes);
+        cv::adaptiveThreshold(strokes, strokeMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY,
+                              kStrokeBlock, thresholdC);
     }
     regions.clear();
     rects.clear();
     FindTextRegions(strokeMask, textMask, regions, rects);
+}
+
+cv::Mat CDocOCR::TextMask(const cv::Mat& grey, int32_t thresholdC, cv::Mat* strokes)
+{
+    cv::Mat mask;
+    if (grey.empty())
+        return mask;
+    cv::adaptiveThreshold(GreyPage(grey), mask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock,
+                          thresholdC);
+    const cv::Mat thin = EnhanceStrokes(grey, kStrokeWidth);
+    mask.setTo(0, thin < 255 - kThinStrokeContrast);
+    if (strokes)
+        *strokes = thin;
+    return mask;
 }
 
 cv::Mat CDocOCR::EnhanceStrokes(cv::Mat grey, int strokeWidth)

@@ -92,6 +92,12 @@ public:
     // comes out dark (255 minus its contrast), wide dark areas, paper and the
     // outer frame 255. 8-bit result of the grey (or BGR) input's size.
     static cv::Mat EnhanceStrokes(cv::Mat grey, int strokeWidth);
+    // The text mask of a grey page (ink 0 on 255): ink thresholdC darker
+    // than its surround's mean, and strokes the stroke filter finds clearly
+    // darker than their sides whatever the surround (the thin strokes of
+    // bold print, whose heavy neighbours pull the mean down below them).
+    // The stroke filter's output goes to strokes when asked for.
+    static cv::Mat TextMask(const cv::Mat& grey, int32_t thresholdC, cv::Mat* strokes = nullptr);
     // Line regions: the text mask's pixels (255 text) of each joined group of
     // grown stroke boxes of at least 1024 pixels (with the smaller marks
     // that end or open it), with its rectangle grown by one pixel on every

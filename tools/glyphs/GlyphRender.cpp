@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ocr/frontend/DocOCR.h"
 #include "tools/probe/EditDistance.h"
 
 namespace glyphs {
@@ -22,7 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFixed = 65536.0;
 constexpr int kSubPixel = 64;
 
-// The thresholds of the page pipeline and of the orientation detector.
+// The block of the page pipeline's threshold (the margin a scene needs),
+// its constant, and the orientation detector's.
 constexpr int kPageBlock = 51, kPageC = 20;
 constexpr int kDetectorBlock = 31, kDetectorC = 18;
 // A camera's blur is a property of its optics, not of the print size: small
@@ -408,9 +410,7 @@ cv::Mat RenderScene(const Font& font, const std::u32string& characters, const Sa
 
 cv::Mat MaskedInkCrop(const cv::Mat& scene, const SampleStyle& style, double from, double to)
 {
-    cv::Mat t;
-    cv::adaptiveThreshold(scene, t, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kPageBlock, kPageC);
-    const cv::Mat mask = 255 - t;
+    const cv::Mat mask = 255 - CDocOCR::TextMask(scene, kPageC);
     const cv::Rect ink = InkBox(mask);
     if (ink.empty())
         return cv::Mat();

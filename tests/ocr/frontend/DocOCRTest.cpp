@@ -237,6 +237,48 @@ TEST(DocOCR, StrokeFilterDarkensThinLinesOnly)
     EXPECT_TRUE(CDocOCR::EnhanceStrokes(cv::Mat(), 5).empty());
 }
 
+// Bold print's thin strokes lie between heavy ones, whose ink pulls the
+// surround's mean below them: the mask keeps them by their own contrast, and
+// keeps paper between heavy strokes paper.
+TEST(DocOCR, TextMaskKeepsThinStrokesBetweenHeavyOnes)
+{
+    cv::Mat grey(60, 80, CV_8UC1, cv::Scalar(255));
+    grey(cv::Rect(20, 15, 12, 30)).setTo(0);
+    grey(cv::Rect(40, 15, 12, 30)).setTo(0);
+    grey(cv::Rect(32, 29, 8, 2)).setTo(150);  // a hairline joining them
+    cv::Mat byMean;
+    cv::adaptiveThreshold(grey, byMean, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 51, 20);
+    ASSERT_EQ(byMean.at<uint8_t>(29, 36), 255) << "the surround's mean alone loses the hairline";
+
+    const cv::Mat mask = CDocOCR::TextMask(grey, 20);
+    ASSERT_EQ(mask.size(), grey.size());
+    EXPECT_EQ(mask.at<uint8_t>(29, 36), 0) << "the hairline";
+    EXPECT_EQ(mask.at<uint8_t>(30, 33), 0);
+    EXPECT_EQ(mask.at<uint8_t>(30, 26), 0) << "a heavy stroke";
+    for (const cv::Point paper : {cv::Point(36, 20), cv::Point(36, 40), cv::Point(5, 5), cv::Point(70, 30)})
+        EXPECT_EQ(mask.at<uint8_t>(paper), 255) << paper;
+    EXPECT_TRUE(CDocOCR::TextMask(cv::Mat(), 20).empty());
+}
+
+// Bold letters at the size pages are read at, stems about five pixels wide:
+// their line is one region that holds their ink, not a line with the middle
+// of some letters cut out and their tops a region of their own.
+TEST(DocOCR, ALineOfHeavyPrintIsOneRegion)
+{
+    cv::Mat grey(80, 420, CV_8UC1, cv::Scalar(255));
+    cv::putText(grey, "manual.html docs", cv::Point(12, 50), cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(0), 4,
+                cv::LINE_AA);
+    CDocOCR ocr;
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    ocr.FindPageRegions(grey, false, regions, rects);
+    ASSERT_EQ(rects.size(), 1u);
+    const cv::Mat ink = CDocOCR::TextMask(grey, ocr.thresholdC) == 0;
+    const int all = cv::countNonZero(ink);
+    const int held = cv::countNonZero(ink(rects[0]) & regions[0]);
+    EXPECT_GT(held, all * 98 / 100) << held << " of " << all;
+}
+
 TEST(DocOCR, BinaryPicturesAreTheirOwnMasks)
 {
     // A thresholded picture would lose these 1-pixel-apart grey bars; taken
