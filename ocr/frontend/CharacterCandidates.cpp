@@ -153,13 +153,19 @@ bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::stri
 OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
                             bool apart)
 {
+    // Read with the column right of the box: a segment ends at the last
+    // column whose ink pairs with the next one, so that next column, the
+    // right edge of the box's last stroke, lies outside it; the template's
+    // samples hold their whole ink. The box itself, for every measure of
+    // it, stays as the segments give it.
+    const cv::Rect read = rect.br().x < regionMask.cols ? InkInColumns(regionMask, rect.x, rect.width + 1) : rect;
     // Prepared on a copy of its own window (and the pixels just around,
     // which the dilation reads), as the template's samples were: dilated
     // once. Prepared in place, the mask would grow with every box read
     // before, and later boxes would be read fatter and measured taller.
-    const cv::Rect around = (rect - cv::Point(1, 1) + cv::Size(2, 2)) & cv::Rect(0, 0, regionMask.cols, regionMask.rows);
+    const cv::Rect around = (read - cv::Point(1, 1) + cv::Size(2, 2)) & cv::Rect(0, 0, regionMask.cols, regionMask.rows);
     cv::Mat window = regionMask(around).clone();
-    const cv::Mat image = PrepareCharacterImage(window(rect - around.tl()), regionInk(rect));
+    const cv::Mat image = PrepareCharacterImage(window(read - around.tl()), regionInk(read));
     // A few more answers than asked, so that one the box cannot be (a
     // Chinese character for a digit's narrow box) gives way to the next.
     std::string labels;

@@ -209,6 +209,22 @@ TEST(CharacterCandidates, EveryCandidateIsReadFromTheMaskAsGiven)
     EXPECT_EQ(cv::countNonZero(mask != given), 0) << "the mask is left as it was";
 }
 
+// A segment ends at the last column whose ink pairs with the next, so its
+// box leaves out the right edge of its last stroke: the box is measured as
+// the segment gives it and read with that edge, as the template's samples
+// hold their whole ink.
+TEST(CharacterCandidates, ABoxIsReadWithTheRightEdgeOfItsLastStroke)
+{
+    cv::Mat mask = cv::Mat::zeros(26, 30, CV_8UC1);
+    mask(cv::Rect(5, 3, 10, 20)).setTo(255);
+    std::vector<cv::Mat> seen;
+    const std::vector<OcrCandidateBox> boxes = Cut(mask, &seen);
+    ASSERT_EQ(Spans(boxes), (std::vector<Span>{{5, 9}}));
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].size(), cv::Size(10, 20));
+    EXPECT_EQ(cv::countNonZero(seen[0].col(9)), 20) << "the bar's tenth column";
+}
+
 // A short line whose character breaks into many small contours: the height
 // by contour rank is the full stop's own, yet the full stop is told from an
 // o against the line's ink.
