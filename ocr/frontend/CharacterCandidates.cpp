@@ -74,8 +74,16 @@ void SplitWideSegments(std::vector<int>& profile, int maxW)
         for (size_t i = 0; i < s.starts.size(); ++i) {
             if (s.ends[i] - s.starts[i] + 1 < maxW)
                 continue;
-            const auto first = profile.begin() + s.starts[i], last = profile.begin() + s.ends[i] + 1;
-            *std::min_element(first, last) = 0;
+            // Of equally weak columns the one nearest the middle: a rule
+            // or a bar as strong everywhere is halved, not eaten from its
+            // left end a column at a time.
+            const int middle = (s.starts[i] + s.ends[i]) / 2;
+            int cut = s.starts[i];
+            for (int c = s.starts[i]; c <= s.ends[i]; ++c)
+                if (profile[size_t(c)] < profile[size_t(cut)] ||
+                    (profile[size_t(c)] == profile[size_t(cut)] && std::abs(c - middle) < std::abs(cut - middle)))
+                    cut = c;
+            profile[size_t(cut)] = 0;
             split = true;
         }
         if (!split)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ constexpr double kLongBar = 0.8;
 // (underscore).
 constexpr double kUpper = 0.45;
 constexpr double kLower = 0.8;
+// Underscores are set edge to edge, each half an em wide, as a Chinese
+// face sets Latin; the em is the pitch of the line's Chinese characters
+// set solid (each takes a whole em), else the line's character height over
+// kInkOfEm.
+constexpr double kUnderscoreWidth = 0.5;
+constexpr double kInkOfEm = 0.9;
 // A comma's tail makes it taller than wide and than a fifth of the line's
 // characters; a period is round and lower (though the candidate's dilated
 // mask may make its box a little taller than wide).
@@ -156,8 +163,10 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
                : box.width < kNarrowRing * box.height    ? Ascii('0')
                : LowerCase(box, line)                    ? Ascii('o')
                                                          : Ascii('O');
+    // A rule at the foot of the line is underscores however long (a form's
+    // blank); in the middle a long bar is the character yi.
     if (label == kYi || label == Ascii('-') || label == Ascii('_'))
-        return width >= kLongBar ? kYi : centre > kLower ? Ascii('_') : Ascii('-');
+        return centre > kLower ? Ascii('_') : width >= kLongBar ? kYi : Ascii('-');
     if (label == kComma || label == kRightQuote || label == Ascii('.') || label == Ascii(','))
         return centre < kUpper                                            ? kRightQuote
                : box.height < kDotHeight * box.width || height < kDotLine ? Ascii('.')
@@ -641,6 +650,32 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
 
 } // namespace
 
+namespace {
+
+bool IsChinese(const std::string& label)
+{
+    return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
+}
+
+// The line's em: the median pitch of its Chinese characters set side by
+// side, else kInkOfEm of its character height.
+double Em(const Choice& c, const LineMetrics& line)
+{
+    std::vector<int> pitches;
+    for (size_t k = 1; k < c.Size(); ++k) {
+        const int pitch = c.Reading(k).box.x - c.Reading(k - 1).box.x;
+        if (IsChinese(c.Label(k)) && IsChinese(c.Label(k - 1)) && !c.Reading(k).spaceBefore &&
+            pitch < 2 * line.charHeight)
+            pitches.push_back(pitch);
+    }
+    if (pitches.empty())
+        return line.charHeight / kInkOfEm;
+    std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+} // namespace
+
 std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics)
 {
     Choice c(line);
@@ -685,6 +720,15 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // The ring's one class (full stop, o, O) told by the line's
             // letters rather than by the line's height alone.
             text += kFullStop;
+        } else if (label == Ascii('_') && metrics.charHeight > 0) {
+            // A rule at the foot, however the line was cut into boxes, is
+            // as many underscores as it spans half ems.
+            size_t last = k;
+            while (last + 1 < c.Size() && c.Label(last + 1) == label && !c.Reading(last + 1).spaceBefore)
+                ++last;
+            const int span = c.Reading(last).box.br().x + 1 - c.Reading(k).box.x;
+            text.append(size_t(std::max(1L, std::lround(span / (kUnderscoreWidth * Em(c, metrics))))), '_');
+            k = last;
         } else if (IsLetter(c.At(k)) && !IsLetter(before) && !IsLetter(after) && c.ReadAsChinese(k)) {
             // A letter alone among Chinese characters and digits whose box
             // could be a Chinese character is one (a bold 日 read as H).

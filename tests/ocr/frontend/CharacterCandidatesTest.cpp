@@ -79,8 +79,9 @@ TEST(CharacterCandidates, SegmentsSplitRunsAndOrder)
     };
     // Ink 25 rows tall gives H 25 and maxW 30; ink 21 tall H 21, maxW 25.
     const Case cases[] = {
-        // 31 ink columns make a segment of 30: split at its first column.
-        {"a segment 30 wide is split", {{3, 2, 31, 25}}, {{4, 29}}},
+        // 31 ink columns make a segment of 30, as strong everywhere: split
+        // at its middle column, not eaten from its left end.
+        {"a segment 30 wide is split", {{3, 2, 31, 25}}, {{3, 14}, {3, 30}, {18, 15}}},
         // Segments [3, 15] and [18, 32]: their run is exactly 30 wide.
         {"a run 30 wide is offered", {{3, 2, 14, 25}, {18, 2, 16, 25}}, {{3, 13}, {3, 30}, {18, 15}}},
         {"a stroke covering columns 10 to 20", {{10, 10, 11, 2}, {3, 2, 1, 25}}, {{10, 10}}},

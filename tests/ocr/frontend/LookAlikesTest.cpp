@@ -35,6 +35,7 @@ TEST(LookAlikes, TheBoxPicksTheMember)
         {"long bar: yi", kYi, {1, 15, 30, 3}, kYi},
         {"short bar in the middle: hyphen", kYi, {1, 15, 10, 3}, "- "},
         {"short bar at the foot: underscore", kYi, {1, 31, 15, 3}, "_ "},
+        {"long bar at the foot: underscores", kYi, {1, 31, 30, 3}, "_ "},
         {"hyphen as long as yi", "- ", {1, 15, 30, 3}, kYi},
         {"a Chinese face's hyphen, two thirds of an em", kYi, {1, 15, 22, 3}, "- "},
         {"tailed mark at the foot: comma", kComma, {1, 24, 6, 10}, kComma},
@@ -293,6 +294,32 @@ TEST(LookAlikes, CaseByTheLinesSmallLetters)
                 c.box.height += 9;
             }
         EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << read;
+    }
+}
+
+// A rule at the foot of a line (a form's blank) is as many underscores as
+// it spans half ems, however it was cut into boxes; the em is the pitch of
+// the line's Chinese characters (here 36, wider than their 34 rows).
+TEST(LookAlikes, ARuleAtTheFootIsUnderscoresOfHalfAnEm)
+{
+    const std::string kBen = "\xB1\xBE", kRen = "\xC8\xCB", kRi = "\xC8\xD5";
+    struct Case {
+        const char* name;
+        std::vector<cv::Rect> rule;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"four ems in one box", {{80, 30, 144, 3}}, std::string(8, '_')},
+        {"four ems cut in two", {{80, 30, 71, 3}, {152, 30, 72, 3}}, std::string(8, '_')},
+        {"half an em", {{80, 30, 17, 3}}, "_"},
+        {"less than a quarter em", {{80, 30, 6, 3}}, "_"},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharacterReading> line = {{kBen, {0, 1, 32, 32}}, {kRen, {36, 1, 32, 32}}};
+        for (const cv::Rect& r : c.rule)
+            line.push_back({"_ ", r});
+        line.push_back({kRi, {240, 1, 30, 32}});
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), kBen + kRen + c.wanted + kRi) << c.name;
     }
 }
 
