@@ -199,6 +199,10 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
         return false;
     if (IsFootMark(label))
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
+    // A stroke letter or digit (l I 1 |) stands as tall as a capital: a
+    // short stroke is a quote's or a comma's.
+    if (label.size() == 2 && label[1] == ' ' && std::string_view("lI1|").find(label[0]) != std::string_view::npos)
+        return box.height >= kSmallMark * line.charHeight;
     // Brackets span a whole character's height: not a comma's or a dot's box.
     static const std::string brackets[] = {"\xA1\xBE", "\xA1\xBF", "\xA3\xA8", "\xA3\xA9", "\xA1\xB6",
                                            "\xA1\xB7", "\xA1\xB8", "\xA1\xB9", Ascii('('), Ascii(')'),

@@ -97,6 +97,9 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"bracket in a comma's box", "\xA1\xBF", {0, 24, 6, 10}, false},
         {"bracket as tall as the line", "( ", {0, 0, 8, 33}, true},
         {"a letter in any box", "A ", {0, 0, 30, 30}, true},
+        {"l as tall as a capital", "l ", {0, 2, 4, 25}, true},
+        {"I in a closing quote's short stroke", "I ", {0, 3, 3, 10}, false},
+        {"one in a comma's box", "1 ", {0, 24, 4, 10}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece, c.apart), c.fits) << c.name;
