@@ -116,6 +116,13 @@ bool IsFootMark(const std::string& label)
     return std::find(std::begin(kFootMarks), std::end(kFootMarks), label) != std::end(kFootMarks);
 }
 
+// A Chinese character's label (the character yi apart: it shares a shape
+// with the dashes).
+bool IsChinese(const std::string& label)
+{
+    return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
+}
+
 // A letter, a digit or a sign written among them (% @ & #).
 bool IsLetterLike(const std::string& label)
 {
@@ -190,9 +197,8 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
 {
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
-    const uint8_t lead = uint8_t(label[0]);
     // The character yi has a rule of its own.
-    if (lead >= kFirstHanziLead && label != kYi)
+    if (IsChinese(label))
         return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight &&
                OnePieceSpans(box, largestPiece);
     if (IsLetterLike(label) && (apart || !OnePieceSpans(box, largestPiece)))
@@ -220,8 +226,7 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
 {
     if (label.size() != 2)
         return distance;
-    const bool chinese = uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
-    if (chinese && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
+    if (IsChinese(label) && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
         return distance + kNarrowChinesePenalty;
     const bool letter = IsLetterLike(label);
     const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
@@ -650,15 +655,6 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
         if (lower != upper)
             c.ReadAs(k, [&](char x) { return IsLetter(x) && (lower ? lowerCase(x) : upperCase(x)); });
     }
-}
-
-} // namespace
-
-namespace {
-
-bool IsChinese(const std::string& label)
-{
-    return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
 }
 
 // The line's em: the median pitch of its Chinese characters set side by
