@@ -490,6 +490,6 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
     // A line's width of rejects and marks alone (a desk's grain, a border,
     // the speckle of a shadow) is no text; a mark alone on its line is.
     const bool wide = regionMask.cols >= kShortestLine * line.charHeight;
-    read.isText = !wide || (rejected + marks) * kMostlyNoise < (characters.size() + rejected) * (kMostlyNoise - 1);
+    read.isText = !wide || (rejected + marks) * kMostlyNoise <= (characters.size() + rejected) * (kMostlyNoise - 1);
     return read;
 }

@@ -279,6 +279,42 @@ TEST(DocOCR, ALineOfHeavyPrintIsOneRegion)
     EXPECT_GT(held, all * 98 / 100) << held << " of " << all;
 }
 
+// A line's width of marks alone is no text, but a line of which marks are
+// two thirds is (a form's ":0%" beside its label): more than two thirds
+// marks and rejects make noise.
+TEST(DocOCR, ALineIsNoTextOnlyWhenMoreThanTwoThirdsAreMarks)
+{
+    struct Case {
+        const char* name;
+        const char* middle;  // the middle box's label; the outer two are brackets
+        bool text;
+    };
+    const Case cases[] = {
+        {"a digit between two brackets", "0 ", true},
+        {"three brackets", ") ", false},
+    };
+    for (const Case& c : cases) {
+        // Three bars 20 rows tall and 5, 7 and 9 columns wide, told apart by
+        // their width; boxes of more than one bar are refused.
+        cv::Mat mask = cv::Mat::zeros(26, 60, CV_8UC1);
+        mask(cv::Rect(5, 3, 5, 20)).setTo(255);
+        mask(cv::Rect(22, 3, 7, 20)).setTo(255);
+        mask(cv::Rect(41, 3, 9, 20)).setTo(255);
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
+            if (image.cols > 11)
+                return false;
+            a = {image.cols <= 5 ? "( " : image.cols <= 7 ? c.middle : ") ", {0.05}};
+            return true;
+        });
+        const cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(200));
+        const CDocOCR::RegionReading read = ocr.ReadRegion(mask, ink);
+        ASSERT_TRUE(read.found) << c.name;
+        EXPECT_EQ(read.text.size(), 3u) << c.name << ": " << read.text;
+        EXPECT_EQ(read.isText, c.text) << c.name << ": " << read.text;
+    }
+}
+
 TEST(DocOCR, BinaryPicturesAreTheirOwnMasks)
 {
     // A thresholded picture would lose these 1-pixel-apart grey bars; taken
