@@ -376,9 +376,9 @@ cv::Mat CDocOCR::TextMask(const cv::Mat& grey, int32_t thresholdC, cv::Mat* stro
     cv::Mat mask;
     if (grey.empty())
         return mask;
-    cv::adaptiveThreshold(GreyPage(grey), mask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock,
-                          thresholdC);
-    const cv::Mat thin = EnhanceStrokes(grey, kStrokeWidth);
+    const cv::Mat page = GreyPage(grey);
+    cv::adaptiveThreshold(page, mask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kTextBlock, thresholdC);
+    const cv::Mat thin = EnhanceStrokes(page, kStrokeWidth);
     mask.setTo(0, thin < 255 - kThinStrokeContrast);
     if (strokes)
         *strokes = thin;

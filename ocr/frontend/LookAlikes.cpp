@@ -74,6 +74,8 @@ constexpr double kShortestColon = 0.36;
 // the same columns. The signs written among letters and digits run as high.
 constexpr double kLetterDistanceScale = 0.6;
 constexpr std::string_view kLetterSigns = "%@&#";
+// The strokes a face may draw alike: l, I, 1 and |.
+constexpr std::string_view kStrokeShape = "lI1|";
 // Not in a box as tall as the line's Chinese characters, where a letter is
 // more likely a radical split off one (the speech radical as i, the knife
 // as l); nor in one too low for a letter (kSmallMark), a mark's.
@@ -207,7 +209,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
     // A stroke letter or digit (l I 1 |) stands as tall as a capital: a
     // short stroke is a quote's or a comma's.
-    if (label.size() == 2 && label[1] == ' ' && std::string_view("lI1|").find(label[0]) != std::string_view::npos)
+    if (label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos)
         return box.height >= kSmallMark * line.charHeight;
     // Brackets span a whole character's height: not a comma's or a dot's box.
     static const std::string brackets[] = {"\xA1\xBE", "\xA1\xBF", "\xA3\xA8", "\xA3\xA9", "\xA1\xB6",
@@ -264,7 +266,7 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     // The members of one shape: l, I, 1 and | told apart by the line
     // later; o and O by case only, as a ring's shape tells a zero (below).
     if (answers[0].distance >= kSureDistance && best.size() == 2 && best[1] == ' ')
-        for (const std::string_view shape : {std::string_view("lI1|"), std::string_view("oO")})
+        for (const std::string_view shape : {kStrokeShape, std::string_view("oO")})
             if (shape.find(best[0]) != std::string_view::npos)
                 for (const char member : shape)
                     add(Ascii(member));
