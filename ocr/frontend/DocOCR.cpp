@@ -46,12 +46,12 @@ constexpr double kShortestLine = 2.0;
 constexpr size_t kMostlyNoise = 3;
 
 // A mark: no Chinese character (GB2312 level 1 and the character yi's row),
-// letter or digit.
+// letter, ligature or digit.
 bool IsMark(const std::string& label)
 {
     if (label.size() == 2 && label[1] == ' ')
         return !std::isalnum(static_cast<unsigned char>(label[0]));
-    return label.size() == 2 && uint8_t(label[0]) < 0xB0;
+    return label.size() == 2 && uint8_t(label[0]) < 0xB0 && !IsLigatureLabel(label);
 }
 
 // Whether a mark's centre lies in the rows and the mark within reach of
@@ -338,11 +338,15 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
     if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
         return false;
     blocks.clear();
+    std::vector<LineOfCharacters> lines;
+    std::vector<cv::Rect> places;
     const size_t n = regions.size();
     for (size_t i = 0; i < n; ++i) {
-        const RegionReading read = ReadRegion(regions[i], 255 - page.grey(rects[i]));
-        if (read.isText)
-            blocks.push_back({read.text, rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+        RegionReading read = ReadRegion(regions[i], 255 - page.grey(rects[i]));
+        if (read.isText) {
+            lines.push_back(std::move(read.line));
+            places.push_back(rects[i]);
+        }
         if (callback) {
             const double p = kPreparedFraction + (1.0 - kPreparedFraction) * double(i + 1) / double(n);
             char message[256];
@@ -351,6 +355,10 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
                 return false;
         }
     }
+    ReadDashesAmongYi(lines);
+    for (size_t k = 0; k < lines.size(); ++k)
+        blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics), places[k].x,
+                          places[k].y, places[k].width, places[k].height});
     return true;
 }
 
@@ -447,10 +455,12 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
 {
     if (regionMask.empty() || !engine)
         return false;
-    const RegionReading read = ReadRegion(regionMask, regionInk);
+    RegionReading read = ReadRegion(regionMask, regionInk);
     if (!read.found)
         return false;
-    text = read.text;
+    std::vector<LineOfCharacters> lines{std::move(read.line)};
+    ReadDashesAmongYi(lines);
+    text = ChooseReadingsByNeighbours(lines[0].characters, lines[0].metrics);
     return true;
 }
 
@@ -461,13 +471,12 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         return read;
     std::vector<OcrCandidateBox> boxes;
     std::vector<OcrAnswers> answers;
-    LineMetrics line;
+    LineMetrics& line = read.line.metrics;
     BuildCandidates(regionMask, boxes, regionInk, &answers, &line);
     if (boxes.empty())
         return read;
     read.found = true;
-    // The best reading, each character with what its box leaves open.
-    std::vector<CharacterReading> characters;
+    std::vector<CharacterReading>& characters = read.line.characters;
     size_t rejected = 0, marks = 0;
     int right = -1;
     for (const PathStep& step : DecodeBestPath(boxes)) {
@@ -486,7 +495,6 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         marks += IsMark(c.label);
         characters.push_back(std::move(c));
     }
-    read.text = ChooseReadingsByNeighbours(characters, line);
     // A line's width of rejects and marks alone (a desk's grain, a border,
     // the speckle of a shadow) is no text; a mark alone on its line is.
     const bool wide = regionMask.cols >= kShortestLine * line.charHeight;

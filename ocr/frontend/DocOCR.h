@@ -141,17 +141,16 @@ public:
     bool RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
                             std::vector<double>& distances);
 
-    // One region's reading: found (it had candidates), its text (GBK), and
-    // whether it is text at all (a line's width of rejects and marks is
-    // the grain of a desk or a border, and gives no block).
+    // One region's reading: found (it had candidates), the best reading of
+    // its candidates, each character with the readings its box leaves open,
+    // and whether it is text at all (a line's width of rejects and marks is
+    // the grain of a desk or a border, and gives no block). Its text is
+    // ChooseReadingsByNeighbours's, once the page's dashes are told from yi.
     struct RegionReading {
         bool found = false;
         bool isText = false;
-        std::string text;
+        LineOfCharacters line;
     };
-    // RecognizeRegion's work: the best reading of the candidates, each
-    // character read as its neighbours make it among the readings its box
-    // leaves open (ChooseReadingsByNeighbours).
     RegionReading ReadRegion(cv::Mat regionMask, cv::Mat regionInk);
 
     double acceptThreshold = 0.32;

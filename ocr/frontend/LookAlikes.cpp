@@ -58,14 +58,22 @@ constexpr uint8_t kFirstHanziLead = 0xB0;
 // line's characters about 0.9 em; a small mark's box stays under 0.4 em.
 constexpr double kNarrowestChinese = 0.45;
 // The flattest (er, two strokes) is about 0.6 em tall against 0.9: a box of
-// x-height (lower-case Latin letters, one or two) holds none.
+// x-height (lower-case Latin letters, one or two) holds none. A Kai face
+// draws er flatter still, about 0.55 of its characters' height, which er
+// alone may be: its two strokes span the width an x-height box of one or
+// two letters does not.
 constexpr double kShortestChinese = 0.6;
+constexpr double kShortestEr = 0.5;
 constexpr double kLargestMark = 0.6;
 // A colon or semicolon stands as tall as a lower-case letter with an
 // ascender, up to three quarters of an em, and at least about as tall as
 // its x-height: a comma's or a dot's box is lower.
 constexpr double kTallestColon = 0.85;
 constexpr double kShortestColon = 0.36;
+// An arrow's head stands a third of an em or more; the character yi, the
+// thickest bar in a line, at most a fifth (a bold serif's, whose end the
+// arrow's head resembles).
+constexpr double kShortestArrow = 0.25;
 
 // A Latin letter or digit has few strokes: the classifier's distance for a
 // right reading of one runs about half again as far as for a Chinese
@@ -76,6 +84,9 @@ constexpr double kLetterDistanceScale = 0.6;
 constexpr std::string_view kLetterSigns = "%@&#";
 // The strokes a face may draw alike: l, I, 1 and |.
 constexpr std::string_view kStrokeShape = "lI1|";
+// A face may draw them alike but for a flag or a serif, which a camera's
+// blur leaves a few hundredths apart: they stay open this far.
+constexpr double kStrokeMargin = 0.05;
 // Not in a box as tall as the line's Chinese characters, where a letter is
 // more likely a radical split off one (the speech radical as i, the knife
 // as l); nor in one too low for a letter (kSmallMark), a mark's.
@@ -94,16 +105,31 @@ constexpr double kNarrowChinesePenalty = 0.15;
 // slash of %); a full stop beside a closing quote has none.
 constexpr double kLargestPieceShare = 0.5;
 
+// A bar no thicker than this against the line's characters is a rule (the
+// character yi of a bold face at most about 0.2, a dash half as thick); of
+// the page's bars, one this much thinner than their median or this much
+// lower in its line is a dash (a page's yi vary by a quarter in thickness
+// and 0.08 in height; a dash is half as thick in a Song or Kai face, a
+// tenth of the rows lower in a sans face).
+constexpr double kThickestBar = 0.3;
+constexpr double kDashThickness = 0.6;
+constexpr double kDashDrop = 0.1;
+constexpr size_t kFewestBars = 3;
+
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
 const std::string kFullStop = "\xA1\xA3";
 const std::string kYi = "\xD2\xBB";
+const std::string kEr = "\xB6\xFE";
+const std::string kDash = "\xA1\xAA";
 const std::string kComma = "\xA3\xAC";
 const std::string kEnumerationComma = "\xA1\xA2";
 const std::string kLeftQuote = "\xA1\xAE";
 const std::string kRightQuote = "\xA1\xAF";
 const std::string kLeftDoubleQuote = "\xA1\xB0";
 const std::string kRightDoubleQuote = "\xA1\xB1";
+const std::string kRightArrow = "\xA1\xFA";
+const std::string kLeftArrow = "\xA1\xFB";
 
 std::string Ascii(char c)
 {
@@ -125,11 +151,12 @@ bool IsChinese(const std::string& label)
     return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
 }
 
-// A letter, a digit or a sign written among them (% @ & #).
+// A letter, a digit, a ligature or a sign written among them (% @ & #).
 bool IsLetterLike(const std::string& label)
 {
-    return label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
-                               kLetterSigns.find(label[0]) != std::string_view::npos);
+    return (label[1] == ' ' && (std::isalnum(static_cast<unsigned char>(label[0])) ||
+                                kLetterSigns.find(label[0]) != std::string_view::npos)) ||
+           IsLigatureLabel(label);
 }
 
 // Where the box's centre lies in the line's rows: 0 at the top, 1 at the foot.
@@ -159,6 +186,12 @@ bool OnePieceSpans(const cv::Rect& box, int largestPiece)
 }
 
 } // namespace
+
+bool IsLigatureLabel(const std::string& label)
+{
+    return label.size() == 2 && std::islower(static_cast<unsigned char>(label[0])) &&
+           std::islower(static_cast<unsigned char>(label[1]));
+}
 
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line)
 {
@@ -201,7 +234,8 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
         return true;
     // The character yi has a rule of its own.
     if (IsChinese(label))
-        return box.width >= kNarrowestChinese * line.charHeight && box.height >= kShortestChinese * line.charHeight &&
+        return box.width >= kNarrowestChinese * line.charHeight &&
+               box.height >= (label == kEr ? kShortestEr : kShortestChinese) * line.charHeight &&
                OnePieceSpans(box, largestPiece);
     if (IsLetterLike(label) && (apart || !OnePieceSpans(box, largestPiece)))
         return false;
@@ -217,6 +251,8 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
                                            Ascii('['), Ascii(']'), Ascii('{'), Ascii('}')};
     if (std::find(std::begin(brackets), std::end(brackets), label) != std::end(brackets))
         return box.height >= kShortestChinese * line.charHeight;
+    if (label == kRightArrow || label == kLeftArrow)
+        return box.height >= kShortestArrow * line.charHeight;
     static const std::string colons[] = {"\xA3\xBB", "\xA3\xBA", Ascii(':'), Ascii(';')};
     if (std::find(std::begin(colons), std::end(colons), label) != std::end(colons))
         return box.width <= kLargestMark * line.charHeight && box.height <= kTallestColon * line.charHeight &&
@@ -273,6 +309,13 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     const double reach = answers[0].distance + std::max(kChoiceMargin, kChoiceShare * answers[0].distance);
     for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
         add(PickLookAlike(answers[k].label, box, line));
+    const auto stroke = [](const std::string& label) {
+        return label.size() == 2 && label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos;
+    };
+    if (stroke(best))
+        for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kStrokeMargin; ++k)
+            if (answers[k].fits && stroke(answers[k].label))
+                add(answers[k].label);
     if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
         return alike;
     // The borders PickLookAlike draws by the box's shape.
@@ -677,6 +720,34 @@ double Em(const Choice& c, const LineMetrics& line)
 }
 
 } // namespace
+
+void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
+{
+    struct Bar {
+        CharacterReading* reading;
+        double thickness;
+        double centre;
+    };
+    std::vector<Bar> bars;
+    for (LineOfCharacters& line : page)
+        for (CharacterReading& c : line.characters)
+            if (c.label == kYi && line.metrics.charHeight > 0 &&
+                c.box.height <= kThickestBar * line.metrics.charHeight)
+                bars.push_back({&c, double(c.box.height) / line.metrics.charHeight, CentreInRows(c.box, line.metrics)});
+    if (bars.size() < kFewestBars)
+        return;
+    const auto median = [&](double Bar::*value) {
+        std::vector<double> v;
+        for (const Bar& b : bars)
+            v.push_back(b.*value);
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double thickness = median(&Bar::thickness), centre = median(&Bar::centre);
+    for (const Bar& b : bars)
+        if (b.thickness <= kDashThickness * thickness || b.centre >= centre + kDashDrop)
+            b.reading->label = kDash;
+}
 
 std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Characters whose shapes are one or nearly one after size normalisation:
-// the full stop and the letters o and O and the digit 0, the character yi
-// and the hyphen and underscore, lower- and upper-case c, s, v, w, x, z, the
+// the full stop and the letters o and O and the digit 0, the character yi,
+// the dash, the hyphen and underscore, lower- and upper-case c, s, v, w, x, z, the
 // comma, the period and the apostrophe, the enumeration comma and the grave
 // accent. Which of them a candidate is follows from its box against its
 // line, as a reader tells them apart.
@@ -27,6 +27,10 @@ struct OcrAnswer {
     bool fits = true;
 };
 
+// A Latin ligature's label (fi, fl): its two letters, as GBK has no code
+// for it.
+bool IsLigatureLabel(const std::string& label);
+
 // The member of the label's look-alike group that a box of this size and
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
@@ -36,7 +40,7 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // digit, Latin letters of x-height, half of a character) or whose largest
 // connected piece of ink (its extent; 0 when not known) is small beside
 // them (marks side by side), a small mark in a box of a whole character's
-// size, a bracket in a low box; a letter, digit or sign in a box whose ink
+// size, a bracket in a low box, an arrow in a box as low as a bar; a letter, digit or sign in a box whose ink
 // stands apart, an empty column between (apart: a digit and a point side by
 // side). True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0,
@@ -100,6 +104,19 @@ struct CharacterReading {
     std::vector<std::string> alike;
     std::vector<std::string> tied;  // the alike readings scored as close as the best (TiedReadings)
 };
+
+// A line's best reading and the line it stands in.
+struct LineOfCharacters {
+    std::vector<CharacterReading> characters;
+    LineMetrics metrics;
+};
+
+// The bars of a page read as the character yi that are dashes, read as
+// dashes: a page's face draws yi alike everywhere, and draws the dash as a
+// thinner rule (a Song or Kai face's yi is a heavier stroke) or sets it
+// lower, at the em's middle (a sans face's yi stands above it). Told only
+// against the median of the page's bars, of which there must be three.
+void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
 
 // The line's text (GBK, an ASCII character alone) with every character whose
 // box leaves more than one reading open read as its neighbours make it; no

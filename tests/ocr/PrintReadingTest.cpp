@@ -219,6 +219,21 @@ TEST_F(PrintReading, DatesPhoneNumbersAndLatinWordsInAChineseLine)
     }
 }
 
+// Micro Hei sets its dash lower than its yi: the page's yi tell it.
+TEST_F(PrintReading, ADashAmongThePagesYi)
+{
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    glyphs::Layout layout;
+    layout.pixelSize = 40;
+    const cv::Mat page = glyphs::RenderText(microHei, U"大家一起去公园\n老师说——一起学习\n今天一起看书", layout);
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
+    std::u32string read = Utf32OfGbk(gbk);
+    std::erase_if(read, [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\r'; });
+    EXPECT_EQ(glyphs::Utf32ToUtf8(read), "大家一起去公园老师说——一起学习今天一起看书");
+}
+
 TEST_F(PrintReading, APageTurnedByQuarters)
 {
     CTextOrientationDetector detector;
@@ -291,6 +306,40 @@ TEST(TemplateTrainer, SameInputsGiveTheSameBytesOnAnyNumberOfThreads)
         EXPECT_EQ(refused.exitCode, 2) << args;
         EXPECT_FALSE(std::filesystem::exists(dir.file("c.tpl")));
     }
+}
+
+// Latin print joins f and i (or l) in one glyph, which no single letter's
+// class fits: the trainer learns it from a Latin face that prints it, as a
+// class read as its two letters; without such a face it leaves it out.
+TEST(TemplateTrainer, ALigatureIsLearntFromALatinFaceAndReadAsItsLetters)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrtrain"));
+    testsupport::TempDir dir;
+    ocrtest::WriteBytes(dir.file("classes.txt"), "天地口日andg\uFB01\uFB02");
+    const std::string classes = "--classes '" + dir.file("classes.txt") + "' --variants 24 ";
+    const std::string song = "--fonts '" + std::string(LUMICOR_FONT_SONG) + "' ";
+    const auto latin = testsupport::RunTool("ocrtrain", song + "--ascii-fonts '" + std::string(LUMICOR_FONT_LATIN) +
+                                                            "' " + classes + "--out '" + dir.file("a.tpl") + "'");
+    ASSERT_EQ(latin.exitCode, 0) << latin.out;
+    EXPECT_NE(latin.out.find("classes     10\n"), std::string::npos) << latin.out;
+    EXPECT_NE(latin.out.find("face        DejaVuSans.ttf:0 (ASCII)  6 classes\n"), std::string::npos) << latin.out;
+    const auto songOnly = testsupport::RunTool("ocrtrain", song + classes + "--out '" + dir.file("b.tpl") + "'");
+    ASSERT_EQ(songOnly.exitCode, 0) << songOnly.out;
+    EXPECT_NE(songOnly.out.find("classes     8\n"), std::string::npos) << songOnly.out;
+
+    glyphs::Font dejaVu;
+    std::string error;
+    ASSERT_TRUE(dejaVu.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
+    glyphs::Layout layout;
+    layout.pixelSize = 40;
+    const cv::Mat page = glyphs::RenderText(dejaVu, U"\uFB01nd a \uFB02ag", layout);
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(dir.file("a.tpl").c_str()));
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
+    std::u32string read = Utf32OfGbk(gbk);
+    std::erase_if(read, [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\r'; });
+    EXPECT_EQ(glyphs::Utf32ToUtf8(read), "findaflag");
 }
 
 // The shipped template's path through the trainer (every class, from one

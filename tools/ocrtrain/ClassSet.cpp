@@ -10,12 +10,21 @@ namespace {
 // GB2312 level 1: rows B0-D7, cells A1-FE, the last row ending at F9.
 constexpr int kFirstRow = 0xB0, kLastRow = 0xD7, kFirstCell = 0xA1, kLastCell = 0xFE, kLastCellOfLastRow = 0xF9;
 
-const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…";
+// The arrows are a manual's menu paths (设置→编辑器); upright ones, rare in
+// a line, read quotes' and colons' strokes.
+const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←";
+// Latin print joins f to a following i or l in one glyph; GBK has no code
+// for it, so its label is its two letters.
+const std::u32string kLigatures = U"\uFB01\uFB02";
 
 std::string LabelOf(char32_t c)
 {
     if (c >= 0x21 && c <= 0x7E)
         return std::string{char(c), ' '};
+    if (c == U'\uFB01')
+        return "fi";
+    if (c == U'\uFB02')
+        return "fl";
     return glyphs::Utf32ToGbk(std::u32string(1, c));
 }
 
@@ -39,6 +48,7 @@ std::vector<CharacterClass> FullClassSet()
     for (char32_t c = 0x21; c <= 0x7E; ++c)
         characters.push_back(c);
     characters += kPunctuation;
+    characters += kLigatures;
 
     std::map<char32_t, char32_t> keptFor;
     for (const std::u32string& g : MergedShapes())

@@ -40,6 +40,7 @@
 #include "ocr/classifiers/FeaturePipeline.h"
 #include "ocr/features/FeatureExtractor.h"
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
 #include "ocr/normalizers/ImageNormalizer.h"
 #include "ocr/records/FileOperator.h"
@@ -93,10 +94,10 @@ const char* const kKindNames[kKinds] = {"Chinese", "punctuation", "ASCII"};
 constexpr double kLineFactor[kKinds] = {0.6, 0.87, 1.2};
 
 // GB2312 level 1 starts at lead byte 0xB0, the punctuation rows lie below;
-// an ASCII label is the character and a space.
+// an ASCII label is the character and a space, a ligature's its letters.
 Kind KindOf(const std::string& label)
 {
-    if (label.size() >= 2 && label[1] == ' ')
+    if (label.size() >= 2 && (label[1] == ' ' || IsLigatureLabel(label)))
         return kAscii;
     return !label.empty() && uint8_t(label[0]) >= 0xB0 ? kChinese : kPunctuation;
 }
@@ -228,7 +229,7 @@ struct Tools {
         std::vector<std::pair<char32_t, size_t>> prints;
         for (const char32_t member : k.members)
             for (size_t f = 0; f < fonts.size(); ++f)
-                if ((!o.fonts[f].asciiOnly || member < 0x80) && fonts[f]->Has(member))
+                if ((!o.fonts[f].asciiOnly || member < 0x80 || IsLigatureLabel(k.label)) && fonts[f]->Has(member))
                     prints.emplace_back(member, f);
         return prints;
     }
@@ -632,9 +633,8 @@ double ChooseScale(const Validation& v)
 }
 
 // Each face and the number of classes it prints.
-void PrintFaces(const Options& o, const std::vector<CharacterClass>& classes)
+void PrintFaces(const Options& o, const Tools& tools, const std::vector<CharacterClass>& classes)
 {
-    const Tools tools(o);
     std::vector<size_t> served(o.fonts.size(), 0);
     for (const CharacterClass& k : classes) {
         std::vector<bool> prints(o.fonts.size(), false);
@@ -653,11 +653,16 @@ int Run(const Options& o)
 {
     const auto start = std::chrono::steady_clock::now();
     cv::setNumThreads(1);
-    const std::vector<CharacterClass> classes = ChooseClasses(o);
+    std::vector<CharacterClass> classes = ChooseClasses(o);
+    // Without a face that prints a ligature its letters are read one by one.
+    const Tools tools(o);
+    std::erase_if(classes, [&](const CharacterClass& k) {
+        return IsLigatureLabel(k.label) && tools.Prints(o, k).empty();
+    });
     std::printf("classes     %zu\n", classes.size());
     for (const std::u32string& g : MergedShapes())
         std::printf("  one class: %s\n", glyphs::Utf32ToUtf8(g).c_str());
-    PrintFaces(o, classes);
+    PrintFaces(o, tools, classes);
     const TrainingSet set = RenderTraining(o, classes);
     std::printf("samples     %zu (%zu faces, %d variants per class, 2 forms in one model)\n", set.samples,
                 o.fonts.size(), o.variants);

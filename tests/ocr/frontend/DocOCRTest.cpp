@@ -310,8 +310,9 @@ TEST(DocOCR, ALineIsNoTextOnlyWhenMoreThanTwoThirdsAreMarks)
         const cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(200));
         const CDocOCR::RegionReading read = ocr.ReadRegion(mask, ink);
         ASSERT_TRUE(read.found) << c.name;
-        EXPECT_EQ(read.text.size(), 3u) << c.name << ": " << read.text;
-        EXPECT_EQ(read.isText, c.text) << c.name << ": " << read.text;
+        const std::string text = ChooseReadingsByNeighbours(read.line.characters, read.line.metrics);
+        EXPECT_EQ(text.size(), 3u) << c.name << ": " << text;
+        EXPECT_EQ(read.isText, c.text) << c.name << ": " << text;
     }
 }
 

@@ -87,6 +87,8 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"Chinese in a digit's narrow box", kTian, {0, 5, 12, 25}, false},
         {"Chinese in two lower-case letters' low box", kTian, {0, 15, 30, 17}, false},
         {"yi is long and flat", kYi, {0, 15, 30, 3}, true},
+        {"er as flat as a Kai face draws it", "\xB6\xFE", {0, 9, 32, 19}, true},
+        {"er in an x-height box of letters", "\xB6\xFE", {0, 17, 32, 15}, false},
         {"full stop in a small box", kFullStop, {0, 22, 10, 10}, true},
         {"full stop in a character's box", kFullStop, {0, 0, 30, 30}, false},
         {"comma in a character's box", kComma, {0, 0, 25, 30}, false},
@@ -100,6 +102,10 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"l as tall as a capital", "l ", {0, 2, 4, 25}, true},
         {"I in a closing quote's short stroke", "I ", {0, 3, 3, 10}, false},
         {"one in a comma's box", "1 ", {0, 24, 4, 10}, false},
+        {"an arrow's head a third of the line high", "\xA1\xFA", {0, 11, 32, 11}, true},
+        {"an arrow in a bold yi's bar", "\xA1\xFA", {0, 13, 32, 6}, false},
+        {"a ligature in a letter's box", "fi", {0, 2, 16, 25}, true},
+        {"a ligature of pieces apart", "fl", {0, 2, 16, 25}, false, 25, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece, c.apart), c.fits) << c.name;
@@ -326,6 +332,47 @@ TEST(LookAlikes, ARuleAtTheFootIsUnderscoresOfHalfAnEm)
     }
 }
 
+// A dash is told from yi against the page's own yi: a thinner rule in a
+// Song or Kai face, set lower in a sans face; never where the page's bars
+// only vary as one face's yi do, nor without enough of them to tell.
+TEST(LookAlikes, DashesAreToldFromThePagesYi)
+{
+    const std::string kDash = "\xA1\xAA";
+    struct Bar {
+        int y, height;
+        bool dash;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bar> first, second;  // two lines' bars
+    };
+    const Case cases[] = {
+        {"a Song face's thin rules", {{14, 4, false}, {14, 4, false}, {15, 4, false}}, {{16, 2, true}, {16, 2, true}}},
+        {"a sans face's rules at the middle", {{13, 3, false}, {13, 3, false}, {14, 3, false}},
+         {{18, 3, true}, {18, 3, true}}},
+        {"one face's yi as they vary", {{13, 3, false}, {14, 4, false}, {15, 4, false}}, {{15, 3, false}}},
+        {"too few bars to tell", {{14, 4, false}}, {{16, 2, false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineOfCharacters> page(2);
+        for (size_t l = 0; l < 2; ++l) {
+            page[l].metrics = kLine;
+            int x = 0;
+            for (const Bar& b : l == 0 ? c.first : c.second) {
+                page[l].characters.push_back({kYi, {x, b.y, 30, b.height}});
+                x += 34;
+            }
+        }
+        ReadDashesAmongYi(page);
+        for (size_t l = 0; l < 2; ++l) {
+            const std::vector<Bar>& bars = l == 0 ? c.first : c.second;
+            for (size_t k = 0; k < bars.size(); ++k)
+                EXPECT_EQ(page[l].characters[k].label, bars[k].dash ? kDash : kYi) << c.name << ", line " << l
+                                                                                   << ", bar " << k;
+        }
+    }
+}
+
 // I against l by where its top stands: with a capital's top (LinkedIn),
 // with a tall lower-case letter's (Blinked).
 TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
@@ -353,6 +400,8 @@ TEST(LookAlikes, ReadingsABoxLeavesOpen)
     const cv::Rect letter{0, 12, 14, 21};
     EXPECT_EQ(AlikeReadings({{"1 ", 0.03}, {"l ", 0.05}, {"I ", 0.2}}, letter, kLine), Labels{"l "});
     EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {"l ", 0.2}}, letter, kLine).empty()) << "far answers are no choice";
+    EXPECT_EQ(AlikeReadings({{"1 ", 0.03}, {"i ", 0.07}, {"l ", 0.075}, {"I ", 0.085}}, letter, kLine), Labels{"l "})
+        << "a stroke's shape stays open further than other answers";
     EXPECT_EQ(AlikeReadings({{"1 ", 0.15}, {"4 ", 0.2}}, letter, kLine), (Labels{"l ", "I ", "| ", "4 "}))
         << "an unsure one: its shape's other members first, then answers as near as a share of its distance";
     EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {kTian, 0.04, false}}, {0, 5, 12, 25}, kLine).empty())
