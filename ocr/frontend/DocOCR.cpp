@@ -32,6 +32,11 @@ constexpr double kMarkReach = 1.0;
 constexpr double kLoneMarkHeight = 0.2;
 constexpr double kLonePitch = 1.5;
 constexpr double kLongestPitch = 3.0;
+// A rule (a form's blank) is at most a third of the line's height thick and
+// starts in the line's lower half or at most a quarter of its height below
+// it (some faces set the underscore under the characters' rows).
+constexpr double kRuleFlatness = 3.0;
+constexpr double kRuleDrop = 0.25;
 // Share of the progress that the preparation takes.
 constexpr double kPreparedFraction = 0.05;
 // Regions of one line are joined by this, lines by "\r\n".
@@ -90,6 +95,38 @@ struct PageGroups {
             bounds.push_back(cv::boundingRect(groups[i]));
             (bounds[i].area() < kMinRegionArea ? marks : lines).push_back(i);
         }
+        regionsOf = lines;
+    }
+
+    // A rule under a line's characters (a form's blank after a label),
+    // long enough for a region of its own, joins the line it underlines:
+    // alone it holds no character's height to be read by.
+    void JoinRulesToLines()
+    {
+        std::vector<size_t> kept;
+        for (const size_t r : lines) {
+            const cv::Rect& rule = bounds[r];
+            int best = -1, bestGap = 0;
+            // A line a rule has joined is no rule.
+            for (const size_t l : members[r].empty() ? lines : std::vector<size_t>()) {
+                const cv::Rect& line = bounds[l];
+                if (l == r || joined[l] || rule.height * kRuleFlatness > line.height ||
+                    rule.y < line.y + line.height / 2 || rule.y > line.br().y + kRuleDrop * line.height)
+                    continue;
+                const int gap = std::max(line.x - rule.br().x, rule.x - line.br().x);
+                if (gap <= line.height * kMarkReach && (best < 0 || gap < bestGap)) {
+                    best = int(l);
+                    bestGap = gap;
+                }
+            }
+            if (best >= 0) {
+                members[size_t(best)].push_back(r);
+                joined[r] = true;
+            } else {
+                kept.push_back(r);
+            }
+        }
+        lines = kept;
         regionsOf = lines;
     }
 
@@ -432,6 +469,7 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
     const cv::Mat text = 255 - textMask;
     const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask);
     PageGroups page(groups, text.size());
+    page.JoinRulesToLines();
     page.JoinMarksToLines();
     page.GatherLoneMarks();
     for (const size_t i : page.regionsOf) {

@@ -163,6 +163,38 @@ TEST(DocOCR, ALoneMarkBesideALineJoinsIt)
     }
 }
 
+// A form's blank set under a line's characters (as some faces set the
+// underscore) joins that line; a rule further down, or a band too thick for
+// a rule, stays a region of its own.
+TEST(DocOCR, ARuleUnderALineJoinsIt)
+{
+    struct Case {
+        const char* name;
+        cv::Rect rule;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"a blank just under the line's rows", {86, 42, 150, 3}, true},
+        {"a blank in the line's foot", {86, 36, 150, 3}, true},
+        {"a rule a third of a line below", {86, 52, 150, 3}, false},
+        {"a band a third of the line thick", {86, 42, 150, 12}, false},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(80, 500, CV_8UC1, cv::Scalar(255));
+        for (const int x : {40, 56, 72})
+            strokes(cv::Rect(x, 10, 6, 30)).setTo(0);
+        strokes(c.rule).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+        ASSERT_EQ(rects.size(), c.joins ? 1u : 2u) << c.name;
+        const auto line =
+            std::find_if(rects.begin(), rects.end(), [](const cv::Rect& r) { return r.contains({40, 10}); });
+        ASSERT_NE(line, rects.end()) << c.name;
+        EXPECT_EQ((*line & c.rule) == c.rule, c.joins) << c.name << " " << *line;
+    }
+}
+
 // A mark wrapped onto a line of its own gets a region in that line's rows,
 // one pitch below the line above, with any other mark of that row within
 // reach; a speck, ink between two lines and a mark in a row another line
