@@ -51,6 +51,11 @@ constexpr double kSmallOverSmall = 1.1;
 // A full stop centred in the line (as Taiwanese faces set it) is a ring well
 // below the line's small letters; an o stands about as tall as they do.
 constexpr double kFullStopUnderSmall = 0.75;
+// Small letters that stand on the baseline; a mark after one whose foot
+// lies at most kPointDrop of their height below its foot stands on it too
+// (a comma's tail hangs about a quarter of their height below).
+constexpr std::string_view kOnBaseline = "acehiklmnorstuvwxz";
+constexpr double kPointDrop = 0.1;
 // GB2312 level 1, the Chinese characters, begins at lead byte 0xB0; below
 // lie the marks.
 constexpr uint8_t kFirstHanziLead = 0xB0;
@@ -778,6 +783,13 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // A point between small letters, or one that opens a name's
             // part (run2.log, ~/.editor, .so): a comma has a space or the
             // rest of its em after it.
+            text += ".";
+        } else if (label == kComma && k > 0 && std::string_view(kOnBaseline).find(before) != std::string_view::npos &&
+                   c.Reading(k).box.br().y - c.Reading(k - 1).box.br().y <=
+                       kPointDrop * std::max(SmallLetterHeight(c, k), 1) &&
+                   canPoint(k)) {
+            // A comma's tail hangs below the baseline; a point after a
+            // letter stands on it, as the letter does.
             text += ".";
         } else if (single(label) && k + 1 < c.Size() && c.Label(k + 1) == label) {
             text += label == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;

@@ -253,6 +253,14 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     price[2].alike = {". "};
     price[12].alike = {". "};
     EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+    // A point stands on the baseline of the letter before it, where a
+    // comma's tail hangs below it.
+    std::vector<CharacterReading> ends = Line("data\xA3\xAC\xA1\xB1 data\xA3\xAC \xC4\xEA");
+    ends[4].alike = {". "};
+    ends[4].box = {80, 24, 6, 8};
+    ends[10].alike = {". "};
+    ends[10].box = {200, 26, 6, 10};
+    EXPECT_EQ(ChooseReadingsByNeighbours(ends, kLine), "data.\xA1\xB1" "data\xA3\xAC\xC4\xEA");
     // A point that opens a name's part, set close to what follows; a comma
     // before a word after a space stays.
     std::vector<CharacterReading> name = Line("run2\xA3\xAClog \xC4\xEA\xA3\xAC sync");
