@@ -32,10 +32,13 @@ constexpr double kMarkReach = 1.0;
 constexpr double kLoneMarkHeight = 0.2;
 constexpr double kLonePitch = 1.5;
 constexpr double kLongestPitch = 3.0;
-// A rule (a form's blank) is at most a third of the line's height thick and
-// starts in the line's lower half or at most a quarter of its height below
-// it (some faces set the underscore under the characters' rows).
+// A rule (a form's blank, an underscore) is at most a third of the line's
+// height thick and a third of it long or longer (a speck is shorter; its
+// group is grown to three times that), and starts in the line's lower half
+// or at most a quarter of its height below it (some faces set the
+// underscore under the characters' rows).
 constexpr double kRuleFlatness = 3.0;
+constexpr double kRuleLength = 1.0;
 constexpr double kRuleDrop = 0.25;
 // Share of the progress that the preparation takes.
 constexpr double kPreparedFraction = 0.05;
@@ -66,6 +69,16 @@ bool WithinReach(const cv::Rect& mark, const cv::Rect& rows)
     const int centre = mark.y + mark.height / 2;
     const int gap = std::max(rows.x - mark.br().x, mark.x - rows.br().x);
     return centre >= rows.y && centre < rows.br().y && gap <= rows.height * kMarkReach;
+}
+
+// Whether a rule underlines the rows: flat against them, at their foot or
+// just under them, within reach sideways (kMarkReach of their height).
+bool Underlines(const cv::Rect& rule, const cv::Rect& rows)
+{
+    const int gap = std::max(rows.x - rule.br().x, rule.x - rows.br().x);
+    return rule.height * kRuleFlatness <= rows.height && rule.width >= kRuleLength * rows.height &&
+           rule.y >= rows.y + rows.height / 2 && rule.y <= rows.br().y + kRuleDrop * rows.height &&
+           gap <= rows.height * kMarkReach;
 }
 
 // The stroke mask's boxes (strokes white), each grown to three times its
@@ -110,11 +123,10 @@ struct PageGroups {
             // A line a rule has joined is no rule.
             for (const size_t l : members[r].empty() ? lines : std::vector<size_t>()) {
                 const cv::Rect& line = bounds[l];
-                if (l == r || joined[l] || rule.height * kRuleFlatness > line.height ||
-                    rule.y < line.y + line.height / 2 || rule.y > line.br().y + kRuleDrop * line.height)
+                if (l == r || joined[l] || !Underlines(rule, line))
                     continue;
                 const int gap = std::max(line.x - rule.br().x, rule.x - line.br().x);
-                if (gap <= line.height * kMarkReach && (best < 0 || gap < bestGap)) {
+                if (best < 0 || gap < bestGap) {
                     best = int(l);
                     bestGap = gap;
                 }
@@ -134,7 +146,8 @@ struct PageGroups {
     // character whose last stroke is narrow, a closing quote after a full
     // stop) stands further off than the growing reaches and alone is too
     // small for a region: it joins the nearest line beside it whose rows
-    // hold its centre, within a character's height.
+    // hold its centre, within a character's height; an underscore joins
+    // the line it underlines.
     void JoinMarksToLines()
     {
         for (const size_t m : marks) {
@@ -142,7 +155,7 @@ struct PageGroups {
             int best = -1, bestGap = 0;
             for (const size_t l : lines) {
                 const cv::Rect& line = bounds[l];
-                if (b.height > line.height || !WithinReach(b, line))
+                if (b.height > line.height || !(WithinReach(b, line) || Underlines(b, line)))
                     continue;
                 const int gap = std::max(line.x - b.br().x, b.x - line.br().x);
                 if (best < 0 || gap < bestGap) {

@@ -148,6 +148,8 @@ TEST(DocOCR, ALoneMarkBesideALineJoinsIt)
         {"opening quote before the line", {20, 12, 4, 5}, true},
         {"a speck two lines' heights off", {150, 30, 4, 4}, false},
         {"a dot above the line's rows", {86, 2, 4, 4}, false},
+        {"an underscore under the line's rows", {86, 43, 12, 2}, true},
+        {"a speck under the line's rows", {86, 43, 4, 2}, false},
     };
     for (const Case& c : cases) {
         cv::Mat strokes(60, 200, CV_8UC1, cv::Scalar(255));
