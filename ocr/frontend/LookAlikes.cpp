@@ -119,7 +119,7 @@ constexpr double kLargestPieceShare = 0.5;
 constexpr double kThickestBar = 0.3;
 constexpr double kDashThickness = 0.6;
 constexpr double kDashDrop = 0.1;
-constexpr size_t kFewestBars = 3;
+constexpr size_t kFewestBars = 2;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -745,6 +745,7 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
         std::vector<double> v;
         for (const Bar& b : bars)
             v.push_back(b.*value);
+        // The upper median: of two bars, the thicker or the lower.
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v[v.size() / 2];
     };

@@ -115,7 +115,8 @@ struct LineOfCharacters {
 // dashes: a page's face draws yi alike everywhere, and draws the dash as a
 // thinner rule (a Song or Kai face's yi is a heavier stroke) or sets it
 // lower, at the em's middle (a sans face's yi stands above it). Told only
-// against the median of the page's bars, of which there must be three.
+// against the upper median of the page's bars, of which there must be two
+// (of two, the thicker and the lower one's: only thinness tells).
 void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
 
 // The line's text (GBK, an ASCII character alone) with every character whose

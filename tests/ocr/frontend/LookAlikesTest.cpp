@@ -342,7 +342,7 @@ TEST(LookAlikes, ARuleAtTheFootIsUnderscoresOfHalfAnEm)
 
 // A dash is told from yi against the page's own yi: a thinner rule in a
 // Song or Kai face, set lower in a sans face; never where the page's bars
-// only vary as one face's yi do, nor without enough of them to tell.
+// only vary as one face's yi do, nor without another bar to tell it by.
 TEST(LookAlikes, DashesAreToldFromThePagesYi)
 {
     const std::string kDash = "\xA1\xAA";
@@ -359,7 +359,9 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
         {"a sans face's rules at the middle", {{13, 3, false}, {13, 3, false}, {14, 3, false}},
          {{18, 3, true}, {18, 3, true}}},
         {"one face's yi as they vary", {{13, 3, false}, {14, 4, false}, {15, 4, false}}, {{15, 3, false}}},
-        {"too few bars to tell", {{14, 4, false}}, {{16, 2, false}}},
+        {"of two bars, the one half as thick", {{14, 4, false}}, {{16, 2, true}}},
+        {"of two bars, not the lower one alone", {{13, 3, false}}, {{18, 3, false}}},
+        {"one bar is yi", {}, {{16, 2, false}}},
     };
     for (const Case& c : cases) {
         std::vector<LineOfCharacters> page(2);
