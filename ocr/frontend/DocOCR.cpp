@@ -118,10 +118,14 @@ struct PageGroups {
     {
         std::vector<size_t> kept;
         for (const size_t r : lines) {
+            // A line a rule has joined is no rule.
+            if (!members[r].empty()) {
+                kept.push_back(r);
+                continue;
+            }
             const cv::Rect& rule = bounds[r];
             int best = -1, bestGap = 0;
-            // A line a rule has joined is no rule.
-            for (const size_t l : members[r].empty() ? lines : std::vector<size_t>()) {
+            for (const size_t l : lines) {
                 const cv::Rect& line = bounds[l];
                 if (l == r || joined[l] || !Underlines(rule, line))
                     continue;
