@@ -62,23 +62,27 @@ bool IsMark(const std::string& label)
     return label.size() == 2 && uint8_t(label[0]) < 0xB0 && !IsLigatureLabel(label);
 }
 
+// The columns between two boxes side by side; negative where they overlap.
+int SidewaysGap(const cv::Rect& a, const cv::Rect& b)
+{
+    return std::max(a.x - b.br().x, b.x - a.br().x);
+}
+
 // Whether a mark's centre lies in the rows and the mark within reach of
 // them sideways (kMarkReach of their height).
 bool WithinReach(const cv::Rect& mark, const cv::Rect& rows)
 {
     const int centre = mark.y + mark.height / 2;
-    const int gap = std::max(rows.x - mark.br().x, mark.x - rows.br().x);
-    return centre >= rows.y && centre < rows.br().y && gap <= rows.height * kMarkReach;
+    return centre >= rows.y && centre < rows.br().y && SidewaysGap(mark, rows) <= rows.height * kMarkReach;
 }
 
 // Whether a rule underlines the rows: flat against them, at their foot or
 // just under them, within reach sideways (kMarkReach of their height).
 bool Underlines(const cv::Rect& rule, const cv::Rect& rows)
 {
-    const int gap = std::max(rows.x - rule.br().x, rule.x - rows.br().x);
     return rule.height * kRuleFlatness <= rows.height && rule.width >= kRuleLength * rows.height &&
            rule.y >= rows.y + rows.height / 2 && rule.y <= rows.br().y + kRuleDrop * rows.height &&
-           gap <= rows.height * kMarkReach;
+           SidewaysGap(rule, rows) <= rows.height * kMarkReach;
 }
 
 // The stroke mask's boxes (strokes white), each grown to three times its
@@ -111,6 +115,23 @@ struct PageGroups {
         regionsOf = lines;
     }
 
+    // The line nearest the box sideways of those that pass, or -1.
+    template <class Passes>
+    int NearestLine(const cv::Rect& box, Passes passes) const
+    {
+        int best = -1, bestGap = 0;
+        for (const size_t l : lines) {
+            if (!passes(l))
+                continue;
+            const int gap = SidewaysGap(box, bounds[l]);
+            if (best < 0 || gap < bestGap) {
+                best = int(l);
+                bestGap = gap;
+            }
+        }
+        return best;
+    }
+
     // A rule under a line's characters (a form's blank after a label),
     // long enough for a region of its own, joins the line it underlines:
     // alone it holds no character's height to be read by.
@@ -123,18 +144,9 @@ struct PageGroups {
                 kept.push_back(r);
                 continue;
             }
-            const cv::Rect& rule = bounds[r];
-            int best = -1, bestGap = 0;
-            for (const size_t l : lines) {
-                const cv::Rect& line = bounds[l];
-                if (l == r || joined[l] || !Underlines(rule, line))
-                    continue;
-                const int gap = std::max(line.x - rule.br().x, rule.x - line.br().x);
-                if (best < 0 || gap < bestGap) {
-                    best = int(l);
-                    bestGap = gap;
-                }
-            }
+            const int best = NearestLine(bounds[r], [&](size_t l) {
+                return l != r && !joined[l] && Underlines(bounds[r], bounds[l]);
+            });
             if (best >= 0) {
                 members[size_t(best)].push_back(r);
                 joined[r] = true;
@@ -156,17 +168,10 @@ struct PageGroups {
     {
         for (const size_t m : marks) {
             const cv::Rect& b = bounds[m];
-            int best = -1, bestGap = 0;
-            for (const size_t l : lines) {
+            const int best = NearestLine(b, [&](size_t l) {
                 const cv::Rect& line = bounds[l];
-                if (b.height > line.height || !(WithinReach(b, line) || Underlines(b, line)))
-                    continue;
-                const int gap = std::max(line.x - b.br().x, b.x - line.br().x);
-                if (best < 0 || gap < bestGap) {
-                    best = int(l);
-                    bestGap = gap;
-                }
-            }
+                return b.height <= line.height && (WithinReach(b, line) || Underlines(b, line));
+            });
             if (best >= 0) {
                 members[size_t(best)].push_back(m);
                 joined[m] = true;

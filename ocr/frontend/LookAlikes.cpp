@@ -156,6 +156,12 @@ bool IsChinese(const std::string& label)
     return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
 }
 
+// One of the strokes a face may draw alike (l I 1 |).
+bool IsStrokeShape(const std::string& label)
+{
+    return label.size() == 2 && label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos;
+}
+
 // A letter, a digit, a ligature or a sign written among them (% @ & #).
 bool IsLetterLike(const std::string& label)
 {
@@ -248,7 +254,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
         return std::max(box.width, box.height) <= kLargestMark * line.charHeight;
     // A stroke letter or digit (l I 1 |) stands as tall as a capital: a
     // short stroke is a quote's or a comma's.
-    if (label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos)
+    if (IsStrokeShape(label))
         return box.height >= kSmallMark * line.charHeight;
     // Brackets span a whole character's height: not a comma's or a dot's box.
     static const std::string brackets[] = {"\xA1\xBE", "\xA1\xBF", "\xA3\xA8", "\xA3\xA9", "\xA1\xB6",
@@ -314,12 +320,9 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     const double reach = answers[0].distance + std::max(kChoiceMargin, kChoiceShare * answers[0].distance);
     for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
         add(PickLookAlike(answers[k].label, box, line));
-    const auto stroke = [](const std::string& label) {
-        return label.size() == 2 && label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos;
-    };
-    if (stroke(best))
+    if (IsStrokeShape(best))
         for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kStrokeMargin; ++k)
-            if (answers[k].fits && stroke(answers[k].label))
+            if (answers[k].fits && IsStrokeShape(answers[k].label))
                 add(answers[k].label);
     if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
         return alike;
@@ -785,7 +788,7 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // part (run2.log, ~/.editor, .so): a comma has a space or the
             // rest of its em after it.
             text += ".";
-        } else if (label == kComma && k > 0 && std::string_view(kOnBaseline).find(before) != std::string_view::npos &&
+        } else if (label == kComma && k > 0 && kOnBaseline.find(before) != std::string_view::npos &&
                    c.Reading(k).box.br().y - c.Reading(k - 1).box.br().y <=
                        kPointDrop * std::max(SmallLetterHeight(c, k), 1) &&
                    canPoint(k)) {

@@ -1,9 +1,9 @@
 #pragma once
 // Characters whose shapes are one or nearly one after size normalisation:
 // the full stop and the letters o and O and the digit 0, the character yi,
-// the dash, the hyphen and underscore, lower- and upper-case c, s, v, w, x, z, the
-// comma, the period and the apostrophe, the enumeration comma and the grave
-// accent. Which of them a candidate is follows from its box against its
+// the dash, the hyphen and underscore, lower- and upper-case c, s, v, w, x,
+// z, the comma, the period and the apostrophe, the enumeration comma and the
+// grave accent. Which of them a candidate is follows from its box against its
 // line, as a reader tells them apart.
 #include <string>
 #include <utility>
@@ -40,9 +40,9 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
 // digit, Latin letters of x-height, half of a character) or whose largest
 // connected piece of ink (its extent; 0 when not known) is small beside
 // them (marks side by side), a small mark in a box of a whole character's
-// size, a bracket in a low box, an arrow in a box as low as a bar; a letter, digit or sign in a box whose ink
-// stands apart, an empty column between (apart: a digit and a point side by
-// side). True without line metrics.
+// size, a bracket in a low box, an arrow in a box as low as a bar; a letter,
+// digit or sign in a box whose ink stands apart, an empty column between
+// (apart: a digit and a point side by side). True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0,
                 bool apart = false);
 
