@@ -5,9 +5,13 @@
 #include <opencv2/core.hpp>
 
 #include "ProbeCommands.h"
+#include "platform/MemoryTuning.h"
 
 int main(int argc, char** argv)
 {
+    // As the program runs: a page's full-size temporaries are reused from
+    // the heap instead of being faulted in afresh for every step.
+    platform::KeepImageBuffersInHeap();
     // OpenCV sizes its thread pool by the machine's cores, not by the ones
     // this process may run on: pinned to one core (as the benchmark runs
     // each reader), its idle workers would only spin beside the work.
