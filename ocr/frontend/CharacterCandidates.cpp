@@ -185,8 +185,11 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     OcrAnswers answers, unfit;
     for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
         const std::string label = labels.substr(2 * k, 2);
-        const bool fits = BoxCanHold(label, rect, line, piece, apart);
-        (fits ? answers : unfit).push_back({label, CalibratedDistance(label, distances[k], rect, line), fits});
+        const std::string inBox = AnswerInBox(label, rect, line);
+        const bool fits = BoxCanHold(inBox, rect, line, piece, apart);
+        // Weighed on its class's scale: a ring read through the full
+        // stop's class has a mark's distance, not a letter's.
+        (fits ? answers : unfit).push_back({inBox, CalibratedDistance(label, distances[k], rect, line), fits});
     }
     std::stable_sort(answers.begin(), answers.end(),
                      [](const OcrAnswer& a, const OcrAnswer& b) { return a.distance < b.distance; });

@@ -239,6 +239,11 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     return label;
 }
 
+std::string AnswerInBox(const std::string& label, const cv::Rect& box, const LineMetrics& line)
+{
+    return label == kFullStop ? PickLookAlike(label, box, line) : label;
+}
+
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece, bool apart)
 {
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)

@@ -35,6 +35,13 @@ bool IsLigatureLabel(const std::string& label);
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
+// The label a class's answer stands for in the box: the full stop's class,
+// the template's thin round ring, is nearer a Ming face's round o than the
+// ring letters' own class (drawn from ovals), so in a box larger than a
+// mark it is the ring letter the box makes it (PickLookAlike). Any other
+// answer as it is.
+std::string AnswerInBox(const std::string& label, const cv::Rect& box, const LineMetrics& line);
+
 // False when no character of the label could fill the box: a Chinese
 // character in a box much narrower or lower than the line's characters (a
 // digit, Latin letters of x-height, half of a character) or whose largest

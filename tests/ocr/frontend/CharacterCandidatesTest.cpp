@@ -370,3 +370,29 @@ TEST(CharacterCandidates, TouchingGlyphsThatReadAsNothingAreCut)
         EXPECT_EQ(DecodeCandidates(boxes), c.wanted) << c.name;
     }
 }
+
+// A Ming face's o is a thin round ring, nearer the full stop's class than
+// the ring letters' own (drawn from ovals): in a letter's box that answer is
+// the letter the box makes it, weighed as the full stop's class is; in a
+// mark's box it stays the full stop.
+TEST(CharacterCandidates, AThinRoundRingInALettersBoxIsTheLetter)
+{
+    cv::Mat mask = cv::Mat::zeros(40, 60, CV_8UC1);
+    cv::circle(mask, {20, 24}, 8, cv::Scalar(255), 2);
+    cv::circle(mask, {45, 32}, 3, cv::Scalar(255), 1);
+    const cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(200));
+    CDocOCR ocr;
+    ocr.engine = FakeEngine([](const cv::Mat&, FakeAnswer& a) {
+        a = FakeAnswer{"\xA1\xA3" "0 ", {0.10, 0.30}};
+        return true;
+    });
+    const LineMetrics line{34, 0, 33};
+    const OcrAnswers letter = ocr.ReadBox(mask, ink, cv::Rect(11, 15, 19, 19), line);
+    ASSERT_FALSE(letter.empty());
+    EXPECT_EQ(letter[0].label, "o ");
+    EXPECT_TRUE(letter[0].fits);
+    EXPECT_DOUBLE_EQ(letter[0].distance, 0.10);
+    const OcrAnswers mark = ocr.ReadBox(mask, ink, cv::Rect(41, 28, 9, 9), line);
+    ASSERT_FALSE(mark.empty());
+    EXPECT_EQ(mark[0].label, "\xA1\xA3");
+}

@@ -65,6 +65,20 @@ TEST(LookAlikes, TheBoxPicksTheMember)
     EXPECT_EQ(PickLookAlike("O ", {1, 7, 16, 18}, latin), "o ");
 }
 
+// The full stop's class answers for a ring letter in a letter's box (a Ming
+// face's round o), and for itself in a mark's; other answers stand.
+TEST(LookAlikes, AFullStopsAnswerInALettersBox)
+{
+    EXPECT_EQ(AnswerInBox(kFullStop, {2, 22, 10, 10}, kLine), kFullStop);
+    EXPECT_EQ(AnswerInBox(kFullStop, {2, 15, 17, 18}, kLine), "o ");
+    EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 24, 25}, kLine), "O ");
+    EXPECT_TRUE(BoxCanHold("O ", {2, 8, 24, 25}, kLine));
+    EXPECT_FALSE(BoxCanHold(kFullStop, {2, 8, 24, 25}, kLine)) << "the full stop itself does not fit";
+    EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 15, 25}, kLine), "0 ");
+    EXPECT_EQ(AnswerInBox("0 ", {2, 15, 17, 18}, kLine), "0 ") << "picked later, as every ring letter";
+    EXPECT_EQ(AnswerInBox(kTian, {1, 1, 32, 32}, kLine), kTian);
+}
+
 TEST(LookAlikes, AnswersABoxCannotHold)
 {
     struct Case {
