@@ -551,6 +551,7 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         c.spaceBefore = right >= 0 && b.x - right > kWordGap * line.charHeight;
         c.alike = AlikeReadings(answers[step.box], c.box, line);
         c.tied = TiedReadings(answers[step.box], c.box, line);
+        c.chinese = ChineseOfALetter(answers[step.box], c.box, line);
         right = b.x + b.width;
         marks += IsMark(c.label);
         characters.push_back(std::move(c));

@@ -128,6 +128,7 @@ const std::string kYi = "\xD2\xBB";
 const std::string kEr = "\xB6\xFE";
 const std::string kDash = "\xA1\xAA";
 const std::string kComma = "\xA3\xAC";
+const std::string kColon = "\xA3\xBA";
 const std::string kEnumerationComma = "\xA1\xA2";
 const std::string kLeftQuote = "\xA1\xAE";
 const std::string kRightQuote = "\xA1\xAF";
@@ -337,11 +338,29 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     const bool ring = c == '0' || c == 'o' || c == 'O';
     if (ring && height >= kSmallMark && std::abs(double(box.width) / box.height - kNarrowRing) < kRingBorder)
         add(c == '0' ? Ascii(LowerCase(box, line) ? 'o' : 'O') : Ascii('0'));
+    // A capital's ring is a zero's height: a bold face's zero is as round
+    // as its O, so only the ring's neighbours tell.
+    if (c == 'O')
+        add(Ascii('0'));
     static const std::string cases = "csvwxzo";
     const char lower = char(std::tolower(static_cast<unsigned char>(c)));
     if (cases.find(lower) != std::string::npos && std::abs(height - kCapital) < kCaseBorder)
         add(Ascii(c == lower ? char(std::toupper(static_cast<unsigned char>(c))) : lower));
     return alike;
+}
+
+std::string ChineseOfALetter(const std::vector<OcrAnswer>& answers, const cv::Rect& box, const LineMetrics& line)
+{
+    if (answers.empty() || !IsLetterLike(answers[0].label))
+        return std::string();
+    const double scale = CalibratedDistance(answers[0].label, 1.0, box, line);
+    if (scale >= 1.0)
+        return std::string();
+    const double reach = answers[0].distance / scale + kChoiceMargin;
+    for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
+        if (IsChinese(answers[k].label))
+            return answers[k].label;
+    return std::string();
 }
 
 std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
@@ -422,7 +441,10 @@ public:
                 m_read[k] = a;
                 return true;
             }
-        return false;
+        if (m_line[k].chinese.empty())
+            return false;
+        m_read[k] = m_line[k].chinese;
+        return true;
     }
     // Sure of its kind: a digit with no letter open, or the other way round.
     bool SureDigit(size_t k) const { return IsDigit(At(k)) && !CanLetter(k); }
@@ -506,7 +528,8 @@ bool NumberBeside(const Choice& c, size_t k)
 {
     const auto separator = [&](size_t i) {
         const char a = c.At(i);
-        return a == '.' || a == ',' || a == ':' || a == '-' || c.Label(i) == kComma || c.Label(i) == kFullStop;
+        return a == '.' || a == ',' || a == ':' || a == '-' || c.Label(i) == kComma || c.Label(i) == kFullStop ||
+               c.Label(i) == kColon;
     };
     return (k >= 2 && separator(k - 1) && IsDigit(c.At(k - 2))) ||
            (k + 2 < c.Size() && separator(k + 1) && IsDigit(c.At(k + 2)));
@@ -628,7 +651,9 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 const bool left = k > first && IsDigit(c.At(k - 1)), right = k + 1 < last && IsDigit(c.At(k + 1));
                 // A stroke is no formula's letter (l0, I5 are numbers).
                 const bool stroke = c.At(k) == 'l' || c.At(k) == 'I' || c.At(k) == '|';
-                if (((left && right) || ((left || right) && (n >= 3 || stroke))) && c.ReadAs(k, IsDigit))
+                // Nor is a part of a time or a number after a point (09:00, 11:30, 1.5O).
+                const bool numberBeside = NumberBeside(c, first) || NumberBeside(c, last - 1);
+                if (((left && right) || ((left || right) && (n >= 3 || stroke || numberBeside))) && c.ReadAs(k, IsDigit))
                     changed = true;
             }
         }

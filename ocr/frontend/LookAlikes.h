@@ -100,6 +100,13 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
 std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                       const LineMetrics& line);
 
+// The nearest Chinese character the box can hold where its best answer is
+// a letter whose distance was shortened (CalibratedDistance) and the
+// character lies within kChoiceMargin of the letter's own distance: the
+// classifier cannot tell them apart (a bold 日 and H), only the letter's
+// scale put it first. Empty otherwise.
+std::string ChineseOfALetter(const std::vector<OcrAnswer>& answers, const cv::Rect& box, const LineMetrics& line);
+
 // One character of a line's best reading: its label (two bytes, as the
 // template holds them: GBK, or an ASCII character and a space), its box, a
 // word space before it (a gap wider than letters leave), and the readings
@@ -110,6 +117,7 @@ struct CharacterReading {
     bool spaceBefore = false;
     std::vector<std::string> alike;
     std::vector<std::string> tied;  // the alike readings scored as close as the best (TiedReadings)
+    std::string chinese;            // ChineseOfALetter
 };
 
 // A line's best reading and the line it stands in.

@@ -243,6 +243,8 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a lone small l is the digit one", "4\xD4\xC2[l1]\xC8\xD5 [l1]", "4\xD4\xC2" "1\xC8\xD5 1"},
         {"a stroke beside a sure digit is a number's", "[l1]0:05 [I1]5", "10:05 15"},
         {"formulas keep their ends", "H2[O0] C[O0]2", "H2O CO2"},
+        {"a time's and a price's ring after a colon or a point",
+         "[O0]9\xA3\xBA" "00 11:3[O0] 4.5[O0]", "09\xA3\xBA" "00 11:30 4.50"},
         {"a hexadecimal number", "[o0]x[l1]F", "0x1F"},
         {"an ordinal", "[l1]st 2[2Z]nd", "1st 22nd"},
         {"nothing open, nothing changes", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5"},
@@ -303,6 +305,11 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
             line[l.open].alike = {ri};
         EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), l.wanted) << l.name;
     }
+    // The same where the character lies only as near as the letter's own
+    // distance (ChineseOfALetter).
+    std::vector<CharacterReading> date = Line("14H\xC1\xAA");
+    date[2].chinese = ri;
+    EXPECT_EQ(ChooseReadingsByNeighbours(date, kLine), "14" + ri + "\xC1\xAA");
     // A ring well below the line's small letters is a full stop set in the
     // middle of the line; as tall as they are, an o.
     for (const auto& [height, wanted] : {std::pair{12, std::string("dev.cn\xA1\xA3")}, std::pair{20, std::string("dev.cno")}}) {
@@ -435,5 +442,15 @@ TEST(LookAlikes, ReadingsABoxLeavesOpen)
     EXPECT_TRUE(AlikeReadings({}, letter, kLine).empty());
     // A ring between a zero's and an O's shape, as tall as a capital.
     EXPECT_EQ(AlikeReadings({{"O ", 0.03}}, {0, 2, 24, 31}, kLine), (Labels{"O "}));
-    EXPECT_TRUE(AlikeReadings({{"O ", 0.03}}, {0, 2, 30, 31}, kLine).empty()) << "a round O";
+    EXPECT_EQ(AlikeReadings({{"O ", 0.03}}, {0, 2, 30, 31}, kLine), Labels{"0 "})
+        << "a round O: a bold face's zero is as round";
+    EXPECT_TRUE(AlikeReadings({{"o ", 0.03}}, {0, 15, 17, 18}, kLine).empty()) << "a round o is no digit's height";
+    // A letter first only by its shortened distance: a Chinese character as
+    // near as the letter's own distance stays at hand.
+    const cv::Rect wide{0, 3, 24, 30};
+    const std::string ri = "\xC8\xD5";  // ri, which a bold serif's draws as H
+    EXPECT_EQ(ChineseOfALetter({{"H ", 0.135}, {"n ", 0.2}, {ri, 0.231}}, wide, kLine), ri);
+    EXPECT_EQ(ChineseOfALetter({{"H ", 0.135}, {ri, 0.3}}, wide, kLine), "") << "far";
+    EXPECT_EQ(ChineseOfALetter({{"H ", 0.135}, {ri, 0.231, false}}, wide, kLine), "") << "nor one the box cannot hold";
+    EXPECT_EQ(ChineseOfALetter({{kTian, 0.1}, {ri, 0.12}}, wide, kLine), "") << "a Chinese best";
 }
