@@ -803,6 +803,10 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     };
     const auto small = [](char x) { return std::islower(static_cast<unsigned char>(x)) != 0; };
     const auto canPoint = [&](size_t k) { return c.Can(k, [](char x) { return x == '.'; }); };
+    const auto canComma = [&](size_t k) {
+        const std::vector<std::string>& alike = c.Reading(k).alike;
+        return c.Can(k, [](char x) { return x == ','; }) || std::find(alike.begin(), alike.end(), kComma) != alike.end();
+    };
     const auto single = [](const std::string& label) { return label == kLeftQuote || label == kRightQuote; };
     // Whether a double quote opened on the line is not closed yet.
     bool quoted = false;
@@ -811,6 +815,12 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
         if (label == kComma && IsDigit(before) && IsDigit(after)) {
             text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";
+        } else if (c.At(k) == '.' && IsDigit(before) && digitsFrom(k + 1) == 3 && k + 5 < c.Size() &&
+                   (c.At(k + 4) == '.' || c.At(k + 4) == ',' || c.Label(k + 4) == kComma) && IsDigit(c.At(k + 5)) &&
+                   canComma(k)) {
+            // A number has one decimal point: a point before three digits
+            // and another mark is the thousands' comma its box leaves open.
+            text += ",";
         } else if (label == kComma && small(after) &&
                    (small(before) || (!c.Reading(k).spaceBefore && !c.Reading(k + 1).spaceBefore)) &&
                    canPoint(k)) {

@@ -250,6 +250,7 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"nothing open, nothing changes", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5"},
         {"thousands' commas", "8\xA3\xAC" "450\xD4\xAA 1\xA3\xAC" "250\xA3\xAC" "000", "8,450\xD4\xAA 1,250,000"},
         {"a comma between digits, a point where one is open", "38\xA3\xAC" "50", "38,50"},
+        {"a number's first of two points, a comma open", "3[.,]000.00 1.280.00 2[.,]3.1", "3,000.00 1.280.00 2.3.1"},
         {"two single quotes as a double one", "\xA1\xAE\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAF", "\xA1\xB0\xC4\xEA\xA1\xB1"},
         {"one quote of each kind stays", "\xA1\xAE\xC4\xEA\xA1\xAF", "\xA1\xAE\xC4\xEA\xA1\xAF"},
         {"a double quote's strokes of both kinds: it opens, then closes what opened",
@@ -269,6 +270,10 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     price[2].alike = {". "};
     price[12].alike = {". "};
     EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+    // A full-width comma open on a point that a number's second point follows.
+    std::vector<CharacterReading> amount = Line("3.000.00");
+    amount[1].alike = {"\xA3\xAC"};
+    EXPECT_EQ(ChooseReadingsByNeighbours(amount, kLine), "3,000.00");
     // A point stands on the baseline of the letter before it, where a
     // comma's tail hangs below it.
     std::vector<CharacterReading> ends = Line("data\xA3\xAC\xA1\xB1 data\xA3\xAC \xC4\xEA");
