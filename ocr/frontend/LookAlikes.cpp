@@ -120,6 +120,7 @@ constexpr double kThickestBar = 0.3;
 constexpr double kDashThickness = 0.6;
 constexpr double kDashDrop = 0.1;
 constexpr size_t kFewestBars = 2;
+constexpr double kDashThinner = 0.8;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -786,6 +787,15 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
     for (const Bar& b : bars)
         if (b.thickness <= kDashThickness * thickness || b.centre >= centre + kDashDrop)
             b.reading->label = kDash;
+    // Of two bars, where the median is one of them: the lower is a dash
+    // when it is thinner too (a sans face's dash, both lower and lighter).
+    if (bars.size() == 2) {
+        const bool firstHigher = bars[0].centre <= bars[1].centre;
+        const Bar& high = bars[firstHigher ? 0 : 1];
+        const Bar& low = bars[firstHigher ? 1 : 0];
+        if (low.centre >= high.centre + kDashDrop && low.thickness <= kDashThinner * high.thickness)
+            low.reading->label = kDash;
+    }
 }
 
 std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics)

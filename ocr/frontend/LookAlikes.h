@@ -131,7 +131,8 @@ struct LineOfCharacters {
 // thinner rule (a Song or Kai face's yi is a heavier stroke) or sets it
 // lower, at the em's middle (a sans face's yi stands above it). Told only
 // against the upper median of the page's bars, of which there must be two
-// (of two, the thicker and the lower one's: only thinness tells).
+// (of two, the thicker and the lower one's, so half as thick tells; or
+// lower and a fifth thinner at once).
 void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
 
 // The line's text (GBK, an ASCII character alone) with every character whose

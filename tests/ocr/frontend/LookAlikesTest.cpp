@@ -387,6 +387,8 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
         {"one face's yi as they vary", {{13, 3, false}, {14, 4, false}, {15, 4, false}}, {{15, 3, false}}},
         {"of two bars, the one half as thick", {{14, 4, false}}, {{16, 2, true}}},
         {"of two bars, not the lower one alone", {{13, 3, false}}, {{18, 3, false}}},
+        {"of two bars, the lower one a little thinner too", {{14, 5, false}}, {{19, 4, true}}},
+        {"of two bars, not a thinner one as high", {{14, 5, false}}, {{15, 4, false}}},
         {"one bar is yi", {}, {{16, 2, false}}},
     };
     for (const Case& c : cases) {
