@@ -29,6 +29,10 @@ constexpr double kLoneMarkShare = 0.6;
 // this share of the character height wide is cut in two; a lone letter
 // narrower is never cut, and the whole stays a candidate.
 constexpr double kCutWidth = 0.6;
+// A mark beside a glyph (a point, a comma, a quote) is lower than this share
+// of the line's height and lies in its top or bottom kMarkRows.
+constexpr double kMarkPiece = 0.42;
+constexpr double kMarkRows = 0.25;
 
 struct Segments {
     std::vector<int> starts, ends;
@@ -104,6 +108,31 @@ cv::Rect InkInColumns(const cv::Mat& mask, int x, int width)
         }
     }
     return top < 0 ? cv::Rect() : cv::Rect(x, top, width, bottom - top + 1);
+}
+
+// Whether the ink of columns [first, last] stands in pieces side by side,
+// an empty column between (gaps: the column profile before splitting), one
+// of them a mark's: lower than kMarkPiece of the line's height and in the
+// top or bottom kMarkRows of its rows (a one and a point, a letter and a
+// quote). Two tall pieces, or a short one in the middle rows, may be one
+// letter broken where a hairline faded (a bold serif's v and y).
+bool MarkApart(const cv::Mat& mask, const std::vector<int>& gaps, int first, int last, const LineMetrics& line)
+{
+    const int rows = std::max(1, line.bottom - line.top);
+    int from = first;
+    for (int x = first; x <= last; ++x) {
+        if (x < last && gaps[size_t(x)] != 0)
+            continue;
+        if (from == first && x == last)
+            return false;  // one piece
+        const cv::Rect piece = InkInColumns(mask, from, x - from + 1);
+        const double centre = (piece.y + piece.height / 2.0 - line.top) / rows;
+        if (!piece.empty() && piece.height < kMarkPiece * line.charHeight &&
+            (centre < kMarkRows || centre > 1.0 - kMarkRows))
+            return true;
+        from = x + 1;
+    }
+    return false;
 }
 
 // The largest extent (width or height) of a connected piece of the mask.
@@ -276,7 +305,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
             if (rect.empty())
                 continue;
-            const bool apart = std::find(gaps.begin() + s.starts[i], gaps.begin() + s.ends[j], 0) != gaps.begin() + s.ends[j];
+            const bool apart = MarkApart(regionMask, gaps, s.starts[i], s.ends[j], line);
             const OcrAnswers answers = ReadBox(regionMask, regionInk, rect, line, apart);
             if (answers.empty())
                 continue;

@@ -396,3 +396,40 @@ TEST(CharacterCandidates, AThinRoundRingInALettersBoxIsTheLetter)
     ASSERT_FALSE(mark.empty());
     EXPECT_EQ(mark[0].label, "\xA1\xA3");
 }
+
+// Pieces side by side, an empty column between: a letter can stand in their
+// box unless one of them is a mark at the line's foot or top (a one and a
+// point); a short piece in the middle rows is a letter's arm whose hairline
+// faded (a bold serif's v).
+TEST(CharacterCandidates, PiecesApartHoldALetterUnlessOneIsAMark)
+{
+    struct Case {
+        const char* name;
+        cv::Rect second;
+        bool letterFits;
+    };
+    const Case cases[] = {
+        {"an arm in the middle rows", {30, 14, 3, 10}, true},
+        {"a point at the foot", {30, 33, 4, 4}, false},
+        {"a quote at the top", {30, 5, 3, 6}, false},
+        {"two tall strokes", {30, 5, 4, 32}, true},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(44, 60, CV_8UC1);
+        mask(cv::Rect(20, 5, 6, 32)).setTo(255);  // a stroke as tall as the line
+        mask(c.second).setTo(255);
+        CDocOCR ocr;
+        ocr.engine = ConstantEngine("v ", 0.1);
+        std::vector<OcrCandidateBox> boxes;
+        std::vector<OcrAnswers> answers;
+        LineMetrics line;
+        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)), &answers, &line);
+        const auto both = std::find_if(boxes.begin(), boxes.end(), [&](const OcrCandidateBox& b) {
+            return b.x == 20 && b.x + b.width > c.second.x;
+        });
+        ASSERT_NE(both, boxes.end()) << c.name;
+        const OcrAnswers& read = answers[size_t(both - boxes.begin())];
+        ASSERT_FALSE(read.empty()) << c.name;
+        EXPECT_EQ(read[0].fits, c.letterFits) << c.name;
+    }
+}
