@@ -48,6 +48,8 @@ constexpr double kCaseBorder = 0.06;
 // A capital against the line's small letters (about 1.4 in every face).
 constexpr double kCapitalOverSmall = 1.22;
 constexpr double kSmallOverSmall = 1.1;
+// A face's x-height stands at least this many rows below its capitals' tops.
+constexpr double kTopsApart = 3.0;
 // A full stop centred in the line (as Taiwanese faces set it) is a ring well
 // below the line's small letters; an o stands about as tall as they do.
 constexpr double kFullStopUnderSmall = 0.75;
@@ -563,6 +565,37 @@ int CaseByLettersBeside(const Choice& c, size_t k)
     return ratio >= kCapitalOverSmall ? 1 : ratio <= kSmallOverSmall ? -1 : 0;
 }
 
+// +1 for a box whose top stands with the line's capitals' and tall
+// letters' tops (t's too, above the x-height in every face), -1 for one
+// with its small letters' (g and y too, whose
+// tops are theirs), 0 when the line does not show both or they lie within
+// kTopsApart rows: a line of few letters has too few small ones of one
+// height to measure heights by.
+int CaseByTops(const Choice& c, size_t k)
+{
+    std::vector<int> small, tall;
+    for (size_t i = 0; i < c.Size(); ++i) {
+        const char a = c.At(i);
+        if (i == k || c.Open(i) || !a)
+            continue;
+        if (std::string_view("acegmnopqrsuvwxyz").find(a) != std::string_view::npos)
+            small.push_back(c.Reading(i).box.y);
+        else if (std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
+                 std::string_view("bdfhkt").find(a) != std::string_view::npos)
+            tall.push_back(c.Reading(i).box.y);
+    }
+    if (small.empty() || tall.empty())
+        return 0;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    const double lower = median(small), upper = median(tall), top = c.Reading(k).box.y;
+    if (lower - upper < kTopsApart)
+        return 0;
+    return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
+}
+
 // +1 for a box clearly as tall as a capital and standing as high, -1 for
 // one clearly lower or standing well below the line's top, 0 in between.
 int CaseByHeight(const cv::Rect& box, const LineMetrics& line)
@@ -721,6 +754,8 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
         // case itself (Odx, AbO, box).
         const bool sameShape = std::string_view("cosuvwxz").find(char(std::tolower(a))) != std::string_view::npos;
         int byHeight = sameShape ? CaseByLettersBeside(c, k) : 0;
+        if (byHeight == 0 && sameShape)
+            byHeight = CaseByTops(c, k);
         if (byHeight == 0)
             byHeight = CaseByHeight(c.Reading(k).box, metrics);
         if (byHeight != 0 && c.Can(k, [&](char x) { return std::tolower(x) == std::tolower(a) && x != a; })) {

@@ -328,6 +328,17 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
 // against the line's small letters, wherever it stands in the word.
 TEST(LookAlikes, CaseByTheLinesSmallLetters)
 {
+    // Too few small letters of one height: their tops against a tall
+    // letter's tell (two eggs in a Kai face, its x-height near a capital's
+    // share of the line's height).
+    for (const auto& [tallW, wanted] : {std::pair{false, "twoegg"}, std::pair{true, "tWoegg"}}) {
+        std::vector<CharacterReading> line = Line("t[Ww][Oo]egg");
+        for (size_t k = 0; k < line.size(); ++k) {
+            line[k].box.y = k == 0 || (k == 1 && tallW) ? 4 : 10;
+            line[k].box.height = 25;
+        }
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << wanted;
+    }
     for (const auto& [read, wanted] : {std::pair{"[cC]trl+[sS]ave a[Ss]", "Ctrl+Saveas"},
                                        {"[Cc]ode a[Ss]", "codeas"}}) {
         std::vector<CharacterReading> line = Line(read);
