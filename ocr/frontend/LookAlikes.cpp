@@ -224,8 +224,11 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     // blank); in the middle a long bar is the character yi.
     if (label == kYi || label == Ascii('-') || label == Ascii('_'))
         return centre > kLower ? Ascii('_') : width >= kLongBar ? kYi : Ascii('-');
-    if (label == kComma || label == kRightQuote || label == Ascii('.') || label == Ascii(','))
-        return centre < kUpper                                            ? kRightQuote
+    // An opening quote or an apostrophe low in the line is a point or a
+    // comma: a light face's point, a few pixels, reads as any small mark.
+    const bool quote = label == kLeftQuote || label == Ascii('\'');
+    if (label == kComma || label == kRightQuote || label == Ascii('.') || label == Ascii(',') || quote)
+        return centre < kUpper                                            ? (quote ? label : kRightQuote)
                : box.height < kDotHeight * box.width || height < kDotLine ? Ascii('.')
                : label == Ascii(',')                                      ? label
                                                                           : kComma;
