@@ -415,6 +415,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
         }
     }
     ReadDashesAmongYi(lines);
+    OnesDrawnAsL(lines);
     for (size_t k = 0; k < lines.size(); ++k)
         blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics), places[k].x,
                           places[k].y, places[k].width, places[k].height});
@@ -520,6 +521,7 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
         return false;
     std::vector<LineOfCharacters> lines{std::move(read.line)};
     ReadDashesAmongYi(lines);
+    OnesDrawnAsL(lines);
     text = ChooseReadingsByNeighbours(lines[0].characters, lines[0].metrics);
     return true;
 }

@@ -123,6 +123,7 @@ constexpr double kDashThickness = 0.6;
 constexpr double kDashDrop = 0.1;
 constexpr size_t kFewestBars = 2;
 constexpr double kDashThinner = 0.8;
+constexpr size_t kFewestEnclosed = 3;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -706,7 +707,8 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
     // sure letters, none a capital but the first, and, at its end, no
     // number follows across a point (v1.2; run1.log is a word after a
     // number). Short codes keep their ends (H2O, v1), codes in capitals
-    // theirs (ID1), and a digit the classifier prefers stays (file1).
+    // theirs (ID1), and a digit the classifier prefers stays (file1),
+    // unless the page shows its preference tells nothing (onesLikeL).
     bool lowerWord = n >= 3 && allLetters && 2 * sureLetters + 1 >= n;
     for (size_t k = first; k < last && lowerWord; ++k)
         lowerWord = !(c.SureLetter(k) && upperCase(c.At(k))) || k == first;
@@ -716,7 +718,8 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 continue;
             const bool left = k > first, right = k + 1 < last;
             if (!left || !right) {
-                if (lowerWord && c.Tied(k, IsLetter) && (!left || !NumberBeside(c, k)))
+                const bool tied = c.Tied(k, IsLetter) || (metrics.onesLikeL && c.At(k) == '1');
+                if (lowerWord && tied && (!left || !NumberBeside(c, k)))
                     c.ReadAs(k, IsLetter);
                 continue;
             }
@@ -834,6 +837,29 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
         if (low.centre >= high.centre + kDashDrop && low.thickness <= kDashThinner * high.thickness)
             low.reading->label = kDash;
     }
+}
+
+void OnesDrawnAsL(std::vector<LineOfCharacters>& page)
+{
+    size_t enclosed = 0, ones = 0;
+    for (const LineOfCharacters& line : page) {
+        const std::vector<CharacterReading>& cs = line.characters;
+        const auto letter = [&](size_t i) {
+            const std::string& label = cs[i].label;
+            return label.size() == 2 && label[1] == ' ' && IsLetter(label[0]) && !IsStrokeShape(label) &&
+                   !cs[i].spaceBefore;
+        };
+        for (size_t k = 1; k + 1 < cs.size(); ++k)
+            if ((cs[k].label == Ascii('l') || cs[k].label == Ascii('1')) && !cs[k].spaceBefore && letter(k - 1) &&
+                letter(k + 1)) {
+                ++enclosed;
+                ones += cs[k].label == Ascii('1');
+            }
+    }
+    if (enclosed < kFewestEnclosed || 2 * ones <= enclosed)
+        return;
+    for (LineOfCharacters& line : page)
+        line.metrics.onesLikeL = true;
 }
 
 std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics)

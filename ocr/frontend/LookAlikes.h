@@ -17,6 +17,9 @@ struct LineMetrics {
     int charHeight = 0;
     int top = 0;
     int bottom = 0;  // last row
+    // The page's face draws l as the digit one (OnesDrawnAsL): the
+    // classifier's preference between them tells nothing.
+    bool onesLikeL = false;
 };
 
 // One answer for a candidate box: a label (as the template holds it) with
@@ -134,6 +137,14 @@ struct LineOfCharacters {
 // (of two, the thicker and the lower one's, so half as thick tells; or
 // lower and a fifth thinner at once).
 void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
+
+// Marks the page's lines (LineMetrics::onesLikeL) where most of its strokes
+// between two letters, l by their place (toolkit, help), were read as the
+// digit one: a face that draws the two alike (some Ming and Kai faces' l
+// has a one's flag) leaves the classifier's preference between them at a
+// word's start or end worth nothing, and the word's rules choose there as
+// where the two tie. At least kFewestEnclosed such strokes.
+void OnesDrawnAsL(std::vector<LineOfCharacters>& page);
 
 // The line's text (GBK, an ASCII character alone) with every character whose
 // box leaves more than one reading open read as its neighbours make it; no

@@ -328,6 +328,34 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     }
 }
 
+// A page whose l between letters read mostly as ones: its face draws them
+// alike, and a word's first or last stroke is read as the word makes it.
+TEST(LookAlikes, AFaceDrawingLAsOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"l between letters read as ones", {"too1kit he1p", "samp1e"}, true},
+        {"read as l", {"toolkit help", "samp1e"}, false},
+        {"too few to tell", {"too1kit he1p"}, false},
+        {"ones in numbers tell nothing", {"2011 1100", "2019 he1p"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineOfCharacters> page;
+        for (const std::string& text : c.lines)
+            page.push_back({Line(text), kLine});
+        OnesDrawnAsL(page);
+        for (const LineOfCharacters& line : page)
+            EXPECT_EQ(line.metrics.onesLikeL, c.alike) << c.name;
+    }
+    LineMetrics alike = kLine;
+    alike.onesLikeL = true;
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("too[1l] [1l]og-[1l]eve[1l] v[1l].2 ID[1l]"), alike), "toollog-levelv1.2ID1");
+}
+
 // A letter whose two cases share a shape takes its case from its height
 // against the line's small letters, wherever it stands in the word.
 TEST(LookAlikes, CaseByTheLinesSmallLetters)
