@@ -745,10 +745,11 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
         if ((a == 'I' || a == 'l') && c.Can(k, [a](char x) { return x == (a == 'I' ? 'l' : 'I'); })) {
             if (char told = CapitalOrTall(c, k)) {
                 // A stroke of a capital's height beside a digit or ending a
-                // word is the digit one (file10, sha1); a capital starts a
-                // word or stands inside one (In, LinkedIn).
+                // word of small letters is the digit one (file10, sha1); a
+                // capital starts a word, stands inside one or ends one in
+                // capitals (In, LinkedIn, API).
                 const bool digitBeside = (k > first && IsDigit(c.At(k - 1))) || (k + 1 < last && IsDigit(c.At(k + 1)));
-                const bool endsWord = k + 1 == last && k > first && IsLetter(c.At(k - 1));
+                const bool endsWord = k + 1 == last && k > first && std::islower(static_cast<unsigned char>(c.At(k - 1)));
                 if (told == 'I' && (digitBeside || endsWord) &&
                     c.Can(k, [](char x) { return x == '1'; }))
                     told = '1';

@@ -458,7 +458,9 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
 // with a tall lower-case letter's (Blinked).
 TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
 {
-    for (const auto& [read, openTop, wanted] : {std::tuple{"Linked[lI]n", 4, "LinkedIn"}, {"B[Il]inked", 2, "Blinked"}}) {
+    for (const auto& [read, openTop, wanted] :
+         {std::tuple{"Linked[lI]n", 4, "LinkedIn"}, {"B[Il]inked", 2, "Blinked"}, {"the AP[Il1] docs", 4, "theAPIdocs"},
+          {"The sha[Il1] docs", 4, "Thesha1docs"}}) {
         std::vector<CharacterReading> line = Line(read);
         for (CharacterReading& c : line) {
             const char a = c.label[0];
