@@ -216,8 +216,8 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
         const std::string label = labels.substr(2 * k, 2);
         const std::string inBox = AnswerInBox(label, rect, line);
         const bool fits = BoxCanHold(inBox, rect, line, piece, apart);
-        // Weighed on its class's scale: a ring read through the full
-        // stop's class has a mark's distance, not a letter's.
+        // Weighed on its class's scale: the round ring's class is the
+        // full stop's too, whose distances are not a letter's.
         (fits ? answers : unfit).push_back({inBox, CalibratedDistance(label, distances[k], rect, line), fits});
     }
     std::stable_sort(answers.begin(), answers.end(),

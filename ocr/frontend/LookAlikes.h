@@ -38,11 +38,12 @@ bool IsLigatureLabel(const std::string& label);
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
-// The label a class's answer stands for in the box: the full stop's class,
-// the template's thin round ring, is nearer a Ming face's round o than the
-// ring letters' own class (drawn from ovals), so in a box larger than a
-// mark it is the ring letter the box makes it (PickLookAlike). Any other
-// answer as it is.
+// The label a class's answer stands for in the box: the round ring's class
+// (the full stop, o and O, labelled as the full stop) is, in a box larger
+// than a mark, the ring letter the box makes it (PickLookAlike); judged as
+// a full stop there, no o could stand in a letter's box but through the
+// zero's class (an oval), and a Ming face's round o read as e or split in
+// two. Any other answer as it is.
 std::string AnswerInBox(const std::string& label, const cv::Rect& box, const LineMetrics& line);
 
 // False when no character of the label could fill the box: a Chinese

@@ -371,10 +371,10 @@ TEST(CharacterCandidates, TouchingGlyphsThatReadAsNothingAreCut)
     }
 }
 
-// A Ming face's o is a thin round ring, nearer the full stop's class than
-// the ring letters' own (drawn from ovals): in a letter's box that answer is
-// the letter the box makes it, weighed as the full stop's class is; in a
-// mark's box it stays the full stop.
+// The round ring's class (full stop, o and O) answering for a Ming face's
+// round o: in a letter's box that answer is the letter the box makes it,
+// weighed as its class is, not shortened as a letter's; in a mark's box it
+// stays the full stop.
 TEST(CharacterCandidates, AThinRoundRingInALettersBoxIsTheLetter)
 {
     cv::Mat mask = cv::Mat::zeros(40, 60, CV_8UC1);

@@ -69,8 +69,9 @@ TEST(LookAlikes, TheBoxPicksTheMember)
     EXPECT_EQ(PickLookAlike("O ", {1, 7, 16, 18}, latin), "o ");
 }
 
-// The full stop's class answers for a ring letter in a letter's box (a Ming
-// face's round o), and for itself in a mark's; other answers stand.
+// The round ring's class, labelled as the full stop, answers for a ring
+// letter in a letter's box (a Ming face's round o), and for the full stop in
+// a mark's; other answers stand.
 TEST(LookAlikes, AFullStopsAnswerInALettersBox)
 {
     EXPECT_EQ(AnswerInBox(kFullStop, {2, 22, 10, 10}, kLine), kFullStop);
