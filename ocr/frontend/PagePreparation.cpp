@@ -50,6 +50,9 @@ constexpr double kPaperInset = 0.015;
 // Ink below this grey, on an evened-out page, is what lines and components
 // are measured from.
 constexpr int kInkLevel = 128;
+// Blank kept round the paper when the prepared page is cut down to it: over
+// half the widest filter window (the text mask's, 51 pixels).
+constexpr int kCropMargin = 32;
 // The lines' turn is searched on a copy at most this many pixels on its
 // longer side: first in steps of kCoarseStep over +-kMaxSkew, then finer
 // round the best. A turn below kMinSkew is left alone: the lines drift less
@@ -491,6 +494,28 @@ cv::Mat ScalePage(const cv::Mat& evenGrey, double scale)
     return out;
 }
 
+// Cuts the prepared page down to the box of everything but the blank off the
+// paper, kCropMargin pixels round it, and moves its way back to the picture
+// by as much: a desk frame's surround is read as nothing, at a full page's
+// cost in every filter. The margin keeps every filter's window over the
+// paper as it was.
+void CropToPaper(PreparedPage& page)
+{
+    cv::Mat marked;
+    cv::compare(page.grey, 255, marked, cv::CMP_LT);
+    const cv::Rect ink = cv::boundingRect(marked);
+    if (ink.empty())
+        return;
+    const cv::Rect crop = (ink - cv::Point(kCropMargin, kCropMargin) + cv::Size(2 * kCropMargin, 2 * kCropMargin)) &
+                          cv::Rect(0, 0, page.grey.cols, page.grey.rows);
+    if (crop.size() == page.grey.size())
+        return;
+    page.grey = page.grey(crop).clone();
+    cv::Matx23d& m = page.toPage;
+    m(0, 2) += m(0, 0) * crop.x + m(0, 1) * crop.y;
+    m(1, 2) += m(1, 0) * crop.x + m(1, 1) * crop.y;
+}
+
 PreparedPage PreparePage(const cv::Mat& image)
 {
     PreparedPage page;
@@ -509,6 +534,7 @@ PreparedPage PreparePage(const cv::Mat& image)
     if (page.angle == 0.0) {
         page.grey = ScalePage(even, page.scale);
         page.toPage = cv::Matx23d(1.0 / page.scale, 0, 0, 0, 1.0 / page.scale, 0);
+        CropToPaper(page);
         return page;
     }
     // One resampling for the turn and an enlargement; a page shrunk much is
@@ -537,6 +563,7 @@ PreparedPage PreparePage(const cv::Mat& image)
         back = back * undo;
     }
     page.toPage = back;
+    CropToPaper(page);
     return page;
 }
 

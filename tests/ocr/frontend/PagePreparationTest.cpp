@@ -184,3 +184,37 @@ TEST_F(PagePreparation, OneGlyphGivesOneCropUnderAnyLight)
     const cv::Mat flat(10, 10, CV_8UC1, cv::Scalar(40));
     EXPECT_EQ(cv::countNonZero(NormalizeCropContrast(flat) != flat), 0) << "no spread: left alone";
 }
+
+// A page on a dark desk is prepared as its paper and a margin only; its ink
+// found on the prepared page maps back to where it stands in the picture.
+TEST_F(PagePreparation, APageOnADeskIsCutToThePaperAndMapsBack)
+{
+    cv::Mat ink;
+    const cv::Mat print = Print(28, &ink);
+    cv::Mat frame(1080, 1920, CV_8UC1, cv::Scalar(60));
+    const cv::Point at(300, 400);
+    ASSERT_LE(print.cols + at.x, frame.cols);
+    ASSERT_LE(print.rows + at.y, frame.rows);
+    print.copyTo(frame(cv::Rect(at, print.size())));
+    const PreparedPage page = PreparePage(frame);
+    ASSERT_FALSE(page.grey.empty());
+    EXPECT_LT(double(page.grey.total()), 0.5 * double(frame.total()) * page.scale * page.scale)
+        << page.grey.cols << " x " << page.grey.rows << " at scale " << page.scale;
+    // The characters' ink: pieces of a character's size (the paper's edge
+    // leaves a long thin band).
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(page.grey < 128, labels, stats, centroids);
+    cv::Rect characters;
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect piece(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                             stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        if (piece.width < 60 && piece.height < 60)
+            characters = characters.empty() ? piece : (characters | piece);
+    }
+    const cv::Rect found = ToPageRect(characters, page);
+    const cv::Rect printed = cv::boundingRect(ink > 128) + at;
+    EXPECT_LE(std::abs(found.x - printed.x), 3) << found << " against " << printed;
+    EXPECT_LE(std::abs(found.y - printed.y), 3) << found << " against " << printed;
+    EXPECT_LE(std::abs(found.br().x - printed.br().x), 3) << found << " against " << printed;
+    EXPECT_LE(std::abs(found.br().y - printed.br().y), 3) << found << " against " << printed;
+}
