@@ -62,6 +62,14 @@ bool IsMark(const std::string& label)
     return label.size() == 2 && uint8_t(label[0]) < 0xB0 && !IsLigatureLabel(label);
 }
 
+// The choices a page's lines make together, before each line's text is
+// chosen: its bars' dashes and yi, and whether its face draws l as a one.
+void ReadByThePage(std::vector<LineOfCharacters>& lines)
+{
+    ReadDashesAmongYi(lines);
+    OnesDrawnAsL(lines);
+}
+
 // The columns between two boxes side by side; negative where they overlap.
 int SidewaysGap(const cv::Rect& a, const cv::Rect& b)
 {
@@ -414,8 +422,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
                 return false;
         }
     }
-    ReadDashesAmongYi(lines);
-    OnesDrawnAsL(lines);
+    ReadByThePage(lines);
     for (size_t k = 0; k < lines.size(); ++k)
         blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics), places[k].x,
                           places[k].y, places[k].width, places[k].height});
@@ -520,8 +527,7 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     if (!read.found)
         return false;
     std::vector<LineOfCharacters> lines{std::move(read.line)};
-    ReadDashesAmongYi(lines);
-    OnesDrawnAsL(lines);
+    ReadByThePage(lines);
     text = ChooseReadingsByNeighbours(lines[0].characters, lines[0].metrics);
     return true;
 }

@@ -201,6 +201,14 @@ bool OnePieceSpans(const cv::Rect& box, int largestPiece)
     return largestPiece <= 0 || largestPiece >= kLargestPieceShare * std::max(box.width, box.height);
 }
 
+// The upper median of the values (of two, the larger); reorders them.
+template <class T>
+T MedianOf(std::vector<T>& v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 bool IsLigatureLabel(const std::string& label)
@@ -500,30 +508,40 @@ std::vector<std::pair<size_t, size_t>> Runs(const Choice& c)
     return runs;
 }
 
+// The median tops of the line's sure characters of two kinds (the first
+// test taken before the second), k's own left out; false when the line
+// shows either kind not at all.
+template <class First, class Second>
+bool MedianTops(const Choice& c, size_t k, First first, Second second, double& firstTop, double& secondTop)
+{
+    std::vector<int> firsts, seconds;
+    for (size_t i = 0; i < c.Size(); ++i) {
+        const char a = c.At(i);
+        if (i == k || c.Open(i) || !a)
+            continue;
+        if (first(a))
+            firsts.push_back(c.Reading(i).box.y);
+        else if (second(a))
+            seconds.push_back(c.Reading(i).box.y);
+    }
+    if (firsts.empty() || seconds.empty())
+        return false;
+    firstTop = MedianOf(firsts);
+    secondTop = MedianOf(seconds);
+    return true;
+}
+
 // I or l by the box's top against the line's capitals and digits and its tall
 // lower-case letters, when the line shows both and they stand apart: 0 when
 // it cannot tell.
 char CapitalOrTall(const Choice& c, size_t k)
 {
-    std::vector<int> capitals, talls;
-    for (size_t i = 0; i < c.Size(); ++i) {
-        if (c.Open(i))
-            continue;
-        const char a = c.At(i);
-        // Digits stand as high as capitals in most faces.
-        if ((std::isupper(static_cast<unsigned char>(a)) && a != 'I') || IsDigit(a))
-            capitals.push_back(c.Reading(i).box.y);
-        else if (a && std::string_view("bdfhk").find(a) != std::string_view::npos)
-            talls.push_back(c.Reading(i).box.y);
-    }
-    if (capitals.empty() || talls.empty())
-        return 0;
-    const auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return double(v[v.size() / 2]);
-    };
-    const double capital = median(capitals), tall = median(talls);
-    if (capital - tall < 1.0)
+    double capital = 0, tall = 0;
+    // Digits stand as high as capitals in most faces.
+    const bool shown = MedianTops(
+        c, k, [](char a) { return (std::isupper(static_cast<unsigned char>(a)) && a != 'I') || IsDigit(a); },
+        [](char a) { return std::string_view("bdfhk").find(a) != std::string_view::npos; }, capital, tall);
+    if (!shown || capital - tall < 1.0)
         return 0;
     const double top = c.Reading(k).box.y;
     return std::abs(top - capital) < std::abs(top - tall) ? 'I' : 'l';
@@ -552,8 +570,7 @@ int SmallLetterHeight(const Choice& c, size_t k)
             small.push_back(c.Reading(i).box.height);
     if (small.size() < 2)
         return 0;
-    std::nth_element(small.begin(), small.begin() + std::ptrdiff_t(small.size() / 2), small.end());
-    return std::max(1, small[small.size() / 2]);
+    return std::max(1, MedianOf(small));
 }
 
 // +1 for a box clearly taller than the line's small letters, -1 for one
@@ -571,32 +588,22 @@ int CaseByLettersBeside(const Choice& c, size_t k)
 
 // +1 for a box whose top stands with the line's capitals' and tall
 // letters' tops (t's too, above the x-height in every face), -1 for one
-// with its small letters' (g and y too, whose
-// tops are theirs), 0 when the line does not show both or they lie within
-// kTopsApart rows: a line of few letters has too few small ones of one
-// height to measure heights by.
+// with its small letters' (g and y too, whose tops are theirs), 0 when the
+// line does not show both or they lie within kTopsApart rows: a line of few
+// letters has too few small ones of one height to measure heights by.
 int CaseByTops(const Choice& c, size_t k)
 {
-    std::vector<int> small, tall;
-    for (size_t i = 0; i < c.Size(); ++i) {
-        const char a = c.At(i);
-        if (i == k || c.Open(i) || !a)
-            continue;
-        if (std::string_view("acegmnopqrsuvwxyz").find(a) != std::string_view::npos)
-            small.push_back(c.Reading(i).box.y);
-        else if (std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
-                 std::string_view("bdfhkt").find(a) != std::string_view::npos)
-            tall.push_back(c.Reading(i).box.y);
-    }
-    if (small.empty() || tall.empty())
+    double lower = 0, upper = 0;
+    const bool shown = MedianTops(
+        c, k, [](char a) { return std::string_view("acegmnopqrsuvwxyz").find(a) != std::string_view::npos; },
+        [](char a) {
+            return std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
+                   std::string_view("bdfhkt").find(a) != std::string_view::npos;
+        },
+        lower, upper);
+    if (!shown || lower - upper < kTopsApart)
         return 0;
-    const auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return double(v[v.size() / 2]);
-    };
-    const double lower = median(small), upper = median(tall), top = c.Reading(k).box.y;
-    if (lower - upper < kTopsApart)
-        return 0;
+    const double top = c.Reading(k).box.y;
     return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
 }
 
@@ -681,6 +688,8 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
     // beside a digit when the number has three characters or more (7lll,
     // 1oo; but O2 stays a formula's).
     if (allDigits) {
+        // Nor is a part of a time or a number after a point (09:00, 11:30, 1.5O).
+        const bool numberBeside = NumberBeside(c, first) || NumberBeside(c, last - 1);
         for (bool changed = true; changed;) {
             changed = false;
             for (size_t k = first; k < last; ++k) {
@@ -689,8 +698,6 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 const bool left = k > first && IsDigit(c.At(k - 1)), right = k + 1 < last && IsDigit(c.At(k + 1));
                 // A stroke is no formula's letter (l0, I5 are numbers).
                 const bool stroke = c.At(k) == 'l' || c.At(k) == 'I' || c.At(k) == '|';
-                // Nor is a part of a time or a number after a point (09:00, 11:30, 1.5O).
-                const bool numberBeside = NumberBeside(c, first) || NumberBeside(c, last - 1);
                 if (((left && right) || ((left || right) && (n >= 3 || stroke || numberBeside))) && c.ReadAs(k, IsDigit))
                     changed = true;
             }
@@ -796,8 +803,7 @@ double Em(const Choice& c, const LineMetrics& line)
     }
     if (pitches.empty())
         return line.charHeight / kInkOfEm;
-    std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());
-    return pitches[pitches.size() / 2];
+    return MedianOf(pitches);
 }
 
 } // namespace
@@ -822,8 +828,7 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
         for (const Bar& b : bars)
             v.push_back(b.*value);
         // The upper median: of two bars, the thicker or the lower.
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        return MedianOf(v);
     };
     const double thickness = median(&Bar::thickness), centre = median(&Bar::centre);
     for (const Bar& b : bars)
