@@ -29,6 +29,11 @@ constexpr double kLoneMarkShare = 0.6;
 // this share of the character height wide is cut in two; a lone letter
 // narrower is never cut, and the whole stays a candidate.
 constexpr double kCutWidth = 0.6;
+// A segment that wide read no nearer than this may be glyphs that touch
+// (letters of a bold face on a photograph): cut where both pieces read
+// nearer than kSurePiece, the whole staying a candidate.
+constexpr double kWeakRead = 0.2;
+constexpr double kSurePiece = 0.1;
 // A mark beside a glyph (a point, a comma, a quote) is lower than this share
 // of the line's height and lies in its top or bottom kMarkRows.
 constexpr double kMarkPiece = 0.42;
@@ -226,7 +231,7 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     return answers;
 }
 
-void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                                 std::vector<int>& profile)
 {
     const Segments s = ListSegments(profile);
@@ -238,17 +243,37 @@ void CDocOCR::CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& region
         if (rect.empty())
             continue;
         const auto answers = ReadBox(regionMask, regionInk, rect, line);
-        if (!answers.empty() && (answers[0].distance < acceptThreshold || SmallMarkStands(answers[0].label, rect, line)))
+        if (!answers.empty() &&
+            (answers[0].distance < kWeakRead || SmallMarkStands(answers[0].label, rect, line)))
             continue;
         // The weakest column of its middle half, where two touching glyphs
         // meet; a blot as strong everywhere is one thing.
         const auto first = profile.begin() + s.starts[i] + w / 4, last = profile.begin() + s.ends[i] + 1 - w / 4;
         const int strongest = *std::max_element(profile.begin() + s.starts[i], profile.begin() + s.ends[i] + 1);
-        if (first < last) {
-            const auto weakest = std::min_element(first, last);
-            if (*weakest * 2 < strongest)
-                *weakest = 0;
+        if (first >= last)
+            continue;
+        const auto weakest = std::min_element(first, last);
+        if (*weakest * 2 >= strongest)
+            continue;
+        const bool read = !answers.empty() && answers[0].distance < acceptThreshold;
+        if (read) {
+            // Read, if weakly: cut only where both pieces are sure glyphs of
+            // their own (a bold n and f that touch, read as one Chinese
+            // character); a character's halves (a light 日's stroke and its
+            // frame) are not both.
+            const int cut = int(weakest - profile.begin());
+            const cv::Rect left = InkInColumns(regionMask, s.starts[i], cut - s.starts[i]);
+            const cv::Rect right = InkInColumns(regionMask, cut + 1, s.ends[i] - cut);
+            if (left.empty() || right.empty())
+                continue;
+            const auto sure = [&](const cv::Rect& piece) {
+                const auto a = ReadBox(regionMask, regionInk, piece, line);
+                return !a.empty() && a[0].fits && a[0].distance < kSurePiece;
+            };
+            if (!sure(left) || !sure(right))
+                continue;
         }
+        *weakest = 0;
     }
 }
 
@@ -294,7 +319,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;
     SplitWideSegments(profile, maxW);
-    CutUnreadSegments(regionMask, regionInk, line, profile);
+    CutTouchingGlyphs(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
     const size_t n = s.starts.size();
     for (size_t i = 0; i < n; ++i) {

@@ -125,9 +125,9 @@ public:
                        bool apart = false);
     // Cuts, at the weakest column of its middle half, every segment of the
     // column profile wide enough for two glyphs whose own box reads as
-    // nothing (no answer it can hold under the accept limit): glyphs that
-    // touch.
-    void CutUnreadSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+    // nothing (no answer it can hold under the accept limit), or reads only
+    // weakly while both its pieces read surely: glyphs that touch.
+    void CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                            std::vector<int>& profile);
     // The height at index count / 8 of the mask's contour heights in
     // descending order; false (height 0) for an empty mask or no contour.

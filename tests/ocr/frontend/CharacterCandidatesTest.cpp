@@ -342,27 +342,32 @@ TEST(CharacterCandidates, ASmallMarkAtTheFootKeepsAFarReading)
 }
 
 // Two glyphs that touch make one segment. When its box reads as nothing it
-// is cut where they meet and the halves are read; a segment whose box reads
-// is left whole.
-TEST(CharacterCandidates, TouchingGlyphsThatReadAsNothingAreCut)
+// is cut where they meet and the halves are read; so too when it reads only
+// weakly and both halves read surely (a bold n and f read as one Chinese
+// character). A segment whose box reads well, or whose halves are not both
+// sure, is left whole.
+TEST(CharacterCandidates, TouchingGlyphsAreCutWhereThePiecesReadBetter)
 {
     struct Case {
         const char* name;
         double wholeDistance;  // of the whole segment's only answer
+        double pieceDistance;  // of each half's
         std::string wanted;
     };
     const Case cases[] = {
-        {"nothing reads the whole", 0.9, "ll"},
-        {"the whole reads", 0.1, "\xB0\xA1"},
+        {"nothing reads the whole", 0.9, 0.05, "ll"},
+        {"the whole reads", 0.1, 0.05, "\xB0\xA1"},
+        {"the whole reads weakly, the halves surely", 0.25, 0.05, "ll"},
+        {"the whole reads weakly, the halves no better", 0.25, 0.3, "\xB0\xA1"},
     };
     for (const Case& c : cases) {
         cv::Mat mask = cv::Mat::zeros(44, 40, CV_8UC1);
-        mask(cv::Rect(5, 12, 10, 24)).setTo(255);
-        mask(cv::Rect(16, 8, 10, 28)).setTo(255);
-        mask(cv::Rect(15, 20, 1, 1)).setTo(255);  // where they touch
+        mask(cv::Rect(5, 12, 12, 24)).setTo(255);
+        mask(cv::Rect(18, 8, 12, 28)).setTo(255);
+        mask(cv::Rect(17, 20, 1, 1)).setTo(255);  // where they touch
         CDocOCR ocr;
         ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
-            a = image.cols >= 18 ? FakeAnswer{"\xB0\xA1", {c.wholeDistance}} : FakeAnswer{"l ", {0.05}};
+            a = image.cols >= 20 ? FakeAnswer{"\xB0\xA1", {c.wholeDistance}} : FakeAnswer{"l ", {c.pieceDistance}};
             return true;
         });
         std::vector<OcrCandidateBox> boxes;
