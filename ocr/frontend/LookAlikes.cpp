@@ -124,6 +124,9 @@ constexpr double kDashDrop = 0.1;
 constexpr size_t kFewestBars = 2;
 constexpr double kDashThinner = 0.8;
 constexpr size_t kFewestEnclosed = 3;
+// Two bars side by side, each at least this share of the line's em wide,
+// are a double dash.
+constexpr double kDashOfEm = 0.6;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -888,6 +891,9 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
         return c.Can(k, [](char x) { return x == ','; }) || std::find(alike.begin(), alike.end(), kComma) != alike.end();
     };
     const auto single = [](const std::string& label) { return label == kLeftQuote || label == kRightQuote; };
+    const auto bar = [&](size_t k) {
+        return k < c.Size() && (c.Label(k) == kYi || c.Label(k) == kDash || c.At(k) == '-');
+    };
     // Whether a double quote opened on the line is not closed yet.
     bool quoted = false;
     for (size_t k = 0; k < c.Size(); ++k) {
@@ -915,6 +921,13 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // A comma's tail hangs below the baseline; a point after a
             // letter stands on it, as the letter does.
             text += ".";
+        } else if (bar(k) && bar(k + 1) && !bar(k + 2) && (k == 0 || !bar(k - 1)) && !c.Reading(k + 1).spaceBefore &&
+                   metrics.charHeight > 0 && std::min(c.Reading(k).box.width, c.Reading(k + 1).box.width) >=
+                                                 kDashOfEm * Em(c, metrics)) {
+            // Two bars an em wide side by side are the dash of a sentence
+            // (a Song face draws its dash as its yi; yi twice is rare).
+            text += kDash + kDash;
+            ++k;
         } else if (single(label) && k + 1 < c.Size() && c.Label(k + 1) == label) {
             text += label == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;
             ++k;

@@ -455,6 +455,32 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
     }
 }
 
+// Two bars an em wide side by side, however each was read (a Song face's
+// dash is its yi), are a sentence's double dash; a hyphen pair (an option's
+// --), one bar alone and three in a row (a rule) keep their readings.
+TEST(LookAlikes, TwoBarsOfAnEmSideBySideAreADoubleDash)
+{
+    const std::string kDash = "\xA1\xAA", kBen = "\xB1\xBE", kRen = "\xC8\xCB";
+    struct Case {
+        const char* name;
+        std::vector<CharacterReading> bars;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"read as yi twice", {{kYi, {72, 15, 28, 3}}, {kYi, {105, 15, 28, 3}}}, kDash + kDash},
+        {"a hyphen and a dash, one rule cut in two", {{"- ", {72, 18, 25, 2}}, {kDash, {98, 18, 26, 2}}}, kDash + kDash},
+        {"an option's hyphens", {{"- ", {72, 16, 11, 3}}, {"- ", {85, 16, 11, 3}}}, "--"},
+        {"one bar", {{kYi, {72, 15, 28, 3}}}, kYi},
+        {"three bars", {{kYi, {72, 15, 28, 3}}, {kYi, {105, 15, 28, 3}}, {kYi, {138, 15, 28, 3}}}, kYi + kYi + kYi},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharacterReading> line = {{kBen, {0, 1, 32, 32}}, {kRen, {36, 1, 32, 32}}};
+        line.insert(line.end(), c.bars.begin(), c.bars.end());
+        line.push_back({kBen, {line.back().box.br().x + 4, 1, 32, 32}});
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), kBen + kRen + c.wanted + kBen) << c.name;
+    }
+}
+
 // I against l by where its top stands: with a capital's top (LinkedIn),
 // with a tall lower-case letter's (Blinked).
 TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
