@@ -73,9 +73,10 @@ constexpr double kShortestChinese = 0.6;
 constexpr double kShortestEr = 0.5;
 constexpr double kLargestMark = 0.6;
 // A colon or semicolon stands as tall as a lower-case letter with an
-// ascender, up to three quarters of an em, and at least about as tall as
-// its x-height: a comma's or a dot's box is lower.
-constexpr double kTallestColon = 0.85;
+// ascender, a sans face's full-width semicolon nearly as tall as the line
+// (its tail hangs low), and at least about as tall as its x-height: a
+// comma's or a dot's box is lower.
+constexpr double kTallestColon = 0.95;
 constexpr double kShortestColon = 0.36;
 // An arrow's head stands a third of an em or more; the character yi, the
 // thickest bar in a line, at most a fifth (a bold serif's, whose end the

@@ -113,6 +113,7 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"comma in a character's box", kComma, {0, 0, 25, 30}, false},
         {"colon as tall as a letter with an ascender", ": ", {0, 8, 6, 25}, true},
         {"full-width semicolon", "\xA3\xBB", {0, 8, 8, 27}, true},
+        {"a sans face's full-width semicolon, its tail hanging low", "\xA3\xBB", {0, 6, 7, 31}, true},
         {"colon in a character's box", ": ", {0, 0, 30, 32}, false},
         {"colon in a comma's box", "\xA3\xBA", {0, 24, 6, 10}, false},
         {"bracket in a comma's box", "\xA1\xBF", {0, 24, 6, 10}, false},
