@@ -702,7 +702,11 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 const bool left = k > first && IsDigit(c.At(k - 1)), right = k + 1 < last && IsDigit(c.At(k + 1));
                 // A stroke is no formula's letter (l0, I5 are numbers).
                 const bool stroke = c.At(k) == 'l' || c.At(k) == 'I' || c.At(k) == '|';
-                if (((left && right) || ((left || right) && (n >= 3 || stroke || numberBeside))) && c.ReadAs(k, IsDigit))
+                // A Chinese character read beside a number is its unit (14日,
+                // 3月); only one enclosed by digits is one of them.
+                const bool unit = IsChinese(c.Label(k));
+                if (((left && right) || ((left || right) && !unit && (n >= 3 || stroke || numberBeside))) &&
+                    c.ReadAs(k, IsDigit))
                     changed = true;
             }
         }

@@ -321,6 +321,12 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     std::vector<CharacterReading> date = Line("14H\xC1\xAA");
     date[2].chinese = ri;
     EXPECT_EQ(ChooseReadingsByNeighbours(date, kLine), "14" + ri + "\xC1\xAA");
+    // A Chinese character read beside a number, a digit open on its box, is
+    // the number's unit (14日); enclosed by digits it is one of them.
+    std::vector<CharacterReading> unit = Line("14" + ri + " 2" + ri + "5");
+    unit[2].alike = {"0 ", "8 "};
+    unit[4].alike = {"0 "};
+    EXPECT_EQ(ChooseReadingsByNeighbours(unit, kLine), "14" + ri + "205");
     // A ring well below the line's small letters is a full stop set in the
     // middle of the line; as tall as they are, an o.
     for (const auto& [height, wanted] : {std::pair{12, std::string("dev.cn\xA1\xA3")}, std::pair{20, std::string("dev.cno")}}) {
