@@ -39,10 +39,6 @@ constexpr double kInkOfEm = 0.9;
 // mask may make its box a little taller than wide).
 constexpr double kDotHeight = 1.3;
 constexpr double kDotLine = 0.21;
-// A digit zero is an upright oval, the letter O nearly round; a ring this
-// near the border between them could be either.
-constexpr double kNarrowRing = 0.8;
-constexpr double kRingBorder = 0.04;
 // A letter this near a capital's height could be either case.
 constexpr double kCaseBorder = 0.06;
 // A capital against the line's small letters (about 1.4 in every face).
@@ -125,9 +121,16 @@ constexpr double kDashDrop = 0.1;
 constexpr size_t kFewestBars = 2;
 constexpr double kDashThinner = 0.8;
 constexpr size_t kFewestEnclosed = 3;
-// Two bars side by side, each at least this share of the line's em wide,
-// are a double dash.
+// Two bars side by side, each at least this share of the line's em wide
+// and no thicker than kThinBar of the line's character height, are a
+// double dash: a face draws its dash as long as its yi, but a third as
+// thick in a Song or Kai face (yi twice, as in one by one, stays yi).
 constexpr double kDashOfEm = 0.6;
+constexpr double kThinBar = 0.1;
+// A full-width mark takes a whole em, its glyph at one side of it: after a
+// full-width comma more than a third of an em is blank, after a number's
+// comma a tenth or two.
+constexpr double kFullWidthBlank = 0.35;
 
 // The labels as the template holds them: GBK, an ASCII character followed
 // by a space.
@@ -228,11 +231,11 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     const double height = double(box.height) / line.charHeight;
     const double width = double(box.width) / line.charHeight;
     const double centre = CentreInRows(box, line);
+    // The ring's class is the full stop's, o's and O's: the box tells which.
+    // The zero has a class of its own, which no box overrides; in a mark's
+    // box it can only be a full stop.
     if (IsRing(label))
-        return height < kSmallMark                       ? kFullStop
-               : box.width < kNarrowRing * box.height    ? Ascii('0')
-               : LowerCase(box, line)                    ? Ascii('o')
-                                                         : Ascii('O');
+        return height < kSmallMark ? kFullStop : label == Ascii('0') ? label : LowerCase(box, line) ? Ascii('o') : Ascii('O');
     // A rule at the foot of the line is underscores however long (a form's
     // blank); in the middle a long bar is the character yi.
     if (label == kYi || label == Ascii('-') || label == Ascii('_'))
@@ -335,13 +338,6 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     // from an o itself (below).
     if (!IsRing(answers[0].label))
         add(answers[0].label);
-    // The members of one shape: l, I, 1 and | told apart by the line
-    // later; o and O by case only, as a ring's shape tells a zero (below).
-    if (answers[0].distance >= kSureDistance && best.size() == 2 && best[1] == ' ')
-        for (const std::string_view shape : {kStrokeShape, std::string_view("oO")})
-            if (shape.find(best[0]) != std::string_view::npos)
-                for (const char member : shape)
-                    add(Ascii(member));
     const double reach = answers[0].distance + std::max(kChoiceMargin, kChoiceShare * answers[0].distance);
     for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
         add(PickLookAlike(answers[k].label, box, line));
@@ -351,16 +347,10 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
                 add(answers[k].label);
     if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
         return alike;
-    // The borders PickLookAlike draws by the box's shape.
+    // The case border PickLookAlike draws by the box's height, within one
+    // class: both members stay open near it.
     const double height = double(box.height) / line.charHeight;
     const char c = best[0];
-    const bool ring = c == '0' || c == 'o' || c == 'O';
-    if (ring && height >= kSmallMark && std::abs(double(box.width) / box.height - kNarrowRing) < kRingBorder)
-        add(c == '0' ? Ascii(LowerCase(box, line) ? 'o' : 'O') : Ascii('0'));
-    // A capital's ring is a zero's height: a bold face's zero is as round
-    // as its O, so only the ring's neighbours tell.
-    if (c == 'O')
-        add(Ascii('0'));
     static const std::string cases = "csvwxzo";
     const char lower = char(std::tolower(static_cast<unsigned char>(c)));
     if (cases.find(lower) != std::string::npos && std::abs(height - kCapital) < kCaseBorder)
@@ -814,6 +804,15 @@ double Em(const Choice& c, const LineMetrics& line)
     return MedianOf(pitches);
 }
 
+// The blank between the boxes of k and k + 1, in the line's ems; large
+// when k is the line's last.
+double BlankAfter(const Choice& c, size_t k, const LineMetrics& line)
+{
+    if (k + 1 >= c.Size() || line.charHeight <= 0)
+        return 1e9;
+    return (c.Reading(k + 1).box.x - c.Reading(k).box.br().x) / Em(c, line);
+}
+
 } // namespace
 
 void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
@@ -904,7 +903,9 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     for (size_t k = 0; k < c.Size(); ++k) {
         const std::string& label = c.Label(k);
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
-        if (label == kComma && IsDigit(before) && IsDigit(after)) {
+        if (label == kComma && IsDigit(before) && IsDigit(after) && BlankAfter(c, k, metrics) < kFullWidthBlank) {
+            // A number's comma or point; a full-width comma between digits
+            // (the first, second) keeps its em.
             text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";
         } else if (c.At(k) == '.' && IsDigit(before) && digitsFrom(k + 1) == 3 && k + 5 < c.Size() &&
                    (c.At(k + 4) == '.' || c.At(k + 4) == ',' || c.Label(k + 4) == kComma) && IsDigit(c.At(k + 5)) &&
@@ -927,10 +928,11 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // letter stands on it, as the letter does.
             text += ".";
         } else if (bar(k) && bar(k + 1) && !bar(k + 2) && (k == 0 || !bar(k - 1)) && !c.Reading(k + 1).spaceBefore &&
-                   metrics.charHeight > 0 && std::min(c.Reading(k).box.width, c.Reading(k + 1).box.width) >=
-                                                 kDashOfEm * Em(c, metrics)) {
-            // Two bars an em wide side by side are the dash of a sentence
-            // (a Song face draws its dash as its yi; yi twice is rare).
+                   metrics.charHeight > 0 &&
+                   std::max(c.Reading(k).box.height, c.Reading(k + 1).box.height) <= kThinBar * metrics.charHeight &&
+                   std::min(c.Reading(k).box.width, c.Reading(k + 1).box.width) >= kDashOfEm * Em(c, metrics)) {
+            // Two thin bars an em wide are the dash of a sentence: their
+            // boxes leave the dash open, which a yi's heavier stroke does not.
             text += kDash + kDash;
             ++k;
         } else if (single(label) && k + 1 < c.Size() && c.Label(k + 1) == label) {

@@ -78,9 +78,6 @@ bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMe
 // cannot tell from it.
 inline constexpr double kChoiceMargin = 0.03;
 inline constexpr double kChoiceShare = 0.4;
-// A box whose best answer lies this far or further is not sure of it: the
-// other members of its shape (l I 1 |, o O 0) stay open too.
-inline constexpr double kSureDistance = 0.06;
 // Answers within kTieMargin of a best nearer than kTieDistance are a tie:
 // both fit the shape closely, as where a face draws them alike (l and 1 in
 // some Song faces), so only the word can tell.
@@ -89,12 +86,12 @@ inline constexpr double kTieDistance = 0.1;
 
 // The readings a box leaves open beside its best one (labels as the template
 // holds them, picked for the box): the best answer itself when the box's
-// shape picked another member of its look-alike group, the other members of
-// its shape when the classifier is not sure of it, the answers it can hold
-// that the classifier cannot tell from the best, nearest first, and
-// the other member of a look-alike pair whose box's shape lies near the
-// border between them (a zero's ring and an o's, a lower-case letter's
-// height and a capital's).
+// shape picked another member of its look-alike group, the answers it can
+// hold that the classifier cannot tell from the best (kChoiceMargin), nearest
+// first, and, of a class whose members only the box tells apart (c and C,
+// o and O), the other member when the box's height lies near the border
+// between a lower-case letter's and a capital's. Nothing else: what the
+// classifier tells apart by its margin stays told.
 // answers: the box's answers (ReadBox), nearest first, the ones it cannot
 // hold last.
 std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,

@@ -29,8 +29,9 @@ TEST(LookAlikes, TheBoxPicksTheMember)
         {"small ring at the foot: full stop", kFullStop, {2, 22, 10, 10}, kFullStop},
         {"x-height ring: o", kFullStop, {2, 15, 17, 18}, "o "},
         {"capital ring: O", kFullStop, {2, 8, 24, 25}, "O "},
-        {"narrow tall ring: zero", kFullStop, {2, 8, 15, 25}, "0 "},
-        {"zero at x-height and round: o", "0 ", {2, 15, 17, 17}, "o "},
+        {"narrow tall ring: the class's O, never a zero", kFullStop, {2, 8, 15, 25}, "O "},
+        {"a zero's own class in an o's box stays a zero", "0 ", {2, 15, 17, 17}, "0 "},
+        {"a zero in a full stop's box", "0 ", {2, 22, 10, 10}, kFullStop},
         {"o as small as a full stop", "o ", {2, 22, 10, 10}, kFullStop},
         {"long bar: yi", kYi, {1, 15, 30, 3}, kYi},
         {"short bar in the middle: hyphen", kYi, {1, 15, 10, 3}, "- "},
@@ -79,7 +80,7 @@ TEST(LookAlikes, AFullStopsAnswerInALettersBox)
     EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 24, 25}, kLine), "O ");
     EXPECT_TRUE(BoxCanHold("O ", {2, 8, 24, 25}, kLine));
     EXPECT_FALSE(BoxCanHold(kFullStop, {2, 8, 24, 25}, kLine)) << "the full stop itself does not fit";
-    EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 15, 25}, kLine), "0 ");
+    EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 15, 25}, kLine), "O ") << "never a zero: the zero's own class tells it";
     EXPECT_EQ(AnswerInBox("0 ", {2, 15, 17, 18}, kLine), "0 ") << "picked later, as every ring letter";
     EXPECT_EQ(AnswerInBox(kTian, {1, 1, 32, 32}, kLine), kTian);
 }
@@ -276,6 +277,12 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     price[2].alike = {". "};
     price[12].alike = {". "};
     EXPECT_EQ(ChooseReadingsByNeighbours(price, kLine), "38.50example.org");
+    // A full-width comma between digits keeps its em (the first, second):
+    // only a comma the digits stand close round is a number's.
+    std::vector<CharacterReading> items = Line("\xB5\xDA" "1\xA3\xAC" "2\xCC\xF5");  // 第1，2条
+    for (size_t k = 3; k < items.size(); ++k)
+        items[k].box.x += 16;
+    EXPECT_EQ(ChooseReadingsByNeighbours(items, kLine), "\xB5\xDA" "1\xA3\xAC" "2\xCC\xF5");
     // A full-width comma open on a point that a number's second point follows.
     std::vector<CharacterReading> amount = Line("3.000.00");
     amount[1].alike = {"\xA3\xAC"};
@@ -462,9 +469,10 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
     }
 }
 
-// Two bars an em wide side by side, however each was read (a Song face's
-// dash is its yi), are a sentence's double dash; a hyphen pair (an option's
-// --), one bar alone and three in a row (a rule) keep their readings.
+// Two thin bars an em wide, however each was read (a Song face's dash is as
+// long as its yi, a third as thick), are a sentence's double dash; two yi of
+// a heavy stroke each (one by one), a hyphen pair (an option's --), one bar
+// alone and three in a row keep their readings.
 TEST(LookAlikes, TwoBarsOfAnEmSideBySideAreADoubleDash)
 {
     const std::string kDash = "\xA1\xAA", kBen = "\xB1\xBE", kRen = "\xC8\xCB";
@@ -474,7 +482,8 @@ TEST(LookAlikes, TwoBarsOfAnEmSideBySideAreADoubleDash)
         std::string wanted;
     };
     const Case cases[] = {
-        {"read as yi twice", {{kYi, {72, 15, 28, 3}}, {kYi, {105, 15, 28, 3}}}, kDash + kDash},
+        {"two yi, a heavy stroke each (one by one)", {{kYi, {72, 15, 28, 5}}, {kYi, {105, 15, 28, 5}}}, kYi + kYi},
+        {"two thin bars read as yi", {{kYi, {72, 15, 28, 3}}, {kYi, {105, 15, 28, 3}}}, kDash + kDash},
         {"a hyphen and a dash, one rule cut in two", {{"- ", {72, 18, 25, 2}}, {kDash, {98, 18, 26, 2}}}, kDash + kDash},
         {"an option's hyphens", {{"- ", {72, 16, 11, 3}}, {"- ", {85, 16, 11, 3}}}, "--"},
         {"one bar", {{kYi, {72, 15, 28, 3}}}, kYi},
@@ -510,7 +519,7 @@ TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
 }
 
 // What a box leaves open: answers within the margin that it can hold, and
-// the other member of a pair whose border its shape lies near.
+// the other member of a class whose case border its height lies near.
 TEST(LookAlikes, ReadingsABoxLeavesOpen)
 {
     using Labels = std::vector<std::string>;
@@ -519,17 +528,19 @@ TEST(LookAlikes, ReadingsABoxLeavesOpen)
     EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {"l ", 0.2}}, letter, kLine).empty()) << "far answers are no choice";
     EXPECT_EQ(AlikeReadings({{"1 ", 0.03}, {"i ", 0.07}, {"l ", 0.075}, {"I ", 0.085}}, letter, kLine), Labels{"l "})
         << "a stroke's shape stays open further than other answers";
-    EXPECT_EQ(AlikeReadings({{"1 ", 0.15}, {"4 ", 0.2}}, letter, kLine), (Labels{"l ", "I ", "| ", "4 "}))
-        << "an unsure one: its shape's other members first, then answers as near as a share of its distance";
+    EXPECT_EQ(AlikeReadings({{"1 ", 0.15}, {"4 ", 0.2}}, letter, kLine), Labels{"4 "})
+        << "an unsure one: answers as near as a share of its distance, and no member of its shape the classifier "
+           "does not leave open";
     EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {kTian, 0.04, false}}, {0, 5, 12, 25}, kLine).empty())
         << "nor answers the box cannot hold";
     EXPECT_EQ(AlikeReadings({{". ", 0.05}}, {0, 24, 6, 10}, kLine), Labels{". "})
         << "the classifier's own reading stays open where the box picked a comma";
     EXPECT_TRUE(AlikeReadings({}, letter, kLine).empty());
-    // A ring between a zero's and an O's shape, as tall as a capital.
-    EXPECT_EQ(AlikeReadings({{"O ", 0.03}}, {0, 2, 24, 31}, kLine), (Labels{"O "}));
-    EXPECT_EQ(AlikeReadings({{"O ", 0.03}}, {0, 2, 30, 31}, kLine), Labels{"0 "})
-        << "a round O: a bold face's zero is as round";
+    // The ring's class (the full stop, o and O) leaves the zero open only
+    // where the classifier does, whatever the ring's shape.
+    EXPECT_TRUE(AlikeReadings({{"O ", 0.03}}, {0, 2, 24, 31}, kLine).empty()) << "a narrow O";
+    EXPECT_TRUE(AlikeReadings({{"O ", 0.03}, {"0 ", 0.2}}, {0, 2, 30, 31}, kLine).empty()) << "the zero far";
+    EXPECT_EQ(AlikeReadings({{"O ", 0.03}, {"0 ", 0.05}}, {0, 2, 30, 31}, kLine), Labels{"0 "}) << "the zero as near";
     EXPECT_TRUE(AlikeReadings({{"o ", 0.03}}, {0, 15, 17, 18}, kLine).empty()) << "a round o is no digit's height";
     // A letter first only by its shortened distance: a Chinese character as
     // near as the letter's own distance stays at hand.
