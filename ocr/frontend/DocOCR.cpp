@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
+#include "ocr/layout/InkBlobs.h"
+#include "ocr/layout/RulingLines.h"
 
 namespace {
 
@@ -401,7 +404,8 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
     }
     std::vector<cv::Mat> regions;
     std::vector<cv::Rect> rects;
-    FindPageRegions(page.grey, binary, regions, rects);
+    const int textHeight = binary ? EstimateTextHeight(page.grey) : int(std::lround(page.textHeight * page.scale));
+    FindPageRegions(page.grey, binary, regions, rects, textHeight);
     if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
         return false;
     blocks.clear();
@@ -430,7 +434,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
 }
 
 void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
-                              std::vector<cv::Rect>& rects) const
+                              std::vector<cv::Rect>& rects, int textHeight) const
 {
     cv::Mat textMask, strokeMask;
     if (binary) {
@@ -441,6 +445,21 @@ void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::
         cv::adaptiveThreshold(strokes, strokeMask, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY,
                               kStrokeBlock, thresholdC);
     }
+    // Ruling lines, then the blobs they no longer join (a logo, a QR
+    // code), are no text: out of both masks before regions are found.
+    const auto takeOut = [&](const auto& things, auto remove) {
+        if (things.empty())
+            return;
+        if (binary && textMask.data == grey.data) {
+            textMask = grey.clone();
+            strokeMask = textMask;
+        }
+        remove(textMask, things, textHeight);
+        if (!binary)
+            remove(strokeMask, things, textHeight);
+    };
+    takeOut(FindRulingLines(textMask, textHeight), RemoveRulingLines);
+    takeOut(FindInkBlobs(textMask, textHeight), RemoveInkBlobs);
     regions.clear();
     rects.clear();
     FindTextRegions(strokeMask, textMask, regions, rects);

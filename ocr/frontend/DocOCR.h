@@ -84,10 +84,13 @@ public:
     bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                          bool binary);
     // The line regions of a prepared page's grey (one channel) as
-    // RecognizeBlocks reads them (see FindTextRegions); binary: the grey is
-    // its own text and stroke mask.
+    // RecognizeBlocks reads them (see FindTextRegions), ruling lines and
+    // blobs of ink that are no print taken out of the masks first
+    // (FindRulingLines, FindInkBlobs); binary: the grey is its own
+    // text and stroke mask. textHeight: its characters' height, 0 for a
+    // prepared page's.
     void FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
-                         std::vector<cv::Rect>& rects) const;
+                         std::vector<cv::Rect>& rects, int textHeight = 0) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction
     // comes out dark (255 minus its contrast), wide dark areas, paper and the
     // outer frame 255. 8-bit result of the grey (or BGR) input's size.

@@ -47,6 +47,39 @@ constexpr double kPaperLevel = 0.4;
 constexpr double kMinPaperShare = 0.15;
 constexpr double kMinSurroundShare = 0.02;
 constexpr double kPaperInset = 0.015;
+// Coloured marks: a pixel is of a clear colour where its channels, the
+// paper's tint taken out, lie at least kLeastChroma apart and
+// kChromaShare of its brightest; and darker than the paper by kMarkDepth
+// at least. The paper's colour is that of the pixels lit above
+// kPaperShare of the picture's. A mark's pieces (a seal's ring is broken
+// where it crosses black print) are joined within kMarkJoin of the
+// character height; a blob no more than kMarkElongation times longer
+// than wide is a seal or a logo, a longer one a line of coloured print.
+constexpr int kLeastChroma = 60;
+constexpr double kChromaShare = 0.35;
+constexpr int kMarkDepth = 30;
+constexpr double kPaperShare = 0.5;
+constexpr double kMarkJoin = 0.3;
+constexpr double kMarkElongation = 2.0;
+// A sheet whose found edge cuts through print is no sheet: the page fills
+// the picture, its far side in shade. Beyond the found paper, in a ring
+// from kNearRing to kFarRing of the sheet's shorter side out (past its
+// shadow and the inset), print as dense as kCutPrint of the paper's own
+// means the found edge ran through the page. Print: strokes narrower than
+// kPrintStroke pixels at least kPrintContrast darker than the paper beside
+// them, in pieces of kLeastPrintPiece pixels or more; the paper's edge
+// against the desk is a step, not a stroke, and a desk's grain is faint or
+// makes specks.
+constexpr double kNearRing = 0.03, kFarRing = 0.08;
+constexpr int kPrintStroke = 9, kPrintContrast = 50, kLeastPrintPiece = 20;
+constexpr double kCutPrint = 0.25;
+// A dark band along the picture's edge (a strip of desk or stand the page
+// does not quite cover, too thin for the paper to be found) runs along at
+// least kEdgeBandLength of that edge, unbroken, no deeper than kEdgeBandDepth of
+// the picture across it; it is ink from the edge in, light gaps of fewer
+// than kEdgeBandGap pixels bridged, and goes with kEdgeBandPad pixels beyond.
+constexpr double kEdgeBandLength = 0.2, kEdgeBandDepth = 0.06;
+constexpr int kEdgeBandGap = 6, kEdgeBandPad = 3;
 // Ink below this grey, on an evened-out page, is what lines and components
 // are measured from.
 constexpr int kInkLevel = 128;
@@ -93,7 +126,6 @@ constexpr double kHeightPerEm = 0.9;
 constexpr double kHeightAdded = 1.0;
 // The one height every page is brought to, and the nearness within which it
 // is left as it is.
-constexpr int kTargetHeight = 30;
 constexpr double kScaleTolerance = 0.05;
 // Scaling stays within these factors and this many prepared pixels.
 constexpr double kMinScale = 0.2, kMaxScale = 3.0;
@@ -342,6 +374,97 @@ int MeasureHeight(const cv::Mat& evenGrey, double angle, bool vertical)
     return lines > 0 ? lines : ComponentHeight(evenGrey);
 }
 
+// Whether print lies beyond the paper found (FindPaper's sheet, its
+// shorter side in pixels) nearly as densely as on it.
+bool CutsThroughPrint(const cv::Mat& grey, const cv::Mat& paper, double side)
+{
+    cv::Mat print;
+    cv::morphologyEx(grey, print, cv::MORPH_BLACKHAT,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kPrintStroke, kPrintStroke)));
+    print = print >= kPrintContrast;
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(print, labels, stats, centroids, 8, CV_32S);
+    std::vector<uint8_t> piece(size_t(n), 0);
+    for (int i = 1; i < n; ++i)
+        piece[size_t(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= kLeastPrintPiece ? 255 : 0;
+    for (int r = 0; r < print.rows; ++r) {
+        const int* label = labels.ptr<int>(r);
+        uint8_t* out = print.ptr<uint8_t>(r);
+        for (int c = 0; c < print.cols; ++c)
+            out[c] = piece[size_t(label[c])];
+    }
+    const auto grown = [&](double share) {
+        const int r = std::max(1, int(std::lround(share * side)));
+        cv::Mat out;
+        cv::dilate(paper, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
+        return out;
+    };
+    const cv::Mat ring = grown(kFarRing) & ~grown(kNearRing);
+    const int ringArea = cv::countNonZero(ring), paperArea = cv::countNonZero(paper);
+    if (ringArea == 0 || paperArea == 0)
+        return false;
+    const double beyond = double(cv::countNonZero(print & ring)) / ringArea;
+    const double on = double(cv::countNonZero(print & paper)) / paperArea;
+    return on > 0.0 && beyond >= kCutPrint * on;
+}
+
+// The ink runs from one edge of the picture in (rows: from the left edge
+// along each row), light gaps of fewer than kEdgeBandGap bridged: each row's
+// depth of ink from the edge.
+std::vector<int> DepthsFromEdge(const cv::Mat& ink)
+{
+    std::vector<int> depths(size_t(ink.rows), 0);
+    for (int r = 0; r < ink.rows; ++r) {
+        const uint8_t* row = ink.ptr<uint8_t>(r);
+        int depth = 0, light = 0;
+        for (int c = 0; c < ink.cols && light < kEdgeBandGap; ++c) {
+            if (row[c]) {
+                depth = c + 1;
+                light = 0;
+            } else {
+                ++light;
+            }
+        }
+        depths[size_t(r)] = depth;
+    }
+    return depths;
+}
+
+// Clears the dark bands along the left edge of an evened-out page (the
+// others by turning it): stretches of rows, unbroken for kEdgeBandLength of the
+// edge, inked from the edge in no deeper than kEdgeBandDepth across.
+void ClearLeftBand(cv::Mat& even)
+{
+    const std::vector<int> depths = DepthsFromEdge(even < kInkLevel);
+    const int deepest = int(kEdgeBandDepth * even.cols), longest = int(kEdgeBandLength * even.rows);
+    for (int r = 0; r < even.rows;) {
+        if (depths[size_t(r)] == 0) {
+            ++r;
+            continue;
+        }
+        const int start = r;
+        int deepAt = 0;
+        while (r < even.rows && depths[size_t(r)] > 0) {
+            deepAt += depths[size_t(r)] > deepest;
+            ++r;
+        }
+        if (r - start < longest || deepAt * 4 > r - start)
+            continue;
+        for (int k = start; k < r; ++k)
+            even.row(k).colRange(0, std::min(even.cols, depths[size_t(k)] + kEdgeBandPad)).setTo(255);
+    }
+}
+
+void ClearEdgeBands(cv::Mat& even)
+{
+    cv::Mat turned;
+    for (int turn = 0; turn < 4; ++turn) {
+        ClearLeftBand(even);
+        cv::rotate(even, turned, cv::ROTATE_90_CLOCKWISE);
+        std::swap(even, turned);
+    }
+}
+
 } // namespace
 
 cv::Mat GreyPage(const cv::Mat& image)
@@ -408,7 +531,69 @@ cv::Mat FindPaper(const cv::Mat& image)
     const size_t inside = size_t(cv::countNonZero(paper)), all = grey.total();
     if (double(inside) < kMinPaperShare * double(all) || double(all - inside) < kMinSurroundShare * double(all))
         return cv::Mat();
+    if (CutsThroughPrint(grey, paper, std::min(sheet.size.width, sheet.size.height)))
+        return cv::Mat();
     return paper;
+}
+
+cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int textHeight)
+{
+    if (image.empty() || image.channels() != 3 || textHeight <= 0)
+        return cv::Mat();
+    const cv::Mat grey = GreyPage(image);
+    // The paper's tint, from its lit pixels, divided out of each channel.
+    const cv::Mat lit = grey >= Levels(grey, paper).Rank(kPaperShare);
+    cv::Mat within = paper.empty() ? lit : (lit & paper);
+    const cv::Scalar tint = cv::mean(image, within);
+    const double white = std::max({tint[0], tint[1], tint[2], 1.0});
+    cv::Mat balanced;
+    image.convertTo(balanced, CV_32FC3);
+    cv::multiply(balanced, cv::Scalar(white / std::max(tint[0], 1.0), white / std::max(tint[1], 1.0),
+                                      white / std::max(tint[2], 1.0)),
+                 balanced);
+    std::vector<cv::Mat> channels;
+    cv::split(balanced, channels);
+    cv::Mat brightest, darkest;
+    cv::max(channels[0], channels[1], brightest);
+    cv::max(brightest, channels[2], brightest);
+    cv::min(channels[0], channels[1], darkest);
+    cv::min(darkest, channels[2], darkest);
+    const cv::Mat chroma = brightest - darkest;
+    cv::Mat coloured = (chroma >= kLeastChroma) & (chroma >= kChromaShare * brightest);
+    cv::Mat greyF;
+    grey.convertTo(greyF, CV_32F);
+    coloured &= greyF <= white - kMarkDepth;
+    if (!paper.empty())
+        coloured &= paper;
+    if (cv::countNonZero(coloured) == 0)
+        return cv::Mat();
+    // Blobs of colour, their broken pieces joined.
+    const int join = std::max(1, int(std::lround(kMarkJoin * textHeight)));
+    cv::Mat joined;
+    cv::morphologyEx(coloured, joined, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1)));
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+    const double least = kLeastMarkSide * textHeight;
+    std::vector<cv::Rect> marks;
+    for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (std::min(w, h) >= least && std::max(w, h) <= kMarkElongation * std::min(w, h))
+            marks.emplace_back(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h);
+    }
+    if (marks.empty())
+        return cv::Mat();
+    // Inside a mark's box (its letters inside the ring too) the lightest
+    // channel, brought to the grey's scale: paper stays paper, black stays
+    // black, the mark's colour comes out near paper.
+    cv::Mat out = grey.clone();
+    const double toGrey = cv::mean(grey, within)[0] / white;
+    for (const cv::Rect& box : marks) {
+        cv::Mat light;
+        brightest(box).convertTo(light, CV_8U, toGrey);
+        light.copyTo(out(box));
+    }
+    return out;
 }
 
 cv::Mat EvenOutLight(const cv::Mat& image, const cv::Mat& paper)
@@ -479,7 +664,7 @@ double ScaleForTextHeight(int height)
 {
     if (height <= 0)
         return 1.0;
-    const double scale = std::clamp(double(kTargetHeight) / height, kMinScale, kMaxScale);
+    const double scale = std::clamp(double(kPreparedTextHeight) / height, kMinScale, kMaxScale);
     return std::abs(scale - 1.0) <= kScaleTolerance ? 1.0 : scale;
 }
 
@@ -523,8 +708,20 @@ PreparedPage PreparePage(const cv::Mat& image)
         return page;
     page.size = image.size();
     const cv::Mat grey = GreyPage(image);
-    const cv::Mat even = EvenOutLight(grey, FindPaper(grey));
+    const cv::Mat paper = FindPaper(grey);
+    cv::Mat even = EvenOutLight(grey, paper);
+    // Without a surround found, a thin strip of one along an edge is no print.
+    if (paper.empty())
+        ClearEdgeBands(even);
     const TextLines lines = FindTextLines(even);
+    if (image.channels() == 3) {
+        const cv::Mat marksOut = GreyWithoutColourMarks(image, paper, lines.height);
+        if (!marksOut.empty()) {
+            even = EvenOutLight(marksOut, paper);
+            if (paper.empty())
+                ClearEdgeBands(even);
+        }
+    }
     page.angle = lines.angle;
     page.textHeight = lines.height;
     page.scale = ScaleForTextHeight(page.textHeight);

@@ -32,6 +32,19 @@ cv::Mat GreyPage(const cv::Mat& image);
 // paper. Grey in.
 cv::Mat FindPaper(const cv::Mat& grey);
 
+// A colour picture's grey with the coloured marks that are no print taken
+// out: a seal stamped over a signature, a coloured logo. Ink of a clear
+// colour (red, blue; the paper's own tint taken as white), where it gathers
+// into a blob at least kLeastMarkSide character heights (textHeight
+// pixels) across both ways and not much longer one way than the other, is
+// read in the grey of its lightest channel, where the seal's colour lies
+// near paper and black print under it stays black; coloured print in lines
+// (a red heading) stays as it is. Only on the paper where a mask is given.
+// Empty where there is nothing to take out: no such blob, a grey picture,
+// a height of 0.
+cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int textHeight);
+inline constexpr double kLeastMarkSide = 2.5;
+
 // The grey page divided by its paper's light (a closing of the page at a
 // quarter of its size, smoothed, taken from the paper only), then stretched
 // so that the paper lands near 255 and the darkest ink near 0. A page without
@@ -64,8 +77,11 @@ int EstimateTextHeight(const cv::Mat& evenGrey);
 // template's trainer sizes its samples by.
 int TextHeightOfEm(int em);
 
+// The one height, in pixels, every page's characters are brought to.
+inline constexpr int kPreparedTextHeight = 30;
+
 // The factor that brings characters of this height to the one size the
-// pipeline and the template suit; 1 for 0 (nothing measured) and within a
+// pipeline and the template suit (kPreparedTextHeight); 1 for 0 (nothing measured) and within a
 // few percent of that size.
 double ScaleForTextHeight(int height);
 
@@ -75,7 +91,9 @@ cv::Mat ScalePage(const cv::Mat& evenGrey, double scale);
 
 // FindPaper, EvenOutLight, then the lines levelled (FindTextLines) and the
 // page scaled by ScaleForTextHeight, within a bound on the prepared page's
-// pixels. Grey or BGR in; an empty page stays empty.
+// pixels; a colour picture's seals and coloured logos taken out
+// (GreyWithoutColourMarks) once the lines tell the characters' height.
+// Grey or BGR in; an empty page stays empty.
 PreparedPage PreparePage(const cv::Mat& image);
 
 // A rectangle of the prepared page on the picture: the box of its corners

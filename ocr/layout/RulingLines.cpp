@@ -1,0 +1,315 @@
+#include "ocr/layout/RulingLines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ocr/frontend/PagePreparation.h"
+
+namespace {
+
+// Measures in the page's character heights. A rule is a run of ink at least kRunLength long in every row it crosses
+// (rows taken three at a time, so that a rule turned a few degrees, a
+// staircase of short runs, still makes long ones), no thicker than
+// kThickestRule (a bold face's yi is about a fifth), and at least
+// kShortestRule long across the page: longer than any character's stroke,
+// or two bold characters' strokes that touch. Down the page no character
+// is as tall as kShortestDown (a bracket, a bar, l and | stand about 1.1).
+constexpr double kRunLength = 1.5;
+constexpr double kThickestRule = 0.25;
+constexpr int kThinnestLimit = 3;
+constexpr double kShortestRule = 2.5;
+constexpr double kShortestDown = 1.5;
+// A dashed rule: at least kFewestDashes flat pieces (kDashFlatness times
+// as long as thick; a full stop's ring or a point is round) in a row, each no
+// longer than kLongestDownDash down the page (a bar or an l is a
+// character), kWidestDashGap apart at most, their centres within
+// kDashDrift rows of each other, spanning kShortestDashed.
+constexpr size_t kFewestDashes = 4;
+constexpr double kDashFlatness = 2.0;
+constexpr double kLongestDownDash = 0.8;
+constexpr double kWidestDashGap = 1.2;
+constexpr double kDashDrift = 0.08;
+constexpr int kLeastDrift = 2;
+constexpr double kShortestDashed = 4.0;
+// A rule carries on a text line where ink lies within kBesideReach of one
+// of its ends (past a label's colon), in the rows from kRowsAbove above its
+// top to kRowsBelow below its foot (a blank under a label stands at the
+// label's foot, a dash in the middle of the line; the line before a
+// footnote's rule stands further up): more than a speck of it, kLeastBeside
+// of a character's square (a colon's dots).
+constexpr double kBesideReach = 1.5;
+constexpr double kRowsAbove = 0.5;
+constexpr double kRowsBelow = 0.3;
+constexpr double kLeastBeside = 0.02;
+// Taken out: the rule's rows and kBandPad of the character height either
+// side (at least a pixel); kept where ink runs on at least kCrossing beyond.
+constexpr double kBandPad = 0.05;
+constexpr double kCrossing = 0.1;
+constexpr int kLeastCrossing = 2;
+
+int Scaled(double share, int height, int least = 1)
+{
+    return std::max(least, int(std::lround(share * height)));
+}
+
+// The rule's extent in each column of its box from the labelled pixels.
+RulingLine FromLabel(const cv::Mat& labels, int label, const cv::Rect& box)
+{
+    RulingLine line;
+    line.box = box;
+    line.extent.assign(size_t(box.width), cv::Vec2i(-1, -1));
+    for (int r = box.y; r < box.br().y; ++r) {
+        const int* row = labels.ptr<int>(r);
+        for (int c = box.x; c < box.br().x; ++c) {
+            if (row[c] != label)
+                continue;
+            cv::Vec2i& e = line.extent[size_t(c - box.x)];
+            if (e[0] < 0)
+                e = cv::Vec2i(r, r);
+            else
+                e[1] = r;
+        }
+    }
+    return line;
+}
+
+// The median thickness of the line's columns that hold ink.
+int Thickness(const RulingLine& line)
+{
+    std::vector<int> t;
+    for (const cv::Vec2i& e : line.extent)
+        if (e[0] >= 0)
+            t.push_back(e[1] - e[0] + 1);
+    if (t.empty())
+        return 0;
+    std::nth_element(t.begin(), t.begin() + std::ptrdiff_t(t.size() / 2), t.end());
+    return t[t.size() / 2];
+}
+
+// Solid rules running across the mask (ink 255 on 0).
+void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<RulingLine>& out)
+{
+    const int run = Scaled(kRunLength, height), thickest = Scaled(kThickestRule, height, kThinnestLimit);
+    cv::Mat rows;
+    cv::dilate(ink, rows, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 3)));
+    cv::Mat longRuns = cv::Mat::zeros(ink.size(), CV_8UC1);
+    for (int r = 0; r < rows.rows; ++r) {
+        const uint8_t* in = rows.ptr<uint8_t>(r);
+        const uint8_t* own = ink.ptr<uint8_t>(r);
+        uint8_t* out = longRuns.ptr<uint8_t>(r);
+        for (int c = 0; c < rows.cols;) {
+            if (!in[c]) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < rows.cols && in[c])
+                ++c;
+            if (c - start >= run)
+                for (int k = start; k < c; ++k)
+                    out[k] = own[k];
+        }
+    }
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(longRuns, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        if (box.width < shortest * height)
+            continue;
+        RulingLine line = FromLabel(labels, i, box);
+        if (Thickness(line) <= thickest)
+            out.push_back(std::move(line));
+    }
+}
+
+// Dashed rules running across the mask: flat pieces in a row, nothing but
+// paper between them.
+void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector<RulingLine>& out)
+{
+    const int thickest = Scaled(kThickestRule, height, kThinnestLimit);
+    const int widestGap = Scaled(kWidestDashGap, height), drift = Scaled(kDashDrift, height, kLeastDrift);
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    struct Dash {
+        int label;
+        cv::Rect box;
+        double centre;
+    };
+    std::vector<Dash> dashes;
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        if (box.height <= thickest && box.width >= kDashFlatness * box.height &&
+            (longestDash <= 0 || box.width <= longestDash * height))
+            dashes.push_back({i, box, box.y + box.height / 2.0});
+    }
+    std::sort(dashes.begin(), dashes.end(), [](const Dash& a, const Dash& b) { return a.box.x < b.box.x; });
+    std::vector<bool> used(dashes.size(), false);
+    for (size_t first = 0; first < dashes.size(); ++first) {
+        if (used[first])
+            continue;
+        std::vector<size_t> chain{first};
+        for (size_t at = first;;) {
+            const Dash& a = dashes[at];
+            size_t next = dashes.size();
+            for (size_t j = at + 1; j < dashes.size() && dashes[j].box.x <= a.box.br().x + widestGap; ++j) {
+                const Dash& b = dashes[j];
+                if (used[j] || b.box.x < a.box.br().x || std::abs(b.centre - a.centre) > drift ||
+                    std::max(a.box.height, b.box.height) > 2 * std::min(a.box.height, b.box.height))
+                    continue;
+                // Paper between the two, in the rows of both.
+                const int top = std::min(a.box.y, b.box.y), bottom = std::max(a.box.br().y, b.box.br().y);
+                const cv::Rect gap(a.box.br().x, top, b.box.x - a.box.br().x, bottom - top);
+                if (gap.width > 0 && cv::countNonZero(ink(gap)) > 0)
+                    continue;
+                next = j;
+                break;
+            }
+            if (next == dashes.size())
+                break;
+            chain.push_back(next);
+            at = next;
+        }
+        const cv::Rect& head = dashes[chain.front()].box;
+        const cv::Rect& tail = dashes[chain.back()].box;
+        if (chain.size() < kFewestDashes || tail.br().x - head.x < kShortestDashed * height)
+            continue;
+        cv::Rect box;
+        for (const size_t k : chain) {
+            box = box.empty() ? dashes[k].box : (box | dashes[k].box);
+            used[k] = true;
+        }
+        RulingLine line;
+        line.dashed = true;
+        line.box = box;
+        line.extent.assign(size_t(box.width), cv::Vec2i(-1, -1));
+        for (const size_t k : chain) {
+            const RulingLine piece = FromLabel(labels, dashes[k].label, dashes[k].box);
+            for (size_t c = 0; c < piece.extent.size(); ++c)
+                line.extent[size_t(dashes[k].box.x - box.x) + c] = piece.extent[c];
+        }
+        out.push_back(std::move(line));
+    }
+}
+
+// The lines of a transposed mask, turned back: down the page.
+std::vector<RulingLine> Transposed(std::vector<RulingLine> lines)
+{
+    for (RulingLine& line : lines) {
+        line.vertical = true;
+        line.box = cv::Rect(line.box.y, line.box.x, line.box.height, line.box.width);
+    }
+    return lines;
+}
+
+// The pixels of every line's band (its extent and the pad either side), 255.
+cv::Mat Bands(cv::Size size, const std::vector<RulingLine>& lines, int pad)
+{
+    cv::Mat bands = cv::Mat::zeros(size, CV_8UC1);
+    for (const RulingLine& line : lines) {
+        const int along = line.vertical ? line.box.y : line.box.x;
+        for (size_t i = 0; i < line.extent.size(); ++i) {
+            const cv::Vec2i e = line.extent[i];
+            if (e[0] < 0)
+                continue;
+            const int at = along + int(i);
+            if (line.vertical) {
+                const int from = std::max(0, e[0] - pad), to = std::min(size.width - 1, e[1] + pad);
+                bands.row(at).colRange(from, to + 1).setTo(255);
+            } else {
+                const int from = std::max(0, e[0] - pad), to = std::min(size.height - 1, e[1] + pad);
+                bands.col(at).rowRange(from, to + 1).setTo(255);
+            }
+        }
+    }
+    return bands;
+}
+
+} // namespace
+
+std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
+{
+    std::vector<RulingLine> lines;
+    if (textMask.empty())
+        return lines;
+    const int height = textHeight > 0 ? textHeight : kPreparedTextHeight;
+    const cv::Mat ink = textMask == 0;
+    SolidRules(ink, height, kShortestRule, lines);
+    DashedRules(ink, height, 0.0, lines);
+    std::vector<RulingLine> down;
+    const cv::Mat turned = ink.t();
+    SolidRules(turned, height, kShortestDown, down);
+    DashedRules(turned, height, kLongestDownDash, down);
+    down = Transposed(std::move(down));
+
+    // A rule across the page that meets no rule down it, with ink beside an
+    // end in its line's rows, carries on that line.
+    std::vector<RulingLine> all = lines;
+    all.insert(all.end(), down.begin(), down.end());
+    cv::Mat beside = ink.clone();
+    beside.setTo(0, Bands(ink.size(), all, Scaled(kBandPad, height)));
+    const cv::Rect page(0, 0, ink.cols, ink.rows);
+    const int reach = Scaled(kBesideReach, height), least = std::max(1, int(kLeastBeside * height * height));
+    std::vector<RulingLine> found;
+    for (RulingLine& line : lines) {
+        const cv::Rect& b = line.box;
+        const bool meets = std::any_of(down.begin(), down.end(), [&](const RulingLine& d) {
+            return ((d.box - cv::Point(2, 2) + cv::Size(4, 4)) & b).area() > 0;
+        });
+        if (!meets) {
+            const int top = b.y - Scaled(kRowsAbove, height), bottom = b.br().y + Scaled(kRowsBelow, height);
+            const cv::Rect left = cv::Rect(b.x - reach, top, reach, bottom - top) & page;
+            const cv::Rect right = cv::Rect(b.br().x, top, reach, bottom - top) & page;
+            const auto inkIn = [&](const cv::Rect& r) { return r.area() > 0 && cv::countNonZero(beside(r)) >= least; };
+            if (inkIn(left) || inkIn(right))
+                continue;
+        }
+        found.push_back(std::move(line));
+    }
+    found.insert(found.end(), down.begin(), down.end());
+    return found;
+}
+
+void RemoveRulingLines(cv::Mat& mask, const std::vector<RulingLine>& lines, int textHeight)
+{
+    if (mask.empty() || lines.empty())
+        return;
+    const int height = textHeight > 0 ? textHeight : kPreparedTextHeight;
+    const int pad = Scaled(kBandPad, height), crossing = Scaled(kCrossing, height, kLeastCrossing);
+    const cv::Mat bands = Bands(mask.size(), lines, pad);
+    // Ink off every band: what runs on beyond a band is a character's.
+    cv::Mat rest = mask == 0;
+    rest.setTo(0, bands);
+    const auto runsOn = [&](int r, int c, int dr, int dc) {
+        for (int k = 1; k <= crossing; ++k) {
+            const int y = r + k * dr, x = c + k * dc;
+            if (y < 0 || x < 0 || y >= rest.rows || x >= rest.cols || !rest.at<uint8_t>(y, x))
+                return false;
+        }
+        return true;
+    };
+    cv::Mat clear = cv::Mat::zeros(mask.size(), CV_8UC1);
+    for (const RulingLine& line : lines) {
+        const int along = line.vertical ? line.box.y : line.box.x;
+        for (size_t i = 0; i < line.extent.size(); ++i) {
+            const cv::Vec2i e = line.extent[i];
+            if (e[0] < 0)
+                continue;
+            const int at = along + int(i);
+            const int across = line.vertical ? mask.cols : mask.rows;
+            const int from = std::max(0, e[0] - pad), to = std::min(across - 1, e[1] + pad);
+            const bool kept = line.vertical ? runsOn(at, from, 0, -1) || runsOn(at, to, 0, 1)
+                                            : runsOn(from, at, -1, 0) || runsOn(to, at, 1, 0);
+            if (kept)
+                continue;
+            if (line.vertical)
+                clear.row(at).colRange(from, to + 1).setTo(255);
+            else
+                clear.col(at).rowRange(from, to + 1).setTo(255);
+        }
+    }
+    mask.setTo(255, clear);
+}
