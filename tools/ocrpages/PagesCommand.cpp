@@ -21,19 +21,13 @@
 //   (FACE the font file's name, "-qtbold" added when Qt emboldens it).
 //   Every page is the same in every run: its randomness is seeded by its
 //   file name.
-#include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
-#include <QRawFont>
 #include <QString>
 #include <QStringList>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,129 +35,19 @@
 #include <opencv2/core.hpp>
 
 #include "PageCamera.h"
+#include "PagePrint.h"
 #include "ProbeCommands.h"
 
 namespace {
 
-// The line holds this many ems of text between margins of two ems.
-constexpr int kLineEms = 30;
-constexpr int kMarginEms = 2;
-constexpr double kLinePitch = 1.6;
+using namespace ocrpages;
+
 constexpr int kQuarterTurnPixels[] = {28, 30};
 constexpr double kTilts[] = {1.5, -3.0, 4.5};
 const cv::Size kDeskFrame(1920, 1080);
 // The page on the desk is as high as this share of the frame, and never
 // wider than the second.
 constexpr double kDeskHeight = 0.74, kDeskWidth = 0.8;
-
-struct Face {
-    QString family;
-    QString style; // empty: the family's regular face at weight
-    int weight = QFont::Normal;
-    QString name;
-};
-
-QString ReadText(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(path + ": cannot be read");
-    return QString::fromUtf8(f.readAll());
-}
-
-// The face of a font file: its simplified-Chinese family where the file
-// holds several, and the file's own style, so that a bold or light file is
-// drawn as such and not as the family's regular face installed beside it.
-Face LoadFace(const std::string& path)
-{
-    const QString file = QString::fromStdString(path);
-    const int id = QFontDatabase::addApplicationFont(file);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    const QRawFont raw(file, 30);
-    if (id < 0 || families.isEmpty() || !raw.isValid())
-        throw std::runtime_error(path + ": not a font Qt can load");
-    QString family = families.front();
-    for (const QString& f : families)
-        if ((f.endsWith(" SC") || f.endsWith(" CN")) && !f.contains("Mono"))
-            family = f;
-    return {family, raw.styleName(), QFontDatabase::weight(family, raw.styleName()), QFileInfo(file).completeBaseName()};
-}
-
-QFont FontOf(const Face& face, int pixels)
-{
-    QFont font(face.family);
-    if (!face.style.isEmpty())
-        font.setStyleName(face.style);
-    font.setWeight(QFont::Weight(face.weight));
-    font.setPixelSize(pixels);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
-// Latin words, numbers and ASCII marks are broken only at spaces.
-bool InWord(QChar c)
-{
-    return c.unicode() < 0x2E80 && !c.isSpace();
-}
-
-// Marks that never begin a line: they stay at the end of the one before.
-bool EndsOnly(QChar c)
-{
-    return QStringLiteral("，。、；：？！”’）》】…,.;:?!)").contains(c);
-}
-
-QStringList Wrap(const QString& text, const QFontMetrics& metrics, int width)
-{
-    QStringList lines;
-    for (const QString& paragraph : text.split('\n', Qt::SkipEmptyParts)) {
-        QString line;
-        for (const QChar c : paragraph) {
-            if (!line.isEmpty() && !EndsOnly(c) && metrics.horizontalAdvance(line + c) > width) {
-                QString carried;
-                qsizetype start = line.size();
-                while (InWord(c) && start > 0 && InWord(line[start - 1]))
-                    --start;
-                if (start > 0 && start < line.size()) {
-                    carried = line.mid(start);
-                    line.truncate(start);
-                }
-                while (line.endsWith(' '))
-                    line.chop(1);
-                lines << line;
-                line = carried;
-                if (line.isEmpty() && c == ' ')
-                    continue;
-            }
-            line += c;
-        }
-        if (!line.isEmpty())
-            lines << line;
-    }
-    return lines;
-}
-
-// The text wrapped at the line width and drawn black on white paper.
-cv::Mat Print(const QString& text, const Face& face, int pixels)
-{
-    const QFont font = FontOf(face, pixels);
-    const QFontMetrics metrics(font);
-    const int lineWidth = kLineEms * pixels;
-    const QStringList lines = Wrap(text, metrics, lineWidth);
-    const int margin = kMarginEms * pixels, pitch = int(std::lround(kLinePitch * pixels));
-    QImage page(lineWidth + 2 * margin, int(lines.size()) * pitch + 2 * margin, QImage::Format_Grayscale8);
-    page.fill(255);
-    QPainter p(&page);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        p.drawText(margin, margin + int(i) * pitch + metrics.ascent(), lines[i]);
-    p.end();
-    cv::Mat m(page.height(), page.width(), CV_8UC1);
-    for (int r = 0; r < page.height(); ++r)
-        std::memcpy(m.ptr(r), page.constScanLine(r), size_t(page.width()));
-    return m;
-}
 
 // The same randomness for the same page in every run, whatever else is made.
 uint32_t Seed(const QString& name)
@@ -208,7 +92,7 @@ public:
         const uint32_t seed = Seed(name);
         if (turn == 0.0)
             turn = (seed & 1 ? 1.0 : -1.0) * (0.2 + 0.4 * double(seed % 1001) / 1000.0);
-        const ocrpages::Photo photo = ocrpages::Photograph(print, turn, frame, seed);
+        const Photo photo = Photograph(print, turn, frame, seed);
         Save(photo.rgb, name, kind, pixels, face, photo.jpegQuality, turns);
     }
 
@@ -270,7 +154,7 @@ void RegularPages(const PageWriter& out, const QString& text, const Face& face, 
     for (const double tilt : kTilts) {
         const double degrees = sense * tilt;
         const QString angle = (degrees < 0 ? "m" : "p") + QString::number(std::abs(degrees), 'f', 1);
-        out.Clean(ocrpages::Turn(tiltPrint, degrees), "tilted", 30, face.name, false, angle);
+        out.Clean(Turn(tiltPrint, degrees), "tilted", 30, face.name, false, angle);
     }
     const int deskPixels = DeskPixels(text, face);
     const uint32_t seed = Seed(out.Name("desk", face.name));
