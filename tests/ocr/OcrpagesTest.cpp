@@ -1,9 +1,15 @@
-// The recognition benchmark's error count as scripts/ocrbench.sh runs it:
-// a marked-up text's truth, the strict count and its insertions.
+// The recognition benchmark's page maker and error count as
+// scripts/ocrbench.sh runs them: a marked-up text's truth, the strict count
+// and its insertions, the documents' pages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -138,5 +144,44 @@ TEST(Ocrpages, BadMarkupIsRefusedNamingItsLine)
         const auto run = MeasureTool("ocrpages", {"cer", dir.file("bad.txt"), dir.file("read.txt")});
         EXPECT_EQ(run.exitCode, 2) << c.text;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.text << run.output;
+    }
+}
+
+TEST(Ocrpages, DocumentsArePrintedOrRefused)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    Write(dir.file("letter-1.txt"), kDocument);
+    const auto made = RunTool("ocrpages", "pages '" + dir.str() + "' --text '" + dir.file("letter-1.txt") +
+                                              "' --font '" LUMICOR_FONT_SONG "'");
+    ASSERT_EQ(made.exitCode, 0);
+    std::istringstream list(made.out);
+    std::string file, kind, clean;
+    std::vector<std::string> kinds;
+    while (list >> file >> kind && list.ignore(1000, '\n')) {
+        kinds.push_back(kind);
+        if (kind == "letter")
+            clean = file;
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"letter", "letter-photo"}));
+    // In colour: the heading's and the seal's red stand apart from black.
+    const cv::Mat page = cv::imread(clean, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(page.channels(), 3);
+    std::vector<cv::Mat> bgr;
+    cv::split(page, bgr);
+    const cv::Mat red = (bgr[2] > 150) & (bgr[1] < 110);
+    EXPECT_GT(cv::countNonZero(red), 500);
+
+    // A table wider than the line, a seal with one line under it.
+    const std::pair<const char*, const char*> refused[] = {
+        {"@width 10\n@row 一二三四五六 | 七八九十一二\n", "line 2: the table is"},
+        {"@seal 公司\n@right 王立新\n", "line 1: a seal without two lines under it"},
+    };
+    for (const auto& [text, message] : refused) {
+        Write(dir.file("table-9.txt"), text);
+        const auto run = MeasureTool("ocrpages", {"pages", dir.str(), "--text", dir.file("table-9.txt"), "--font",
+                                                  LUMICOR_FONT_SONG});
+        EXPECT_EQ(run.exitCode, 2) << text;
+        EXPECT_NE(run.output.find(message), std::string::npos) << text << run.output;
     }
 }

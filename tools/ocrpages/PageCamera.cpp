@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "PageRandom.h"
+
 namespace ocrpages {
 namespace {
 
@@ -23,25 +25,6 @@ constexpr double kVignette = 0.12;
 // The page's shadow on the desk: how far it falls (of the frame's diagonal)
 // and how much light it takes.
 constexpr double kShadowReach = 0.004, kShadowDepth = 0.45;
-
-double Uniform(std::mt19937& random, double low, double high)
-{
-    return std::uniform_real_distribution<double>(low, high)(random);
-}
-
-// A slowly varying field in about [-1, 1]: random values on a coarse grid,
-// smoothly enlarged.
-cv::Mat Field(cv::Size size, int cells, std::mt19937& random)
-{
-    const int down = std::max(2, cells * size.height / std::max(1, size.width));
-    cv::Mat coarse(down + 1, cells + 1, CV_32F);
-    for (int r = 0; r < coarse.rows; ++r)
-        for (int c = 0; c < coarse.cols; ++c)
-            coarse.at<float>(r, c) = float(Uniform(random, -1.0, 1.0));
-    cv::Mat field;
-    cv::resize(coarse, field, size, 0, 0, cv::INTER_CUBIC);
-    return field;
-}
 
 // Fine grain of unit deviation, a pixel or two across.
 cv::Mat Grain(cv::Size size, std::mt19937& random)
@@ -164,12 +147,15 @@ Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t see
     const int litCorner = int(random() % 4);
     const cv::Point2d lamp(litCorner % 3 == 0 ? 0.0 : frame.width, litCorner < 2 ? 0.0 : frame.height);
     const double falloff = Uniform(random, 0.35, 0.5);
+    const bool colour = print.channels() == 3;
     const cv::Point2d centre(frame.width / 2.0, frame.height / 2.0);
     cv::Mat radiance(frame, CV_32FC3);
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
             const float c = cover.at<float>(y, x);
-            const cv::Vec3f page = kInk + (kPaper - kInk) * paper.at<float>(y, x);
+            // A colour print reflects each channel as its own grey would.
+            const cv::Vec3f page = colour ? kInk + (kPaper - kInk).mul(paper.at<cv::Vec3f>(y, x))
+                                          : kInk + (kPaper - kInk) * paper.at<float>(y, x);
             const cv::Vec3f surface = desk.at<cv::Vec3f>(y, x) * float(1.0 - kShadowDepth * shadow.at<float>(y, x));
             const double d = std::hypot(x - lamp.x, y - lamp.y) / diagonal;
             const double r = std::hypot(x - centre.x, y - centre.y) / (diagonal / 2.0);

@@ -14,13 +14,14 @@ struct Photo {
     int jpegQuality = 85;
 };
 
-// A grey print (paper 255, ink 0) laid on a darker textured desk, turned by
-// turn degrees (counterclockwise), not quite square to the camera (one edge
-// a few percent shorter than its opposite), lit from one corner, out of
-// focus, with sensor noise. frame is the picture's size with the page in
-// it; an empty frame makes a picture of the page and a strip of desk around
-// it. Everything not given is drawn from seed, so a page is the same in
-// every run.
+// A print laid on a darker textured desk, turned by turn degrees
+// (counterclockwise), not quite square to the camera (one edge a few
+// percent shorter than its opposite), lit from one corner, out of focus,
+// with sensor noise. The print is 8-bit grey (paper 255, ink 0) or RGB, each
+// channel's value its reflectance. frame is the picture's size with the
+// page in it; an empty frame makes a picture of the page and a strip of
+// desk around it. Everything not given is drawn from seed, so a page is the
+// same in every run.
 Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t seed);
 
 // The print turned by degrees (counterclockwise) on a canvas grown to hold

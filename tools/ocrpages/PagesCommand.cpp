@@ -1,7 +1,7 @@
 // ocrpages pages OUTDIR --text FILE... --font FILE... [--bold FILE...]
 //                [--light FILE...] [--only-face N]
-//   The recognition benchmark's pages. Each text is printed in each face
-//   given with --font as
+//   The recognition benchmark's pages. Each text without markup is printed
+//   in each face given with --font as
 //     clean-28, clean-40   clean pages, PNG;
 //     photo-24, -30, -36   the page photographed (PageCamera.h), JPEG;
 //     tilted               a clean 30 px page turned by 1.5, 3 and 4.5
@@ -13,7 +13,11 @@
 //                          photographed;
 //   and in each face given with --bold or --light as bold and bold-photo,
 //   or light and light-photo (30 px). clean-28 and photo-30 are also turned
-//   clockwise by 90, 180 and 270 degrees for the orientation check. With
+//   clockwise by 90, 180 and 270 degrees for the orientation check. A text
+//   with markup (PageMarkup.h) is a document named for its kind, the file
+//   name's part before the number (table-3.txt: table): it is printed in
+//   each --font face at 28 to 30 px as KIND, clean (PNG, RGB where it has
+//   colour), and KIND-photo, photographed on the desk (JPEG). With
 //   --only-face N each text is printed in one face of each list, the N-th
 //   (counted from 0, modulo the list's length) for the first text, the next
 //   one for the next text. Lists the files, one a line:
@@ -34,7 +38,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "DocumentPrint.h"
 #include "PageCamera.h"
+#include "PageMarkup.h"
 #include "PagePrint.h"
 #include "ProbeCommands.h"
 
@@ -48,6 +54,8 @@ const cv::Size kDeskFrame(1920, 1080);
 // The page on the desk is as high as this share of the frame, and never
 // wider than the second.
 constexpr double kDeskHeight = 0.74, kDeskWidth = 0.8;
+// A document's body: from the first size to the second, by its name.
+constexpr int kDocumentPixels = 28, kDocumentPixelsSpread = 3;
 
 // The same randomness for the same page in every run, whatever else is made.
 uint32_t Seed(const QString& name)
@@ -170,6 +178,18 @@ void WeightPages(const PageWriter& out, const QString& text, const Face& face, c
     out.Photographed(print, kind + "-photo", 30, face.name);
 }
 
+// A marked-up text as the document of its kind, clean and photographed, at
+// a body size drawn from its name.
+void DocumentPages(const PageWriter& out, const std::vector<MarkupLine>& lines, const QString& kind,
+                   const Face& face)
+{
+    const uint32_t seed = Seed(out.Name(kind, face.name));
+    const int pixels = kDocumentPixels + int(seed % kDocumentPixelsSpread);
+    const cv::Mat print = PrintDocument(lines, face, pixels, seed);
+    out.Clean(print, kind, pixels, face.name);
+    out.Photographed(print, kind + "-photo", pixels, face.name);
+}
+
 int MakePages(const probe::Args& words)
 {
     probe::Args args = words;
@@ -195,13 +215,29 @@ int MakePages(const probe::Args& words)
     const QString folder = QString::fromStdString(args[0]);
     for (size_t t = 0; t < texts.size(); ++t) {
         const QString text = ReadText(texts[t]);
-        const PageWriter out(folder, QString::fromStdString(texts[t]));
+        const QString path = QString::fromStdString(texts[t]);
+        std::vector<MarkupLine> lines;
+        try {
+            lines = ParseMarkup(text);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(texts[t] + ": " + e.what());
+        }
+        const PageWriter out(folder, path);
         // All faces of a list, or the text's turn of them.
         const auto each = [&](const std::vector<Face>& faces, const auto& make) {
             for (size_t i = 0; i < faces.size(); ++i)
                 if (!oneFace || i == (firstFace + t) % faces.size())
                     make(faces[i], i);
         };
+        if (HasMarkup(lines)) {
+            const QString kind = QFileInfo(path).completeBaseName().section('-', 0, -2);
+            try {
+                each(regular, [&](const Face& face, size_t) { DocumentPages(out, lines, kind, face); });
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(texts[t] + ": " + e.what());
+            }
+            continue;
+        }
         each(regular, [&](const Face& face, size_t i) { RegularPages(out, text, face, i); });
         each(bold, [&](const Face& face, size_t) { WeightPages(out, text, face, "bold"); });
         each(light, [&](const Face& face, size_t) { WeightPages(out, text, face, "light"); });
