@@ -1,8 +1,9 @@
 // The recognition benchmark's page maker and error count as
 // scripts/ocrbench.sh runs them: a marked-up text's truth, the strict count
-// and its insertions, the documents' pages.
+// and its insertions, the documents' pages and the frame classes' cuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -61,6 +63,28 @@ const char* const kDocument = "@width 20\n"
                               "@right 2024年3月15日\n"
                               "@rule short\n"
                               "@foot 注：脚注。\n";
+
+// The outermost row or column of a side (0 top, 1 right, 2 bottom, 3 left)
+// and the one a twentieth of the picture inwards: their median grey.
+std::pair<double, double> EdgeAndInside(const cv::Mat& grey, int side)
+{
+    const auto median = [](cv::Mat line) {
+        std::vector<uint8_t> v(line.begin<uint8_t>(), line.end<uint8_t>());
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    const int inX = grey.cols / 20, inY = grey.rows / 20;
+    switch (side) {
+    case 0:
+        return {median(grey.row(0).clone()), median(grey.row(inY).clone())};
+    case 1:
+        return {median(grey.col(grey.cols - 1).clone()), median(grey.col(grey.cols - 1 - inX).clone())};
+    case 2:
+        return {median(grey.row(grey.rows - 1).clone()), median(grey.row(grey.rows - 1 - inY).clone())};
+    default:
+        return {median(grey.col(0).clone()), median(grey.col(inX).clone())};
+    }
+}
 
 } // namespace
 
@@ -184,4 +208,42 @@ TEST(Ocrpages, DocumentsArePrintedOrRefused)
         EXPECT_EQ(run.exitCode, 2) << text;
         EXPECT_NE(run.output.find(message), std::string::npos) << text << run.output;
     }
+}
+
+TEST(Ocrpages, FrameClassesCutThePaperToTheEdge)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += "清晨六点，老街上的早点铺已经亮起了灯。王师傅把面团揉好，放在案板上切成小块。\n";
+    Write(dir.file("prose-9.txt"), text);
+    const auto made = RunTool("ocrpages", "pages '" + dir.str() + "' --text '" + dir.file("prose-9.txt") +
+                                              "' --font '" LUMICOR_FONT_SONG "' --classes fullframe,band-30");
+    ASSERT_EQ(made.exitCode, 0);
+    std::istringstream list(made.out);
+    std::string file, kind;
+    int pages = 0;
+    while (list >> file >> kind && list.ignore(1000, '\n')) {
+        ++pages;
+        cv::Mat grey;
+        cv::cvtColor(cv::imread(file), grey, cv::COLOR_BGR2GRAY);
+        // Paper at the edge is about as light as just inside it; desk is
+        // half as light or darker.
+        int paper = 0, desk = 0;
+        for (int side = 0; side < 4; ++side) {
+            const auto [edge, inside] = EdgeAndInside(grey, side);
+            paper += edge > 0.8 * inside;
+            desk += edge < 0.6 * inside;
+        }
+        if (kind == "fullframe") {
+            EXPECT_EQ(paper, 4) << file;
+        } else {
+            EXPECT_EQ(kind, "band-30");
+            EXPECT_GE(desk, 1) << file;
+            EXPECT_LE(desk, 2) << file;
+            EXPECT_EQ(paper + desk, 4) << file;
+        }
+    }
+    EXPECT_EQ(pages, 2);
 }
