@@ -1,55 +1,80 @@
 #!/usr/bin/env bash
 # Text recognition beside Tesseract 5 (chi_sim) on pages no template or rule
 # was made from. The texts (bench/fixtures/ocr-texts: prose, program
-# messages, forms, mixed Chinese-English) are split in two: odd-numbered ones
-# are the development half, which recognition may be tuned on; even-numbered
-# ones the held-out half, which is only measured. "ocrpages pages" prints
-# each text of the half in the evaluation faces (AR PL UMing, AR PL UKai,
-# Droid Sans Fallback) as
+# messages, forms, mixed Chinese-English as running text; ruled tables,
+# receipts, letters and notices as documents laid out by the texts' markup)
+# are split in two: odd-numbered ones are the development half, which
+# recognition may be tuned on; even-numbered ones the held-out half, which
+# is only measured. "ocrpages pages" prints each text of the half in the
+# evaluation faces (AR PL UMing, AR PL UKai, Droid Sans Fallback); running
+# text as
 #   clean-28, clean-40        clean pages;
 #   photo-24, -30, -36        photographed: perspective, light from a corner,
 #                             defocus, noise, JPEG, a darker desk around;
 #   tilted                    clean 30 px pages turned 1.5, 3 and 4.5 degrees;
 #   desk                      1920x1080 frames, the page on a darker desk,
 #                             turned 2 to 3 degrees, photographed;
+#   fullframe                 a 22 px page photographed filling the frame, no
+#                             desk in view, light falling off to about half
+#                             (mid grey paper) across it;
+#   band-24, -30, -36         photographed and cut so that a thin dark band of
+#                             desk (0.5 to 2 % of the page across) stays on
+#                             one or two sides, paper to the edge elsewhere;
 #   bold, bold-photo          30 px in Noto Sans/Serif CJK SC Bold and the
 #                             evaluation faces emboldened by Qt;
 #   light, light-photo        30 px in Noto Sans/Serif CJK SC Light and Noto
-#                             Serif CJK SC ExtraLight.
+#                             Serif CJK SC ExtraLight;
+# and each document, at 28 to 30 px, as
+#   table, receipt, letter, notice   clean (a letter in colour: red heading,
+#                             logo, red seal over its signature);
+#   table-photo, receipt-photo, letter-photo, notice-photo   photographed
+#                             on the desk, a letter in colour.
 # Every page is read by ocrprobe and by Tesseract with --psm 6 and with its
 # default layout analysis (the better reading of the two counts, with its
-# CPU), each process on a core of its own. Both readings are counted alike by
-# "ocrpages cer" (NFKC, curly and straight quotes and 。/. alike, whitespace
-# ignored, every other character counted). CPU seconds are user + system of
-# the whole process, the template's load included.
+# CPU; for each count the better of the two), each process on a core of its
+# own. Both readings are counted alike by "ocrpages cer" against the text's
+# truth (the characters printed as text, in reading order), twice: folded
+# (NFKC, curly and straight quotes and 。/. alike, whitespace ignored, every
+# other character counted) and strict (marks as printed: a curly quote for
+# a straight one, an ASCII comma for a full-width one are errors; letters
+# and digits still NFKC), with the characters the reading inserts beyond the
+# truth. CPU seconds are user + system of the whole process, the template's
+# load included.
 #
-# Goals, per class of the half: mean CER at most Tesseract's, and at most
-# 1 % on clean pages, 5 % on photographed, tilted, desk, bold and light
-# pages; at most 1 s CPU on every page; orientation right on every page and
-# quarter turn of clean-28 and photo-30; template load at most 0.2 s CPU.
+# Goals, per class of the half: mean strict CER at most Tesseract's; the
+# running-text classes as before (folded mean CER at most 1 % clean, 5 %
+# photographed, tilted, desk, bold and light); tables, receipts and notices
+# at most 3 % strict CER clean and 6 % photographed; on the documents,
+# fullframe and band pages at most 1 % of a page's characters inserted on
+# every page; at most 1 s CPU on every page; orientation right on every page
+# and quarter turn of clean-28 and photo-30; template load at most 0.2 s CPU.
 #
 #   scripts/ocrbench.sh [--half dev|held-out] [--quick] [--no-tesseract]
-#                       [--cores LIST] [--pages DIR] [--list FILE] [BIN]
+#                       [--cores LIST] [--classes LIST] [--pages DIR]
+#                       [--list FILE] [BIN]
 #     --half          which texts (default held-out)
 #     --quick         each text in one face of each list (the next face for
 #                     the next text), a third of the pages, for tuning
 #     --no-tesseract  ocrprobe alone
 #     --cores LIST    cores to run on, one process each, e.g. 0-3,6
 #                     (default every core: 0 to nproc - 1)
+#     --classes LIST  only these classes, commas between (e.g. table,band-30)
 #     --pages DIR     keep the pages and both readings of each there
-#     --list FILE     the per-page listing (default ocrbench-HALF.txt, or
-#                     ocrbench-HALF-quick.txt, beside BIN)
+#     --list FILE     the per-page listing (default ocrbench-HALF.txt beside
+#                     BIN; ocrbench-HALF-quick.txt, -classes.txt or
+#                     -quick-classes.txt for a part)
 #     BIN             the built programs (default build-release/bin)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-half=held-out quick=0 tesseract=1 cores="" pages="" list="" bin=build-release/bin
+half=held-out quick=0 tesseract=1 cores="" classes="" pages="" list="" bin=build-release/bin
 while [ $# -gt 0 ]; do
   case $1 in
     --half) half=${2:?}; shift ;;
     --quick) quick=1 ;;
     --no-tesseract) tesseract=0 ;;
     --cores) cores=${2:?}; shift ;;
+    --classes) classes=${2:?}; shift ;;
     --pages) pages=${2:?}; shift ;;
     --list) list=${2:?}; shift ;;
     -*) echo "ocrbench: unknown option $1" >&2; exit 2 ;;
@@ -64,6 +89,7 @@ case $half in
 esac
 suffix=""
 [ "$quick" = 0 ] || suffix=-quick
+[ -z "$classes" ] || suffix=$suffix-classes
 list=${list:-$(dirname "$bin")/ocrbench-$half$suffix.txt}
 
 # Tesseract, its simplified-Chinese model, the evaluation and weight faces
@@ -81,8 +107,15 @@ readonly FACES=(/usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/true
 readonly NOTO=/usr/share/fonts/opentype/noto
 readonly BOLD=("$NOTO/NotoSansCJK-Bold.ttc" "$NOTO/NotoSerifCJK-Bold.ttc")
 readonly LIGHT=("$NOTO/NotoSansCJK-Light.ttc" "$NOTO/NotoSerifCJK-Light.ttc" "$NOTO/NotoSerifCJK-ExtraLight.ttc")
-readonly CLASSES=(clean-28 clean-40 photo-24 photo-30 photo-36 tilted desk bold bold-photo light light-photo)
+readonly CLASSES=(clean-28 clean-40 photo-24 photo-30 photo-36 tilted desk fullframe band-24 band-30 band-36
+                  bold bold-photo light light-photo table table-photo receipt receipt-photo letter letter-photo
+                  notice notice-photo)
 readonly ORIENTED=" clean-28 photo-30 "
+if [ -n "$classes" ]; then
+  for c in ${classes//,/ }; do
+    [[ " ${CLASSES[*]} " == *" $c "* ]] || { echo "ocrbench: no class $c" >&2; exit 2; }
+  done
+fi
 
 if [ -n "$cores" ]; then
   core_list=()
@@ -110,6 +143,7 @@ start=$EPOCHREALTIME
 # The pages, a text per process. In a quick run the i-th text takes the
 # i-th face of each list.
 font_args=()
+[ -z "$classes" ] || font_args+=(--classes "$classes")
 for f in "${FACES[@]}"; do font_args+=(--font "$f"); done
 for f in "${BOLD[@]}"; do font_args+=(--bold "$f"); done
 for f in "${LIGHT[@]}"; do font_args+=(--light "$f"); done
@@ -146,24 +180,36 @@ worker() {
   local slot=$1 core=$2
   taskset -cp "$core" "$BASHPID" >/dev/null
   local n=0 file class pixels turn face text
+  : >"$work/read.$slot"
+  : >"$work/orient.$slot"
   while read -r file class pixels turn face text; do
     n=$((n + 1))
     [ $((n % ${#core_list[@]})) = "$slot" ] || continue
     local page=${file%.*}
     if [ "$turn" = 0 ]; then
-      local ours_cpu ours theirs=- theirs_cpu=- psm=- cpu6 cpu3 cer6 cer3
+      # ocrpages cer: EDITS LENGTH CER% STRICT_EDITS STRICT_CER% INSERTED.
+      local ours_cpu counts theirs="- - - - -" cpu6 cpu3 length ours ours_strict ours_inserted theirs_cer theirs_cpu psm
+      local theirs_strict theirs_inserted
       ours_cpu=$(cpu "$page.ours.txt" "$bin/ocrprobe" "$file")
       if [ "$tesseract" = 1 ]; then
         cpu6=$(cpu "$page.psm6.txt" tesseract "$file" stdout -l chi_sim --psm 6)
         cpu3=$(cpu "$page.psm3.txt" tesseract "$file" stdout -l chi_sim)
-        { read -r ours; read -r cer6; read -r cer3; } < <("$bin/ocrpages" cer "$text" "$page.ours.txt" \
-          "$page.psm6.txt" "$page.psm3.txt" | awk '{ print $3 }')
-        read -r theirs theirs_cpu psm < <(awk -v a="$cer6" -v b="$cer3" -v ca="$cpu6" -v cb="$cpu3" \
-          'BEGIN { if (b < a) print b, cb, "default"; else print a, ca, 6 }')
+        counts=$("$bin/ocrpages" cer "$text" "$page.ours.txt" "$page.psm6.txt" "$page.psm3.txt")
+        # Tesseract's better reading by the folded count, with its CPU and
+        # layout; by the strict count, with its insertions.
+        theirs=$(awk -v ca="$cpu6" -v cb="$cpu3" '
+          NR == 2 { c6 = $3; s6 = $5; i6 = $6 } NR == 3 { c3 = $3; s3 = $5; i3 = $6 }
+          END {
+            if (c3 < c6) printf "%s %s default", c3, cb; else printf "%s %s 6", c6, ca
+            if (s3 < s6) printf " %s %s\n", s3, i3; else printf " %s %s\n", s6, i6
+          }' <<<"$counts")
       else
-        ours=$("$bin/ocrpages" cer "$text" "$page.ours.txt" | awk '{ print $3 }')
+        counts=$("$bin/ocrpages" cer "$text" "$page.ours.txt")
       fi
-      echo "$(basename "$file") $class $face $pixels $ours $ours_cpu $theirs $theirs_cpu $psm" >>"$work/read.$slot"
+      read -r length ours ours_strict ours_inserted < <(head -1 <<<"$counts" | awk '{ print $2, $3, $5, $6 }')
+      read -r theirs_cer theirs_cpu psm theirs_strict theirs_inserted <<<"$theirs"
+      echo "$(basename "$file") $class $face $pixels $ours $ours_cpu $theirs_cer $theirs_cpu $psm $length" \
+        "$ours_strict $ours_inserted $theirs_strict $theirs_inserted" >>"$work/read.$slot"
     fi
     if [[ $ORIENTED == *" $class "* ]]; then
       local answer
@@ -179,42 +225,75 @@ wait
 read_pages=$(cat "$work"/read.* | wc -l)
 
 {
-  echo "# page class face pixels ocrprobe-CER% ocrprobe-CPU-s tesseract-CER% tesseract-CPU-s tesseract-psm"
+  echo "# page class face pixels ocrprobe-CER% ocrprobe-CPU-s tesseract-CER% tesseract-CPU-s tesseract-psm" \
+       "truth-characters ocrprobe-strict-CER% ocrprobe-inserted tesseract-strict-CER% tesseract-inserted"
   cat "$work"/read.* | sort
 } >"$list"
 
 echo
 echo "Text recognition, $half half: ${#texts[@]} texts, $read_pages pages$([ "$quick" = 1 ] && echo ", one face per text and list"), one process a core on ${#core_list[@]} cores"
-echo "(mean CER %, CPU s a page mean/max; goals: CER <= Tesseract's, <= 1 % clean, <= 5 % other classes, <= 1 s CPU)"
-printf '  %-12s %5s %9s %11s %10s %11s  %s\n' class pages ocrprobe cpu tesseract cpu verdict
+echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max)"
+echo "(goals: strict <= Tesseract's; running text folded <= 1 % clean, <= 5 % other classes; tables, receipts,"
+echo " notices strict <= 3 % clean, <= 6 % photographed; inserted <= 1 % on every document, fullframe and band"
+echo " page; <= 1 s CPU)"
+printf '  %-13s %5s %8s %9s %8s %9s %12s %9s %11s %11s  %s\n' class pages ocrprobe tesseract strict "strict-T" \
+  inserted "ins-T" cpu "cpu-T" verdict
 misses=0
 for class in "${CLASSES[@]}"; do
-  goal=5
-  [[ $class == clean-* ]] && goal=1
-  line=$(awk -v c="$class" -v g="$goal" -v t="$tesseract" '
-    $2 == c { n++; o += $5; oc += $6; if ($6 > om) om = $6; th += $7; tc += $8; if ($8 > tm) tm = $8 }
+  # Goal on the folded count (running text), on the strict count (tables,
+  # receipts, notices), or none but Tesseract's; whether insertions count.
+  folded_goal=- strict_goal=- insert_goal=-
+  case $class in
+    clean-*) folded_goal=1 ;;
+    fullframe|band-*|letter|letter-photo) insert_goal=1 ;;
+    table|receipt|notice) strict_goal=3 insert_goal=1 ;;
+    table-photo|receipt-photo|notice-photo) strict_goal=6 insert_goal=1 ;;
+    *) folded_goal=5 ;;
+  esac
+  line=$(awk -v c="$class" -v fg="$folded_goal" -v sg="$strict_goal" -v ig="$insert_goal" -v t="$tesseract" '
+    $2 == c {
+      n++; o += $5; oc += $6; if ($6 > om) om = $6; os += $11
+      ins = $10 ? 100 * $12 / $10 : 0; oi += ins; if (ins > oim) oim = ins
+      if (t) { th += $7; tc += $8; if ($8 > tm) tm = $8; ts += $13; ti += $10 ? 100 * $14 / $10 : 0 }
+    }
     END {
       if (!n) exit
-      o /= n; th /= n
-      ok = o <= g && om <= 1.0 && (!t || o <= th)
-      if (t) printf "%5d %8.2f%% %5.2f/%-5.2f %9.2f%% %5.2f/%-5.2f  %s\n", n, o, oc / n, om, th, tc / n, tm, ok ? "met" : "MISSED"
-      else printf "%5d %8.2f%% %5.2f/%-5.2f %10s %11s  %s\n", n, o, oc / n, om, "-", "-", ok ? "met" : "MISSED"
+      o /= n; os /= n; oi /= n; th /= n; ts /= n; ti /= n
+      why = ""
+      if (fg != "-" && o > fg) why = why " CER>" fg "%"
+      if (sg != "-" && os > sg) why = why " strict>" sg "%"
+      if (ig != "-" && oim > ig) why = why " inserted>" ig "%"
+      if (t && os > ts) why = why " strict>Tesseract"
+      if (om > 1.0) why = why " CPU>1s"
+      verdict = why == "" ? "met" : "MISSED:" why
+      if (t) printf "%5d %7.2f%% %8.2f%% %7.2f%% %8.2f%% %5.2f/%-6.2f %8.2f%% %5.2f/%-5.2f %5.2f/%-5.2f  %s\n",
+        n, o, th, os, ts, oi, oim, ti, oc / n, om, tc / n, tm, verdict
+      else printf "%5d %7.2f%% %9s %7.2f%% %9s %5.2f/%-6.2f %9s %5.2f/%-5.2f %11s  %s\n",
+        n, o, "-", os, "-", oi, oim, "-", oc / n, om, "-", verdict
     }' "$list")
   [ -n "$line" ] || continue
-  printf '  %-12s %s\n' "$class" "$line"
-  [[ $line == *MISSED ]] && misses=$((misses + 1))
+  printf '  %-13s %s\n' "$class" "$line"
+  [[ $line == *MISSED* ]] && misses=$((misses + 1))
 done
 
 echo
 echo "Orientation (ocrprobe --orientation as the orientation thread reads a frame):"
-cat "$work"/orient.* | awk '
-  { n[$2]++; if ($3 == $4) right[$2]++; else wrong[$2] = wrong[$2] " " $1 "->" $4 }
-  END { for (c in n) printf "  %-12s %d of %d right%s\n", c, right[c], n[c], wrong[c] ? ":" wrong[c] : "" }' | sort
-wrong=$(cat "$work"/orient.* | awk '$3 != $4' | wc -l)
-[ "$wrong" = 0 ] || misses=$((misses + 1))
+cat "$work"/orient.* >"$work/orient.all"
+if [ -s "$work/orient.all" ]; then
+  awk '
+    { n[$2]++; if ($3 == $4) right[$2]++; else wrong[$2] = wrong[$2] " " $1 "->" $4 }
+    END { for (c in n) printf "  %-12s %d of %d right%s\n", c, right[c], n[c], wrong[c] ? ":" wrong[c] : "" }' \
+    "$work/orient.all" | sort
+  wrong=$(awk '$3 != $4' "$work/orient.all" | wc -l)
+  [ "$wrong" = 0 ] || misses=$((misses + 1))
+else
+  echo "  none of the classes read here is turned"
+fi
 
 echo
+# A clean page for the template's load, else any unturned one.
 first=$(awk '$2 == "clean-28" && $4 == 0 { print $1; exit }' "$work/pages.txt")
+[ -n "$first" ] || first=$(awk '$4 == 0 { print $1; exit }' "$work/pages.txt")
 loads=(); load_cpus=()
 for i in 1 2 3 4 5; do
   taskset -c "${core_list[0]}" "$bin/ocrprobe" --orientation "$first" >/dev/null 2>"$work/stderr" || true

@@ -1,19 +1,33 @@
 // ocrpages cer TRUTH READ [READ...]
-//   Character errors of each reading against the truth, all UTF-8 files:
-//   "EDITS LENGTH CER%", a line each. Both sides are folded to NFKC (full-width and ASCII
-//   forms alike), curly quotes to straight ones and the ideographic full
-//   stop to the period, as a reader of either kind of print may give either;
-//   whitespace is left out; every other character counts.
-#include <QFile>
+//   Character errors of each reading against the truth, all UTF-8 files,
+//   the truth a benchmark text (its markup gives what is printed as text,
+//   PageMarkup.h). A line each:
+//     EDITS LENGTH CER% STRICT_EDITS STRICT_CER% INSERTED
+//   The first count folds both sides to NFKC (full-width and ASCII forms
+//   alike), curly quotes to straight ones and the ideographic full stop to
+//   the period, as a reader of either kind of print may give either. The
+//   strict count folds letters and digits alone (full-width ＡＢ１ is AB1)
+//   and compares every other mark as printed: a curly quote read for a
+//   straight one, an ASCII comma for a full-width one or 。 for . is an
+//   error. INSERTED is the reading's characters the strict alignment pairs
+//   with none of the truth's. Whitespace is left out of both; every other
+//   character counts.
+#include <QChar>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "PageMarkup.h"
+#include "PagePrint.h"
 #include "ProbeCommands.h"
-#include "tools/probe/EditDistance.h"
 
 namespace {
+
+using namespace ocrpages;
 
 char32_t FoldMark(char32_t c)
 {
@@ -31,28 +45,85 @@ char32_t FoldMark(char32_t c)
     }
 }
 
-std::u32string Folded(const std::string& path)
+std::u32string Folded(const QString& text)
 {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(path + ": cannot be read");
-    const QString text = QString::fromUtf8(f.readAll()).normalized(QString::NormalizationForm_KC);
     std::u32string out;
-    for (const char32_t c : text.toStdU32String())
+    for (const char32_t c : text.normalized(QString::NormalizationForm_KC).toStdU32String())
         if (!QChar::isSpace(c))
             out.push_back(FoldMark(c));
     return out;
+}
+
+// Each character alone: as NFKC makes it where that is letters and digits
+// only, else as printed.
+std::u32string Strict(const QString& text)
+{
+    std::u32string out;
+    for (const char32_t c : text.toStdU32String()) {
+        if (QChar::isSpace(c))
+            continue;
+        const std::u32string folded = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC).toStdU32String();
+        const bool word = !folded.empty() &&
+                          std::all_of(folded.begin(), folded.end(), [](char32_t f) { return QChar::isLetterOrNumber(f); });
+        if (word)
+            out += folded;
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+struct Alignment {
+    size_t edits = 0;    // insertions, deletions and substitutions, fewest
+    size_t inserted = 0; // of them, insertions: fewest among the fewest edits
+};
+
+// The reading aligned to the truth: the fewest edits that turn one into the
+// other and, of the alignments with that many, the one inserting least, so
+// that a substitution is never counted as a deletion and an insertion.
+Alignment Align(const std::u32string& truth, const std::u32string& reading)
+{
+    const auto less = [](const Alignment& a, const Alignment& b) {
+        return a.edits != b.edits ? a.edits < b.edits : a.inserted < b.inserted;
+    };
+    std::vector<Alignment> previous(reading.size() + 1), current(reading.size() + 1);
+    for (size_t j = 0; j <= reading.size(); ++j)
+        previous[j] = {j, j};
+    for (size_t i = 1; i <= truth.size(); ++i) {
+        current[0] = {i, 0};
+        for (size_t j = 1; j <= reading.size(); ++j) {
+            const Alignment deleted{previous[j].edits + 1, previous[j].inserted};
+            const Alignment inserted{current[j - 1].edits + 1, current[j - 1].inserted + 1};
+            const Alignment paired{previous[j - 1].edits + (truth[i - 1] != reading[j - 1]), previous[j - 1].inserted};
+            current[j] = std::min({deleted, inserted, paired}, less);
+        }
+        std::swap(previous, current);
+    }
+    return previous[reading.size()];
+}
+
+double Percent(size_t part, size_t whole)
+{
+    return whole ? 100.0 * double(part) / double(whole) : 0.0;
 }
 
 int CountErrors(const probe::Args& args)
 {
     if (args.size() < 2)
         throw std::invalid_argument("TRUTH and READ are needed");
-    const std::u32string truth = Folded(args[0]);
+    QString truthText;
+    try {
+        truthText = Truth(ReadText(args[0]));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(args[0] + ": " + e.what());
+    }
+    const std::u32string truth = Folded(truthText), strictTruth = Strict(truthText);
     for (size_t i = 1; i < args.size(); ++i) {
-        const size_t edits = probe::EditDistance(truth, Folded(args[i]));
-        std::printf("%zu %zu %.2f\n", edits, truth.size(),
-                    truth.empty() ? 0.0 : 100.0 * double(edits) / double(truth.size()));
+        const QString reading = ReadText(args[i]);
+        const size_t edits = Align(truth, Folded(reading)).edits;
+        const Alignment strict = Align(strictTruth, Strict(reading));
+        std::printf("%zu %zu %.2f %zu %.2f %zu\n", edits, truth.size(), Percent(edits, truth.size()), strict.edits,
+                    Percent(strict.edits, strictTruth.size()), strict.inserted);
     }
     return 0;
 }

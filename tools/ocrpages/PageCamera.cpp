@@ -4,8 +4,12 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
+
+#include "PageRandom.h"
 
 namespace ocrpages {
 namespace {
@@ -23,25 +27,10 @@ constexpr double kVignette = 0.12;
 // The page's shadow on the desk: how far it falls (of the frame's diagonal)
 // and how much light it takes.
 constexpr double kShadowReach = 0.004, kShadowDepth = 0.45;
-
-double Uniform(std::mt19937& random, double low, double high)
-{
-    return std::uniform_real_distribution<double>(low, high)(random);
-}
-
-// A slowly varying field in about [-1, 1]: random values on a coarse grid,
-// smoothly enlarged.
-cv::Mat Field(cv::Size size, int cells, std::mt19937& random)
-{
-    const int down = std::max(2, cells * size.height / std::max(1, size.width));
-    cv::Mat coarse(down + 1, cells + 1, CV_32F);
-    for (int r = 0; r < coarse.rows; ++r)
-        for (int c = 0; c < coarse.cols; ++c)
-            coarse.at<float>(r, c) = float(Uniform(random, -1.0, 1.0));
-    cv::Mat field;
-    cv::resize(coarse, field, size, 0, 0, cv::INTER_CUBIC);
-    return field;
-}
+// A band of desk left at the frame's edge: this share of the paper across.
+constexpr double kBandLow = 0.005, kBandHigh = 0.02;
+// Pixels over which defocus spreads an edge, at most.
+constexpr double kEdgeBlur = 4.0;
 
 // Fine grain of unit deviation, a pixel or two across.
 cv::Mat Grain(cv::Size size, std::mt19937& random)
@@ -122,9 +111,25 @@ cv::Mat Disc(double radius)
     return disc / cv::sum(disc)[0];
 }
 
+// How far (x, y) lies from the frame's side (0 top, 1 right, 2 bottom, 3
+// left), as a share of the frame across that way.
+double SideDistance(int side, int x, int y, cv::Size frame)
+{
+    switch (side) {
+    case 0:
+        return double(y) / frame.height;
+    case 1:
+        return double(frame.width - x) / frame.width;
+    case 2:
+        return double(frame.height - y) / frame.height;
+    default:
+        return double(x) / frame.width;
+    }
+}
+
 } // namespace
 
-Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t seed)
+Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t seed, Lamp lamp)
 {
     std::mt19937 random(seed);
     std::array<cv::Point2f, 4> corners =
@@ -159,19 +164,24 @@ Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t see
     cv::GaussianBlur(shadow, shadow, {0, 0}, 2 * reach);
     const cv::Mat desk = Desk(frame, random);
 
-    // The lamp is nearest one corner of the view; its light falls off
-    // across to the opposite one.
-    const int litCorner = int(random() % 4);
-    const cv::Point2d lamp(litCorner % 3 == 0 ? 0.0 : frame.width, litCorner < 2 ? 0.0 : frame.height);
-    const double falloff = Uniform(random, 0.35, 0.5);
+    // The lamp is nearest one corner of the view, or beyond one side (0 top,
+    // 1 right, 2 bottom, 3 left); its light falls off across to the
+    // opposite one, from a side to about half.
+    const bool fromSide = lamp == Lamp::Side;
+    const int lit = int(random() % 4);
+    const cv::Point2d lampAt(lit % 3 == 0 ? 0.0 : frame.width, lit < 2 ? 0.0 : frame.height);
+    const double falloff = fromSide ? Uniform(random, 0.42, 0.5) : Uniform(random, 0.35, 0.5);
+    const bool colour = print.channels() == 3;
     const cv::Point2d centre(frame.width / 2.0, frame.height / 2.0);
     cv::Mat radiance(frame, CV_32FC3);
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
             const float c = cover.at<float>(y, x);
-            const cv::Vec3f page = kInk + (kPaper - kInk) * paper.at<float>(y, x);
+            // A colour print reflects each channel as its own grey would.
+            const cv::Vec3f page = colour ? kInk + (kPaper - kInk).mul(paper.at<cv::Vec3f>(y, x))
+                                          : kInk + (kPaper - kInk) * paper.at<float>(y, x);
             const cv::Vec3f surface = desk.at<cv::Vec3f>(y, x) * float(1.0 - kShadowDepth * shadow.at<float>(y, x));
-            const double d = std::hypot(x - lamp.x, y - lamp.y) / diagonal;
+            const double d = fromSide ? SideDistance(lit, x, y, frame) : std::hypot(x - lampAt.x, y - lampAt.y) / diagonal;
             const double r = std::hypot(x - centre.x, y - centre.y) / (diagonal / 2.0);
             const double light = kLampPeak * (1.0 - falloff * d) * (1.0 - kVignette * r * r);
             const cv::Vec3f seen = (page * c + surface * (1.0f - c)) * float(light);
@@ -183,7 +193,7 @@ Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t see
     cv::RNG rng(random());
     cv::Mat noise(frame, CV_32FC3);
     rng.fill(noise, cv::RNG::NORMAL, 0.0, 1.0);
-    Photo photo{cv::Mat(frame, CV_8UC3), 78 + int(random() % 10)};
+    Photo photo{cv::Mat(frame, CV_8UC3), 78 + int(random() % 10), corners, cv::Matx33d(toFrame)};
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)
             for (int k = 0; k < 3; ++k) {
@@ -192,6 +202,49 @@ Photo Photograph(const cv::Mat& print, double turn, cv::Size frame, uint32_t see
                     cv::saturate_cast<uint8_t>(v + noise.at<cv::Vec3f>(y, x)[k] * std::sqrt(9.0f + 0.04f * v));
             }
     return photo;
+}
+
+cv::Mat CropToPaper(const Photo& photo, cv::Rect ink, unsigned bandSides, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const std::vector<cv::Point2f> inkCorners = {cv::Point2f(ink.tl()), {float(ink.br().x), float(ink.y)},
+                                                 cv::Point2f(ink.br()), {float(ink.x), float(ink.br().y)}};
+    std::vector<cv::Point2f> inkSeen;
+    cv::perspectiveTransform(inkCorners, inkSeen, cv::Mat(photo.toFrame));
+    const std::array<cv::Point2f, 4>& p = photo.corners;
+    // Per side (top, right, bottom, left): the paper's edge where it lies
+    // innermost and on average, the ink where it lies outermost, and which
+    // way is inwards.
+    const double paperInner[4] = {std::max(p[0].y, p[1].y), std::min(p[1].x, p[2].x), std::min(p[2].y, p[3].y),
+                                  std::max(p[0].x, p[3].x)};
+    const double paperMean[4] = {(p[0].y + p[1].y) / 2.0, (p[1].x + p[2].x) / 2.0, (p[2].y + p[3].y) / 2.0,
+                                 (p[0].x + p[3].x) / 2.0};
+    double inkOuter[4] = {inkSeen[0].y, inkSeen[0].x, inkSeen[0].y, inkSeen[0].x};
+    for (const cv::Point2f& q : inkSeen) {
+        inkOuter[0] = std::min<double>(inkOuter[0], q.y);
+        inkOuter[1] = std::max<double>(inkOuter[1], q.x);
+        inkOuter[2] = std::max<double>(inkOuter[2], q.y);
+        inkOuter[3] = std::min<double>(inkOuter[3], q.x);
+    }
+    const double inwards[4] = {1.0, -1.0, -1.0, 1.0};
+    const double across[4] = {p[3].y - p[0].y, p[1].x - p[0].x, p[3].y - p[0].y, p[1].x - p[0].x};
+    double cut[4];
+    for (int side = 0; side < 4; ++side) {
+        if (bandSides & (1u << side)) {
+            cut[side] = paperMean[side] - inwards[side] * Uniform(random, kBandLow, kBandHigh) * across[side];
+            continue;
+        }
+        // Inside the paper by more than the defocus blurs its edge, outside
+        // the ink by as much.
+        const double room = inwards[side] * (inkOuter[side] - paperInner[side]) - 2 * kEdgeBlur;
+        if (room <= 0)
+            throw std::runtime_error("the page's margin is too narrow to fill the frame");
+        cut[side] = paperInner[side] + inwards[side] * (kEdgeBlur + Uniform(random, 0.0, 0.6) * room);
+    }
+    const int top = std::max(0, int(std::ceil(cut[0]))), left = std::max(0, int(std::ceil(cut[3])));
+    const int bottom = std::min(photo.rgb.rows, int(std::floor(cut[2]))),
+              right = std::min(photo.rgb.cols, int(std::floor(cut[1])));
+    return photo.rgb(cv::Range(top, bottom), cv::Range(left, right)).clone();
 }
 
 cv::Mat Turn(const cv::Mat& print, double degrees)

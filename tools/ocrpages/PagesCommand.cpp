@@ -1,7 +1,7 @@
 // ocrpages pages OUTDIR --text FILE... --font FILE... [--bold FILE...]
-//                [--light FILE...] [--only-face N]
-//   The recognition benchmark's pages. Each text is printed in each face
-//   given with --font as
+//                [--light FILE...] [--only-face N] [--classes LIST]
+//   The recognition benchmark's pages. Each text without markup is printed
+//   in each face given with --font as
 //     clean-28, clean-40   clean pages, PNG;
 //     photo-24, -30, -36   the page photographed (PageCamera.h), JPEG;
 //     tilted               a clean 30 px page turned by 1.5, 3 and 4.5
@@ -9,161 +9,67 @@
 //     desk                 a 1920x1080 frame, the page on the desk turned by
 //                          2 to 3 degrees and filling about three quarters of
 //                          the frame's height, JPEG;
+//     fullframe            a 22 px page photographed under light falling off
+//                          to about half across it, cut so that the paper
+//                          fills the frame, JPEG;
+//     band-24, -30, -36    the page photographed and cut so that a thin band
+//                          of desk stays on one or two sides and the paper
+//                          reaches the frame's edge elsewhere, JPEG;
 //     bold, bold-photo     30 px in the face emboldened by Qt, clean and
 //                          photographed;
 //   and in each face given with --bold or --light as bold and bold-photo,
 //   or light and light-photo (30 px). clean-28 and photo-30 are also turned
-//   clockwise by 90, 180 and 270 degrees for the orientation check. With
+//   clockwise by 90, 180 and 270 degrees for the orientation check. A text
+//   with markup (PageMarkup.h) is a document named for its kind, the file
+//   name's part before the number (table-3.txt: table): it is printed in
+//   each --font face at 28 to 30 px as KIND, clean (PNG, RGB where it has
+//   colour), and KIND-photo, photographed on the desk (JPEG). With
 //   --only-face N each text is printed in one face of each list, the N-th
 //   (counted from 0, modulo the list's length) for the first text, the next
-//   one for the next text. Lists the files, one a line:
+//   one for the next text. --classes makes only the classes named (commas
+//   between). Lists the files, one a line:
 //     FILE CLASS PIXELS TURN FACE TEXT
 //   (FACE the font file's name, "-qtbold" added when Qt emboldens it).
 //   Every page is the same in every run: its randomness is seeded by its
 //   file name.
-#include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
-#include <QRawFont>
 #include <QString>
 #include <QStringList>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "DocumentPrint.h"
 #include "PageCamera.h"
+#include "PageMarkup.h"
+#include "PagePrint.h"
 #include "ProbeCommands.h"
 
 namespace {
 
-// The line holds this many ems of text between margins of two ems.
-constexpr int kLineEms = 30;
-constexpr int kMarginEms = 2;
-constexpr double kLinePitch = 1.6;
+using namespace ocrpages;
+
 constexpr int kQuarterTurnPixels[] = {28, 30};
 constexpr double kTilts[] = {1.5, -3.0, 4.5};
 const cv::Size kDeskFrame(1920, 1080);
 // The page on the desk is as high as this share of the frame, and never
 // wider than the second.
 constexpr double kDeskHeight = 0.74, kDeskWidth = 0.8;
-
-struct Face {
-    QString family;
-    QString style; // empty: the family's regular face at weight
-    int weight = QFont::Normal;
-    QString name;
-};
-
-QString ReadText(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(path + ": cannot be read");
-    return QString::fromUtf8(f.readAll());
-}
-
-// The face of a font file: its simplified-Chinese family where the file
-// holds several, and the file's own style, so that a bold or light file is
-// drawn as such and not as the family's regular face installed beside it.
-Face LoadFace(const std::string& path)
-{
-    const QString file = QString::fromStdString(path);
-    const int id = QFontDatabase::addApplicationFont(file);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    const QRawFont raw(file, 30);
-    if (id < 0 || families.isEmpty() || !raw.isValid())
-        throw std::runtime_error(path + ": not a font Qt can load");
-    QString family = families.front();
-    for (const QString& f : families)
-        if ((f.endsWith(" SC") || f.endsWith(" CN")) && !f.contains("Mono"))
-            family = f;
-    return {family, raw.styleName(), QFontDatabase::weight(family, raw.styleName()), QFileInfo(file).completeBaseName()};
-}
-
-QFont FontOf(const Face& face, int pixels)
-{
-    QFont font(face.family);
-    if (!face.style.isEmpty())
-        font.setStyleName(face.style);
-    font.setWeight(QFont::Weight(face.weight));
-    font.setPixelSize(pixels);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
-// Latin words, numbers and ASCII marks are broken only at spaces.
-bool InWord(QChar c)
-{
-    return c.unicode() < 0x2E80 && !c.isSpace();
-}
-
-// Marks that never begin a line: they stay at the end of the one before.
-bool EndsOnly(QChar c)
-{
-    return QStringLiteral("，。、；：？！”’）》】…,.;:?!)").contains(c);
-}
-
-QStringList Wrap(const QString& text, const QFontMetrics& metrics, int width)
-{
-    QStringList lines;
-    for (const QString& paragraph : text.split('\n', Qt::SkipEmptyParts)) {
-        QString line;
-        for (const QChar c : paragraph) {
-            if (!line.isEmpty() && !EndsOnly(c) && metrics.horizontalAdvance(line + c) > width) {
-                QString carried;
-                qsizetype start = line.size();
-                while (InWord(c) && start > 0 && InWord(line[start - 1]))
-                    --start;
-                if (start > 0 && start < line.size()) {
-                    carried = line.mid(start);
-                    line.truncate(start);
-                }
-                while (line.endsWith(' '))
-                    line.chop(1);
-                lines << line;
-                line = carried;
-                if (line.isEmpty() && c == ' ')
-                    continue;
-            }
-            line += c;
-        }
-        if (!line.isEmpty())
-            lines << line;
-    }
-    return lines;
-}
-
-// The text wrapped at the line width and drawn black on white paper.
-cv::Mat Print(const QString& text, const Face& face, int pixels)
-{
-    const QFont font = FontOf(face, pixels);
-    const QFontMetrics metrics(font);
-    const int lineWidth = kLineEms * pixels;
-    const QStringList lines = Wrap(text, metrics, lineWidth);
-    const int margin = kMarginEms * pixels, pitch = int(std::lround(kLinePitch * pixels));
-    QImage page(lineWidth + 2 * margin, int(lines.size()) * pitch + 2 * margin, QImage::Format_Grayscale8);
-    page.fill(255);
-    QPainter p(&page);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        p.drawText(margin, margin + int(i) * pitch + metrics.ascent(), lines[i]);
-    p.end();
-    cv::Mat m(page.height(), page.width(), CV_8UC1);
-    for (int r = 0; r < page.height(); ++r)
-        std::memcpy(m.ptr(r), page.constScanLine(r), size_t(page.width()));
-    return m;
-}
+// A page filling the frame is printed this small, as a whole page seen
+// from the camera's usual height is.
+constexpr int kFullFramePixels = 22;
+// A document's body: from the first size to the second, by its name.
+constexpr int kDocumentPixels = 28, kDocumentPixelsSpread = 3;
+// Print darker than this is ink, for a cut that must keep it whole.
+constexpr int kInkLevel = 160;
 
 // The same randomness for the same page in every run, whatever else is made.
 uint32_t Seed(const QString& name)
@@ -176,12 +82,27 @@ uint32_t Seed(const QString& name)
     return hash;
 }
 
+// The ink's box in a grey print, a little grown for the defocus of a
+// photograph.
+cv::Rect InkBox(const cv::Mat& print)
+{
+    constexpr int kGrow = 2;
+    const cv::Rect box = cv::boundingRect(print < kInkLevel);
+    return {box.x - kGrow, box.y - kGrow, box.width + 2 * kGrow, box.height + 2 * kGrow};
+}
+
 class PageWriter {
 public:
-    PageWriter(QString folder, QString textPath)
+    PageWriter(QString folder, QString textPath, QStringList classes)
         : m_folder(std::move(folder)), m_textPath(std::move(textPath)),
-          m_textName(QFileInfo(m_textPath).completeBaseName())
+          m_textName(QFileInfo(m_textPath).completeBaseName()), m_classes(std::move(classes))
     {
+    }
+
+    // Whether pages of the class are to be made.
+    bool Wants(const QString& kind) const
+    {
+        return m_classes.isEmpty() || m_classes.contains(kind);
     }
 
     // The page's file name without folder and extension; variant tells
@@ -207,12 +128,41 @@ public:
         const QString name = Name(kind, face);
         const uint32_t seed = Seed(name);
         if (turn == 0.0)
-            turn = (seed & 1 ? 1.0 : -1.0) * (0.2 + 0.4 * double(seed % 1001) / 1000.0);
-        const ocrpages::Photo photo = ocrpages::Photograph(print, turn, frame, seed);
+            turn = SmallTurn(seed);
+        const Photo photo = Photograph(print, turn, frame, seed);
         Save(photo.rgb, name, kind, pixels, face, photo.jpegQuality, turns);
     }
 
+    // The grey print photographed, turned a little, and cut so that the
+    // paper reaches the frame's edge: on every side, or with a thin band of
+    // desk on one or two.
+    void Framed(const cv::Mat& print, const QString& kind, int pixels, const QString& face, Lamp lamp,
+                bool band) const
+    {
+        const QString name = Name(kind, face);
+        const uint32_t seed = Seed(name);
+        const Photo photo = Photograph(print, SmallTurn(seed), {}, seed, lamp);
+        std::mt19937 random(seed ^ kCutSalt);
+        unsigned bands = 0;
+        if (band) {
+            const unsigned first = random() % 4;
+            bands = 1u << first;
+            if (random() % 2)
+                bands |= 1u << ((first + 1 + random() % 3) % 4);
+        }
+        Save(CropToPaper(photo, InkBox(print), bands, random()), name, kind, pixels, face, photo.jpegQuality, false);
+    }
+
 private:
+    // The cut's randomness apart from the photograph's.
+    static constexpr uint32_t kCutSalt = 0x9E3779B9u;
+
+    // Nobody lays a page quite square under the camera.
+    static double SmallTurn(uint32_t seed)
+    {
+        return (seed & 1 ? 1.0 : -1.0) * (0.2 + 0.4 * double(seed % 1001) / 1000.0);
+    }
+
     // quality 0: PNG.
     void Save(const cv::Mat& picture, const QString& name, const QString& kind, int pixels, const QString& face,
               int quality, bool turns) const
@@ -241,6 +191,7 @@ private:
     }
 
     QString m_folder, m_textPath, m_textName;
+    QStringList m_classes;
 };
 
 // The size at which the page fills the desk frame's height, or its width
@@ -258,32 +209,65 @@ int DeskPixels(const QString& text, const Face& face)
 void RegularPages(const PageWriter& out, const QString& text, const Face& face, size_t index)
 {
     for (const int pixels : {28, 40}) {
-        const bool turns = pixels == kQuarterTurnPixels[0];
-        out.Clean(Print(text, face, pixels), "clean-" + QString::number(pixels), pixels, face.name, turns);
+        const QString kind = "clean-" + QString::number(pixels);
+        if (out.Wants(kind))
+            out.Clean(Print(text, face, pixels), kind, pixels, face.name, pixels == kQuarterTurnPixels[0]);
     }
     for (const int pixels : {24, 30, 36}) {
-        const bool turns = pixels == kQuarterTurnPixels[1];
-        out.Photographed(Print(text, face, pixels), "photo-" + QString::number(pixels), pixels, face.name, turns);
+        const QString kind = "photo-" + QString::number(pixels);
+        if (out.Wants(kind))
+            out.Photographed(Print(text, face, pixels), kind, pixels, face.name, pixels == kQuarterTurnPixels[1]);
     }
     const double sense = index % 2 ? -1.0 : 1.0;
-    const cv::Mat tiltPrint = Print(text, face, 30);
-    for (const double tilt : kTilts) {
-        const double degrees = sense * tilt;
-        const QString angle = (degrees < 0 ? "m" : "p") + QString::number(std::abs(degrees), 'f', 1);
-        out.Clean(ocrpages::Turn(tiltPrint, degrees), "tilted", 30, face.name, false, angle);
+    if (out.Wants("tilted")) {
+        const cv::Mat tiltPrint = Print(text, face, 30);
+        for (const double tilt : kTilts) {
+            const double degrees = sense * tilt;
+            const QString angle = (degrees < 0 ? "m" : "p") + QString::number(std::abs(degrees), 'f', 1);
+            out.Clean(Turn(tiltPrint, degrees), "tilted", 30, face.name, false, angle);
+        }
     }
-    const int deskPixels = DeskPixels(text, face);
-    const uint32_t seed = Seed(out.Name("desk", face.name));
-    const double deskTurn = sense * (seed & 1 ? 1.0 : -1.0) * (2.0 + double(seed % 1001) / 1000.0);
-    out.Photographed(Print(text, face, deskPixels), "desk", deskPixels, face.name, false, deskTurn, kDeskFrame);
+    if (out.Wants("desk")) {
+        const int deskPixels = DeskPixels(text, face);
+        const uint32_t seed = Seed(out.Name("desk", face.name));
+        const double deskTurn = sense * (seed & 1 ? 1.0 : -1.0) * (2.0 + double(seed % 1001) / 1000.0);
+        out.Photographed(Print(text, face, deskPixels), "desk", deskPixels, face.name, false, deskTurn, kDeskFrame);
+    }
+    if (out.Wants("fullframe"))
+        out.Framed(Print(text, face, kFullFramePixels), "fullframe", kFullFramePixels, face.name, Lamp::Side, false);
+    for (const int pixels : {24, 30, 36}) {
+        const QString kind = "band-" + QString::number(pixels);
+        if (out.Wants(kind))
+            out.Framed(Print(text, face, pixels), kind, pixels, face.name, Lamp::Corner, true);
+    }
 }
 
 // Clean and photographed 30 px pages in a bold or light face.
 void WeightPages(const PageWriter& out, const QString& text, const Face& face, const QString& kind)
 {
+    if (!out.Wants(kind) && !out.Wants(kind + "-photo"))
+        return;
     const cv::Mat print = Print(text, face, 30);
-    out.Clean(print, kind, 30, face.name);
-    out.Photographed(print, kind + "-photo", 30, face.name);
+    if (out.Wants(kind))
+        out.Clean(print, kind, 30, face.name);
+    if (out.Wants(kind + "-photo"))
+        out.Photographed(print, kind + "-photo", 30, face.name);
+}
+
+// A marked-up text as the document of its kind, clean and photographed, at
+// a body size drawn from its name.
+void DocumentPages(const PageWriter& out, const std::vector<MarkupLine>& lines, const QString& kind,
+                   const Face& face)
+{
+    if (!out.Wants(kind) && !out.Wants(kind + "-photo"))
+        return;
+    const uint32_t seed = Seed(out.Name(kind, face.name));
+    const int pixels = kDocumentPixels + int(seed % kDocumentPixelsSpread);
+    const cv::Mat print = PrintDocument(lines, face, pixels, seed);
+    if (out.Wants(kind))
+        out.Clean(print, kind, pixels, face.name);
+    if (out.Wants(kind + "-photo"))
+        out.Photographed(print, kind + "-photo", pixels, face.name);
 }
 
 int MakePages(const probe::Args& words)
@@ -301,6 +285,9 @@ int MakePages(const probe::Args& words)
         light.push_back(LoadFace(values[0]));
     const bool oneFace = probe::TakeOption(args, "--only-face", 1, values);
     const size_t firstFace = oneFace ? std::stoul(values[0]) : 0;
+    QStringList classes;
+    if (probe::TakeOption(args, "--classes", 1, values))
+        classes = QString::fromStdString(values[0]).split(',', Qt::SkipEmptyParts);
     if (texts.empty() || regular.empty() || args.size() != 1)
         throw std::invalid_argument("OUTDIR, at least one --text FILE and one --font FILE are needed");
     // Qt draws a regular face heavier where the file has no bold of its own.
@@ -311,13 +298,29 @@ int MakePages(const probe::Args& words)
     const QString folder = QString::fromStdString(args[0]);
     for (size_t t = 0; t < texts.size(); ++t) {
         const QString text = ReadText(texts[t]);
-        const PageWriter out(folder, QString::fromStdString(texts[t]));
+        const QString path = QString::fromStdString(texts[t]);
+        std::vector<MarkupLine> lines;
+        try {
+            lines = ParseMarkup(text);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(texts[t] + ": " + e.what());
+        }
+        const PageWriter out(folder, path, classes);
         // All faces of a list, or the text's turn of them.
         const auto each = [&](const std::vector<Face>& faces, const auto& make) {
             for (size_t i = 0; i < faces.size(); ++i)
                 if (!oneFace || i == (firstFace + t) % faces.size())
                     make(faces[i], i);
         };
+        if (HasMarkup(lines)) {
+            const QString kind = QFileInfo(path).completeBaseName().section('-', 0, -2);
+            try {
+                each(regular, [&](const Face& face, size_t) { DocumentPages(out, lines, kind, face); });
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(texts[t] + ": " + e.what());
+            }
+            continue;
+        }
         each(regular, [&](const Face& face, size_t i) { RegularPages(out, text, face, i); });
         each(bold, [&](const Face& face, size_t) { WeightPages(out, text, face, "bold"); });
         each(light, [&](const Face& face, size_t) { WeightPages(out, text, face, "light"); });
@@ -326,7 +329,8 @@ int MakePages(const probe::Args& words)
 }
 
 const probe::Register pages("pages",
-                            "OUTDIR --text FILE... --font FILE... [--bold FILE...] [--light FILE...] [--only-face N]",
+                            "OUTDIR --text FILE... --font FILE... [--bold FILE...] [--light FILE...] [--only-face N] "
+                            "[--classes LIST]",
                             MakePages);
 
 } // namespace

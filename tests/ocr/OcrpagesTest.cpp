@@ -1,0 +1,249 @@
+// The recognition benchmark's page maker and error count as
+// scripts/ocrbench.sh runs them: a marked-up text's truth, the strict count
+// and its insertions, the documents' pages and the frame classes' cuts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "support/TempDir.h"
+#include "support/ToolRun.h"
+
+using testsupport::MeasureTool;
+using testsupport::RunTool;
+
+namespace {
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Count {
+    size_t edits = 0, length = 0, strictEdits = 0, inserted = 0;
+};
+
+// "ocrpages cer" of one reading against a truth.
+Count Cer(const testsupport::TempDir& dir, const std::string& truth, const std::string& reading)
+{
+    Write(dir.file("truth.txt"), truth);
+    Write(dir.file("read.txt"), reading);
+    const auto run = RunTool("ocrpages", "cer '" + dir.file("truth.txt") + "' '" + dir.file("read.txt") + "'");
+    EXPECT_EQ(run.exitCode, 0);
+    Count c;
+    double cer = 0, strictCer = 0;
+    EXPECT_EQ(std::sscanf(run.out.c_str(), "%zu %zu %lf %zu %lf %zu", &c.edits, &c.length, &cer, &c.strictEdits,
+                          &strictCer, &c.inserted),
+              6)
+        << run.out;
+    return c;
+}
+
+// A letterhead, a table, a receipt's columns, a QR-like block and a seal
+// over two lines, a footnote under a short rule.
+const char* const kDocument = "@width 20\n"
+                              "@logo blue\n"
+                              "@heading red 明远科技\n"
+                              "@rule red\n"
+                              "@row 编号 | 金额\n"
+                              "@row HT-1 | 1,234.50\n"
+                              "@cols 合计 | 1,234.50\n"
+                              "@rule dashed\n"
+                              "正文一行。\n"
+                              "@qr left\n"
+                              "@seal 明远科技有限公司\n"
+                              "@right 经办人：王立新\n"
+                              "@right 2024年3月15日\n"
+                              "@rule short\n"
+                              "@foot 注：脚注。\n";
+
+// The outermost row or column of a side (0 top, 1 right, 2 bottom, 3 left)
+// and the one a twentieth of the picture inwards: their median grey.
+std::pair<double, double> EdgeAndInside(const cv::Mat& grey, int side)
+{
+    const auto median = [](cv::Mat line) {
+        std::vector<uint8_t> v(line.begin<uint8_t>(), line.end<uint8_t>());
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    const int inX = grey.cols / 20, inY = grey.rows / 20;
+    switch (side) {
+    case 0:
+        return {median(grey.row(0).clone()), median(grey.row(inY).clone())};
+    case 1:
+        return {median(grey.col(grey.cols - 1).clone()), median(grey.col(grey.cols - 1 - inX).clone())};
+    case 2:
+        return {median(grey.row(grey.rows - 1).clone()), median(grey.row(grey.rows - 1 - inY).clone())};
+    default:
+        return {median(grey.col(0).clone()), median(grey.col(inX).clone())};
+    }
+}
+
+} // namespace
+
+TEST(Ocrpages, TruthIsThePrintedTextInReadingOrder)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    // What the page prints as text, row by row, cells left to right; the
+    // rules, logo, block and seal print none.
+    const std::string printed = "明远科技\n编号 金额\nHT-1 1,234.50\n合计   1,234.50\n正文一行。\n"
+                                "经办人：王立新\n2024年3月15日\n注：脚注。\n";
+    const Count exact = Cer(dir, kDocument, printed);
+    EXPECT_EQ(exact.length, 57u);
+    EXPECT_EQ(exact.edits, 0u);
+    EXPECT_EQ(exact.strictEdits, 0u);
+    EXPECT_EQ(exact.inserted, 0u);
+
+    // The seal's inscription read as well: eight characters inserted.
+    const Count seal = Cer(dir, kDocument, "明远科技有限公司\n" + printed);
+    EXPECT_EQ(seal.edits, 8u);
+    EXPECT_EQ(seal.inserted, 8u);
+
+    // A row's cells in the wrong order: substituted, none inserted.
+    std::string swapped = printed;
+    swapped.replace(swapped.find("编号 金额"), std::string("编号 金额").size(), "金额 编号");
+    const Count order = Cer(dir, kDocument, swapped);
+    EXPECT_EQ(order.edits, 4u);
+    EXPECT_EQ(order.inserted, 0u);
+
+    // A text without markup is its own truth, lines and all.
+    EXPECT_EQ(Cer(dir, "第一行\n第二行 #2\n", "第一行 第二行#2").edits, 0u);
+}
+
+TEST(Ocrpages, StrictCountComparesMarksAsPrinted)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    struct Case {
+        const char* name;
+        const char* truth;
+        const char* reading;
+        size_t edits, strictEdits, inserted;
+    };
+    const Case cases[] = {
+        {"curly quotes for straight ones", "执行 \"OK\" 即可", "执行 “OK” 即可", 0, 2, 0},
+        {"an ASCII comma for a full-width one", "第1，2条", "第1,2条", 0, 1, 0},
+        {"a period for the full stop", "完成。", "完成.", 0, 1, 0},
+        {"full-width letters and digits", "AB1 ok", "ＡＢ１ ｏｋ", 0, 0, 0},
+        {"a zero for a capital O", "O1024", "01024", 1, 1, 0},
+        {"a rule read as four characters", "合计", "一一一一合计", 4, 4, 4},
+        {"a character lost", "一一对应", "一对应", 1, 1, 0},
+        {"two characters swapped", "ab", "ba", 2, 2, 0},
+        {"whitespace", "a b\nc", "abc", 0, 0, 0},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        const Count count = Cer(dir, c.truth, c.reading);
+        EXPECT_EQ(count.edits, c.edits) << c.name;
+        EXPECT_EQ(count.strictEdits, c.strictEdits) << c.name;
+        EXPECT_EQ(count.inserted, c.inserted) << c.name;
+    }
+}
+
+TEST(Ocrpages, BadMarkupIsRefusedNamingItsLine)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"@tabel 名称 | 数量\n", "line 1: unknown directive @tabel"},
+        {"正文\n@logo green\n@heading 公司\n", "line 2: @logo takes one of black, blue"},
+        {"@row a | b\n@seal\n", "line 2: @seal without its argument"},
+        {"@rule dotted\n", "line 1: @rule takes no \"dotted\""},
+        {"@width 3\n正文\n", "line 1: @width takes a number of ems from 8 to 60"},
+    };
+    testsupport::TempDir dir;
+    Write(dir.file("read.txt"), "正文");
+    for (const Case& c : cases) {
+        Write(dir.file("bad.txt"), c.text);
+        const auto run = MeasureTool("ocrpages", {"cer", dir.file("bad.txt"), dir.file("read.txt")});
+        EXPECT_EQ(run.exitCode, 2) << c.text;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.text << run.output;
+    }
+}
+
+TEST(Ocrpages, DocumentsArePrintedOrRefused)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    Write(dir.file("letter-1.txt"), kDocument);
+    const auto made = RunTool("ocrpages", "pages '" + dir.str() + "' --text '" + dir.file("letter-1.txt") +
+                                              "' --font '" LUMICOR_FONT_SONG "'");
+    ASSERT_EQ(made.exitCode, 0);
+    std::istringstream list(made.out);
+    std::string file, kind, clean;
+    std::vector<std::string> kinds;
+    while (list >> file >> kind && list.ignore(1000, '\n')) {
+        kinds.push_back(kind);
+        if (kind == "letter")
+            clean = file;
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"letter", "letter-photo"}));
+    // In colour: the heading's and the seal's red stand apart from black.
+    const cv::Mat page = cv::imread(clean, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(page.channels(), 3);
+    std::vector<cv::Mat> bgr;
+    cv::split(page, bgr);
+    const cv::Mat red = (bgr[2] > 150) & (bgr[1] < 110);
+    EXPECT_GT(cv::countNonZero(red), 500);
+
+    // A table wider than the line, a seal with one line under it.
+    const std::pair<const char*, const char*> refused[] = {
+        {"@width 10\n@row 一二三四五六 | 七八九十一二\n", "line 2: the table is"},
+        {"@seal 公司\n@right 王立新\n", "line 1: a seal without two lines under it"},
+    };
+    for (const auto& [text, message] : refused) {
+        Write(dir.file("table-9.txt"), text);
+        const auto run = MeasureTool("ocrpages", {"pages", dir.str(), "--text", dir.file("table-9.txt"), "--font",
+                                                  LUMICOR_FONT_SONG});
+        EXPECT_EQ(run.exitCode, 2) << text;
+        EXPECT_NE(run.output.find(message), std::string::npos) << text << run.output;
+    }
+}
+
+TEST(Ocrpages, FrameClassesCutThePaperToTheEdge)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += "清晨六点，老街上的早点铺已经亮起了灯。王师傅把面团揉好，放在案板上切成小块。\n";
+    Write(dir.file("prose-9.txt"), text);
+    const auto made = RunTool("ocrpages", "pages '" + dir.str() + "' --text '" + dir.file("prose-9.txt") +
+                                              "' --font '" LUMICOR_FONT_SONG "' --classes fullframe,band-30");
+    ASSERT_EQ(made.exitCode, 0);
+    std::istringstream list(made.out);
+    std::string file, kind;
+    int pages = 0;
+    while (list >> file >> kind && list.ignore(1000, '\n')) {
+        ++pages;
+        cv::Mat grey;
+        cv::cvtColor(cv::imread(file), grey, cv::COLOR_BGR2GRAY);
+        // Paper at the edge is about as light as just inside it; desk is
+        // half as light or darker.
+        int paper = 0, desk = 0;
+        for (int side = 0; side < 4; ++side) {
+            const auto [edge, inside] = EdgeAndInside(grey, side);
+            paper += edge > 0.8 * inside;
+            desk += edge < 0.6 * inside;
+        }
+        if (kind == "fullframe") {
+            EXPECT_EQ(paper, 4) << file;
+        } else {
+            EXPECT_EQ(kind, "band-30");
+            EXPECT_GE(desk, 1) << file;
+            EXPECT_LE(desk, 2) << file;
+            EXPECT_EQ(paper + desk, 4) << file;
+        }
+    }
+    EXPECT_EQ(pages, 2);
+}
