@@ -55,8 +55,12 @@ constexpr double kPaperInset = 0.015;
 // where it crosses black print) are joined within kMarkJoin of the
 // character height; a blob no more than kMarkElongation times longer
 // than wide is a seal or a logo, a longer one a line of coloured print.
-constexpr int kLeastChroma = 60;
-constexpr double kChromaShare = 0.35;
+constexpr int kLeastChroma = 25;
+constexpr double kChromaShare = 0.25;
+// Inside a mark, a pixel of any tint (kTint) and at least kMarkLightShare
+// as light as the mark's ink (its median brightest channel) is the mark.
+constexpr int kTint = 10;
+constexpr double kMarkLightShare = 0.7;
 constexpr int kMarkDepth = 30;
 constexpr double kPaperShare = 0.5;
 constexpr double kMarkJoin = 0.3;
@@ -94,6 +98,10 @@ constexpr int kSkewSide = 1000;
 constexpr double kCoarseStep = 0.5, kFineStep = 0.05;
 constexpr double kMinSkew = 0.15;
 constexpr int kMinInkPoints = 200;
+// A piece of ink at least kLongPiece of the page's longer side long and
+// kThinPiece times as long as it is thick, or as sparse as a grid, is a
+// line, not print.
+constexpr double kLongPiece = 0.1, kThinPiece = 8.0, kSparsePiece = 0.1;
 // Lines are measured in strips across them, each this share of the page's
 // width within bounds in pixels: narrow enough that a line's rows stay
 // level at any remaining turn, wide enough for several characters. A row
@@ -110,6 +118,7 @@ constexpr double kSpeckRowRank = 0.1;
 constexpr int kRowSmoothing = 2;
 constexpr int kMinLineHeight = 4;
 constexpr size_t kMinLines = 3;
+constexpr double kHeaviestRun = 3.0;
 // Components, when too few lines tell the height: at least this side, at
 // most this share of the page's smaller side, and not thinner than one to
 // kMaxElongation (rules, lines of a table).
@@ -237,6 +246,35 @@ double LineScore(const std::vector<cv::Point2f>& points, double degrees, bool ve
 
 // The ink of an evened-out page as points of a copy at most kSkewSide on its
 // longer side, and that copy's longer side.
+// The ink of an evened-out page that is print: a rule, a table's grid or
+// the edge of something the page does not cover is one long piece of ink
+// that would outweigh every line of print (a rule down the page would make
+// the lines run down it, a table's rules would set the rows' fullness): a
+// piece at least kLongPiece of the page's longer side across, and
+// kThinPiece times as long as thick or filling at most kSparsePiece of its
+// box, is left out. 255 print, 0 else.
+cv::Mat PrintInk(const cv::Mat& evenGrey)
+{
+    const cv::Mat ink = GreyPage(evenGrey) < kInkLevel;
+    const double span = std::max(ink.cols, ink.rows);
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    std::vector<int> lines;
+    for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const double fill = double(stats.at<int>(i, cv::CC_STAT_AREA)) / (double(w) * h);
+        if (std::max(w, h) >= kLongPiece * span &&
+            (std::max(w, h) >= kThinPiece * std::min(w, h) || fill <= kSparsePiece))
+            lines.push_back(i);
+    }
+    for (const int i : lines) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        ink(box).setTo(0, labels(box) == i);
+    }
+    return ink;
+}
+
 std::vector<cv::Point2f> InkPoints(const cv::Mat& evenGrey, int& span)
 {
     const cv::Mat grey = GreyPage(evenGrey);
@@ -246,12 +284,7 @@ std::vector<cv::Point2f> InkPoints(const cv::Mat& evenGrey, int& span)
         cv::resize(grey, small, cv::Size(), f, f, cv::INTER_AREA);
     span = std::max(small.cols, small.rows);
     std::vector<cv::Point2f> points;
-    for (int r = 0; r < small.rows; ++r) {
-        const uint8_t* row = small.ptr<uint8_t>(r);
-        for (int c = 0; c < small.cols; ++c)
-            if (row[c] < kInkLevel)
-                points.emplace_back(float(c), float(r));
-    }
+    cv::findNonZero(PrintInk(small), points);
     return points;
 }
 
@@ -262,7 +295,7 @@ std::vector<cv::Point2f> InkPoints(const cv::Mat& evenGrey, int& span)
 // kMinLines runs.
 int LineHeight(const cv::Mat& evenGrey, double angle, bool vertical)
 {
-    cv::Mat ink = GreyPage(evenGrey) < kInkLevel;
+    cv::Mat ink = PrintInk(evenGrey);
     if (vertical)
         ink = ink.t();
     const double a = (vertical ? -angle : angle) * CV_PI / 180.0, s = std::sin(a), c = std::cos(a);
@@ -327,6 +360,16 @@ int LineHeight(const cv::Mat& evenGrey, double angle, bool vertical)
     }
     if (runs.size() < kMinLines)
         return 0;
+    // No run weighs more than kHeaviestRun of the median run: a logo or a
+    // QR code's block beside a few lines is one heavy run a strip.
+    std::vector<long> masses;
+    for (const auto& run : runs)
+        masses.push_back(run.second);
+    std::nth_element(masses.begin(), masses.begin() + std::ptrdiff_t(masses.size() / 2), masses.end());
+    const long heaviest = long(kHeaviestRun * double(masses[masses.size() / 2]));
+    total = 0;
+    for (auto& run : runs)
+        total += run.second = std::min(run.second, heaviest);
     std::sort(runs.begin(), runs.end());
     long seen = 0;
     for (const auto& [height, mass] : runs) {
@@ -430,10 +473,11 @@ std::vector<int> DepthsFromEdge(const cv::Mat& ink)
     return depths;
 }
 
-// Clears the dark bands along the left edge of an evened-out page (the
-// others by turning it): stretches of rows, unbroken for kEdgeBandLength of the
-// edge, inked from the edge in no deeper than kEdgeBandDepth across.
-void ClearLeftBand(cv::Mat& even)
+// Marks (255 in bands) the dark bands along the left edge of an evened-out
+// page (the others by turning it): stretches of rows, unbroken for
+// kEdgeBandLength of the edge, inked from the edge in no deeper than
+// kEdgeBandDepth across.
+void MarkLeftBand(const cv::Mat& even, cv::Mat& bands)
 {
     const std::vector<int> depths = DepthsFromEdge(even < kInkLevel);
     const int deepest = int(kEdgeBandDepth * even.cols), longest = int(kEdgeBandLength * even.rows);
@@ -451,18 +495,23 @@ void ClearLeftBand(cv::Mat& even)
         if (r - start < longest || deepAt * 4 > r - start)
             continue;
         for (int k = start; k < r; ++k)
-            even.row(k).colRange(0, std::min(even.cols, depths[size_t(k)] + kEdgeBandPad)).setTo(255);
+            bands.row(k).colRange(0, std::min(even.cols, depths[size_t(k)] + kEdgeBandPad)).setTo(255);
     }
 }
 
-void ClearEdgeBands(cv::Mat& even)
+// The dark bands along the edges of an evened-out page: 255 in them, 0
+// elsewhere; empty when there are none.
+cv::Mat EdgeBands(const cv::Mat& even)
 {
-    cv::Mat turned;
+    cv::Mat page = even.clone(), bands = cv::Mat::zeros(even.size(), CV_8UC1), turned;
     for (int turn = 0; turn < 4; ++turn) {
-        ClearLeftBand(even);
-        cv::rotate(even, turned, cv::ROTATE_90_CLOCKWISE);
-        std::swap(even, turned);
+        MarkLeftBand(page, bands);
+        cv::rotate(page, turned, cv::ROTATE_90_CLOCKWISE);
+        std::swap(page, turned);
+        cv::rotate(bands, turned, cv::ROTATE_90_CLOCKWISE);
+        std::swap(bands, turned);
     }
+    return cv::countNonZero(bands) ? bands : cv::Mat();
 }
 
 } // namespace
@@ -583,15 +632,27 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     }
     if (marks.empty())
         return cv::Mat();
-    // Inside a mark's box (its letters inside the ring too) the lightest
-    // channel, brought to the grey's scale: paper stays paper, black stays
-    // black, the mark's colour comes out near paper.
+    // Inside a mark's box (its letters inside the ring too) the pixels of
+    // its colour, its edges' blend with paper included (any tint, as bright
+    // as the mark's ink at least), become the paper's light near them (the
+    // grey's local brightest). Black print under the mark is darker than
+    // the mark's ink however tinted, and stays as it is.
     cv::Mat out = grey.clone();
-    const double toGrey = cv::mean(grey, within)[0] / white;
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1));
     for (const cv::Rect& box : marks) {
+        std::vector<float> inkLight;
+        for (int r = box.y; r < box.br().y; ++r)
+            for (int c = box.x; c < box.br().x; ++c)
+                if (coloured.at<uint8_t>(r, c))
+                    inkLight.push_back(brightest.at<float>(r, c));
+        if (inkLight.empty())
+            continue;
+        std::nth_element(inkLight.begin(), inkLight.begin() + std::ptrdiff_t(inkLight.size() / 2), inkLight.end());
+        const float markLight = inkLight[inkLight.size() / 2];
+        const cv::Mat mark = (chroma(box) >= kTint) & (brightest(box) >= kMarkLightShare * markLight);
         cv::Mat light;
-        brightest(box).convertTo(light, CV_8U, toGrey);
-        light.copyTo(out(box));
+        cv::dilate(grey(box), light, disc);
+        light.copyTo(out(box), mark);
     }
     return out;
 }
@@ -708,19 +769,22 @@ PreparedPage PreparePage(const cv::Mat& image)
         return page;
     page.size = image.size();
     const cv::Mat grey = GreyPage(image);
-    const cv::Mat paper = FindPaper(grey);
+    cv::Mat paper = FindPaper(grey);
     cv::Mat even = EvenOutLight(grey, paper);
-    // Without a surround found, a thin strip of one along an edge is no print.
-    if (paper.empty())
-        ClearEdgeBands(even);
+    // Without a surround found, a thin strip of one along an edge (too thin
+    // to tell a sheet by) is no paper: off it, as a desk is, it is neither
+    // read nor let darken the ink's level in the light's stretch.
+    if (paper.empty()) {
+        if (const cv::Mat bands = EdgeBands(even); !bands.empty()) {
+            paper = bands == 0;
+            even = EvenOutLight(grey, paper);
+        }
+    }
     const TextLines lines = FindTextLines(even);
     if (image.channels() == 3) {
         const cv::Mat marksOut = GreyWithoutColourMarks(image, paper, lines.height);
-        if (!marksOut.empty()) {
+        if (!marksOut.empty())
             even = EvenOutLight(marksOut, paper);
-            if (paper.empty())
-                ClearEdgeBands(even);
-        }
     }
     page.angle = lines.angle;
     page.textHeight = lines.height;

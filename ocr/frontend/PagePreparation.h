@@ -36,10 +36,9 @@ cv::Mat FindPaper(const cv::Mat& grey);
 // out: a seal stamped over a signature, a coloured logo. Ink of a clear
 // colour (red, blue; the paper's own tint taken as white), where it gathers
 // into a blob at least kLeastMarkSide character heights (textHeight
-// pixels) across both ways and not much longer one way than the other, is
-// read in the grey of its lightest channel, where the seal's colour lies
-// near paper and black print under it stays black; coloured print in lines
-// (a red heading) stays as it is. Only on the paper where a mask is given.
+// pixels) across both ways and not much longer one way than the other,
+// becomes the paper round it, and black print under it stays black;
+// coloured print in lines (a red heading) stays as it is. Only on the paper where a mask is given.
 // Empty where there is nothing to take out: no such blob, a grey picture,
 // a height of 0.
 cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int textHeight);

@@ -21,8 +21,10 @@ struct InkBlob {
 // kThinnestBlob on their shorter and no more than kBlobElongation times
 // longer one way than the other. A print's largest character (a title's,
 // twice the body's size) stays below them; a table's grid, far larger, is
-// no blob (its rules are taken out as ruling lines). Each blob takes the
-// pieces that lie wholly within its box (a logo's letter inside its ring).
+// no blob (its rules are taken out as ruling lines). A QR code's block of
+// squares, in many pieces near each other that fill a square of that size,
+// is one too. Each blob takes the pieces that lie wholly within its box (a
+// logo's letter inside its ring).
 std::vector<InkBlob> FindInkBlobs(const cv::Mat& textMask, int textHeight);
 inline constexpr double kLeastBlobSide = 2.6;
 inline constexpr double kLargestBlobSide = 8.0;

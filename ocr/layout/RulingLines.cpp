@@ -9,18 +9,23 @@
 
 namespace {
 
-// Measures in the page's character heights. A rule is a run of ink at least kRunLength long in every row it crosses
-// (rows taken three at a time, so that a rule turned a few degrees, a
-// staircase of short runs, still makes long ones), no thicker than
-// kThickestRule (a bold face's yi is about a fifth), and at least
-// kShortestRule long across the page: longer than any character's stroke,
-// or two bold characters' strokes that touch. Down the page no character
-// is as tall as kShortestDown (a bracket, a bar, l and | stand about 1.1).
+// Measures in the page's character heights. A rule is a run of ink at
+// least kRunLength long in every row it crosses (rows taken three at a
+// time, so that a rule turned a few degrees, a staircase of short runs,
+// still makes long ones), no thicker than kThickestRule (a bold face's yi
+// is about a fifth), and at least kShortestRule long across the page:
+// longer than any character's stroke, or two bold characters' strokes
+// that touch. Down the page no character, a title's twice the body's size
+// included, is as tall as kShortestDown; a shorter run down, from
+// kShortestCellSide, is a rule where both its ends meet rules across (a
+// cell's side in a table of one row).
 constexpr double kRunLength = 1.5;
 constexpr double kThickestRule = 0.25;
 constexpr int kThinnestLimit = 3;
 constexpr double kShortestRule = 2.5;
-constexpr double kShortestDown = 1.5;
+constexpr double kShortestDown = 3.0;
+constexpr double kShortestCellSide = 1.2;
+constexpr int kMeetingGap = 3;
 // A dashed rule: at least kFewestDashes flat pieces (kDashFlatness times
 // as long as thick; a full stop's ring or a point is round) in a row, each no
 // longer than kLongestDownDash down the page (a bar or an l is a
@@ -88,10 +93,12 @@ int Thickness(const RulingLine& line)
     return t[t.size() / 2];
 }
 
-// Solid rules running across the mask (ink 255 on 0).
+// Solid rules running across the mask (ink 255 on 0), at least shortest
+// character heights long, of runs at least kRunLength or that long.
 void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<RulingLine>& out)
 {
-    const int run = Scaled(kRunLength, height), thickest = Scaled(kThickestRule, height, kThinnestLimit);
+    const int run = Scaled(std::min(kRunLength, shortest), height);
+    const int thickest = Scaled(kThickestRule, height, kThinnestLimit);
     cv::Mat rows;
     cv::dilate(ink, rows, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 3)));
     cv::Mat longRuns = cv::Mat::zeros(ink.size(), CV_8UC1);
@@ -241,9 +248,19 @@ std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
     DashedRules(ink, height, 0.0, lines);
     std::vector<RulingLine> down;
     const cv::Mat turned = ink.t();
-    SolidRules(turned, height, kShortestDown, down);
+    SolidRules(turned, height, kShortestCellSide, down);
     DashedRules(turned, height, kLongestDownDash, down);
     down = Transposed(std::move(down));
+    // A short run down is a rule only as a cell's side, between two rules.
+    const auto meetsAcross = [&](cv::Point end) {
+        const cv::Rect near(end - cv::Point(kMeetingGap, kMeetingGap), cv::Size(2 * kMeetingGap + 1, 2 * kMeetingGap + 1));
+        return std::any_of(lines.begin(), lines.end(), [&](const RulingLine& l) { return (l.box & near).area() > 0; });
+    };
+    std::erase_if(down, [&](const RulingLine& d) {
+        const int centre = d.box.x + d.box.width / 2;
+        return !d.dashed && d.box.height < kShortestDown * height &&
+               !(meetsAcross({centre, d.box.y}) && meetsAcross({centre, d.box.br().y - 1}));
+    });
 
     // A rule across the page that meets no rule down it, with ink beside an
     // end in its line's rows, carries on that line.

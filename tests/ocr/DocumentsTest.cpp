@@ -1,0 +1,314 @@
+// The documents people hold under the camera, read through the tests'
+// template in the Song face it was trained on, so that what is tested is the
+// page's layout and the rules, not the classifier: a ruled table read row by
+// row, a receipt's dashed rules, a logo and a QR code's block, a seal over a
+// signature, a page filling the frame under uneven light, a dark band at
+// the frame's edge, and tokens whose look-alikes must come out as printed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "GlyphRender.h"
+#include "ocr/frontend/DocOCR.h"
+#include "tests/ocr/OcrTestSupport.h"
+
+namespace {
+
+using ocrtest::Utf32OfGbk;
+
+constexpr int kEm = 32;
+
+class Documents : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
+            GTEST_SKIP() << "the tests' template was not built";
+        std::string error;
+        ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
+        ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    }
+    // The text printed in Song on white, tight round its lines.
+    cv::Mat Text(const std::u32string& text, int em = kEm) const
+    {
+        glyphs::Layout layout;
+        layout.pixelSize = em;
+        layout.margin = 0;
+        return glyphs::RenderText(song, text, layout);
+    }
+    // Prints the text with its top left at the point, darkening the page.
+    void Print(cv::Mat& page, const std::u32string& text, cv::Point at, int em = kEm) const
+    {
+        const cv::Mat print = Text(text, em);
+        const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
+        cv::Mat target = page(where);
+        cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
+    }
+    std::u32string Read(const cv::Mat& picture)
+    {
+        std::string gbk;
+        if (!ocr.Recognize(picture, nullptr, false, gbk))
+            return {};
+        return Utf32OfGbk(gbk);
+    }
+    glyphs::Font song;
+    CDocOCR ocr;
+};
+
+cv::Mat Paper(cv::Size size)
+{
+    return cv::Mat(size, CV_8UC1, cv::Scalar(255));
+}
+
+// The lines of a reading, their spaces left out.
+std::vector<std::u32string> Lines(const std::u32string& read)
+{
+    std::vector<std::u32string> lines(1);
+    for (const char32_t c : read) {
+        if (c == U'\n') {
+            lines.emplace_back();
+        } else if (c != U'\r' && c != U' ') {
+            lines.back().push_back(c);
+        }
+    }
+    std::erase_if(lines, [](const std::u32string& l) { return l.empty(); });
+    return lines;
+}
+
+std::string Utf8(const std::u32string& text)
+{
+    return glyphs::Utf32ToUtf8(text);
+}
+
+// A page with some prose above the rest, so that the page has lines
+// enough to measure its print by.
+constexpr char32_t kProse[] = U"春天来了，山上的花都开了。我们在学校里学习语文和数学。\n"
+                              U"中国有很多美丽的城市，北京、上海和广州都是大城市。";
+
+} // namespace
+
+// Every cell bordered: the grid gives no characters, and each row's cells
+// come out on one line, rows in order.
+TEST_F(Documents, ARuledTableIsReadRowByRow)
+{
+    const std::vector<std::vector<std::u32string>> rows = {{U"会议", U"地点", U"电话"},
+                                                           {U"2026-03-15", U"北京", U"010-6275"},
+                                                           {U"2026-03-16", U"上海", U"8041"},
+                                                           {U"2026-03-17", U"广州", U"1,250.00"}};
+    cv::Mat page = Paper({1100, 520});
+    Print(page, kProse, {40, 20});
+    const int top = 140, rowHeight = 2 * kEm, columns[] = {40, 330, 620, 940};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 3; ++c)
+            Print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3});
+    for (size_t r = 0; r <= rows.size(); ++r)
+        cv::line(page, {columns[0], top + int(r) * rowHeight}, {columns[3], top + int(r) * rowHeight}, 0, 2);
+    for (const int x : columns)
+        cv::line(page, {x, top}, {x, top + int(rows.size()) * rowHeight}, 0, 2);
+
+    const std::vector<std::u32string> read = Lines(Read(page));
+    ASSERT_EQ(read.size(), 2 + rows.size()) << Utf8(Read(page));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::u32string wanted = rows[r][0] + rows[r][1] + rows[r][2];
+        const glyphs::ErrorCount errors = glyphs::CharacterErrors(wanted, read[2 + r]);
+        EXPECT_LE(errors.edits, 1u) << "row " << r << ": " << Utf8(read[2 + r]);
+    }
+}
+
+// A receipt's dashed rules, full width and alone on their rows, give no
+// characters; its items and prices are read.
+TEST_F(Documents, AReceiptsDashedRulesGiveNothing)
+{
+    const std::u32string items = U"北京图书馆\n数学    1    32.50\n语文    2    45.00\n手机    1    77.50\n请读书";
+    cv::Mat page = Paper({560, 480});
+    const cv::Mat print = Text(items);
+    const int lineHeight = int(std::lround(1.6 * kEm));
+    // The lines apart, a dashed rule between the name and the items and
+    // between the items and the sum.
+    const int at[] = {30, 120, 120 + lineHeight, 250, 250 + lineHeight};
+    for (int i = 0; i < 5; ++i)
+        print(cv::Rect(0, i * lineHeight, print.cols, lineHeight)).copyTo(page(cv::Rect(30, at[i], print.cols, lineHeight)));
+    for (const int y : {100, 235})
+        for (int x = 30; x < 530; x += 14)
+            cv::line(page, {x, y}, {x + 7, y}, 0, 2);
+
+    const std::u32string truth = U"北京图书馆数学132.50语文245.00手机177.50请读书";
+    const std::u32string read = Read(page);
+    EXPECT_EQ(ocrtest::InsertedCharacters(truth, read), 0u) << Utf8(read);
+    EXPECT_LE(glyphs::CharacterErrors(truth, read).edits, 1u) << Utf8(read);
+}
+
+// A round logo beside the letterhead and a QR code's block of squares give
+// no characters, and the letterhead beside the logo is read.
+TEST_F(Documents, ALogoAndAQrBlockGiveNothing)
+{
+    cv::Mat page = Paper({1100, 400});
+    const cv::Point logo(80, 70);
+    cv::circle(page, logo, 50, 0, 5, cv::LINE_AA);
+    cv::circle(page, logo, 18, 0, cv::FILLED, cv::LINE_AA);
+    cv::line(page, logo + cv::Point(-35, 35), logo + cv::Point(35, -35), 0, 6, cv::LINE_AA);
+    Print(page, U"北京文档相机公司", {150, 50});
+    cv::RNG rng(11);
+    const int module = 6;
+    const cv::Point qr(930, 20);
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 21; ++c) {
+            const bool corner = (r < 7 && c < 7) || (r < 7 && c >= 14) || (r >= 14 && c < 7);
+            const int fr = r % 14, fc = c % 14;
+            const bool dark = corner ? fr == 0 || fr == 6 || fc == 0 || fc == 6 || (fr >= 2 && fr <= 4 && fc >= 2 && fc <= 4)
+                                     : rng.uniform(0, 2) == 1;
+            if (dark)
+                cv::rectangle(page, cv::Rect(qr + cv::Point(c, r) * module, cv::Size(module, module)), 0, cv::FILLED);
+        }
+    Print(page, kProse, {40, 190});
+
+    const std::u32string truth = U"北京文档相机公司" + std::u32string(kProse);
+    const std::u32string read = Read(page);
+    EXPECT_EQ(ocrtest::InsertedCharacters(truth, read), 0u) << Utf8(read);
+    EXPECT_LE(glyphs::CharacterErrors(truth, read).Rate(), 0.03) << Utf8(read);
+}
+
+// A red seal stamped over the signature and the date of a colour picture
+// takes none of their characters and gives none of its own; a red heading
+// is read as the print it is.
+TEST_F(Documents, ASealOverTheSignatureLeavesItsText)
+{
+    cv::Mat grey = Paper({1000, 420});
+    Print(grey, kProse, {40, 110});
+    Print(grey, U"学校：北京文档相机公司\n2026年3月15日", {560, 250});
+    cv::Mat page;
+    cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+    // The heading in red ink.
+    const cv::Mat heading = Text(U"公司会议", 2 * kEm);
+    cv::Mat headingInk = page(cv::Rect(cv::Point(380, 15), heading.size()));
+    headingInk.setTo(cv::Scalar(40, 30, 200), heading < 128);
+    // The seal: a ring with a star, multiplied over what is printed.
+    cv::Mat seal(page.size(), CV_8UC3, cv::Scalar(255, 255, 255));
+    const cv::Point centre(700, 290);
+    const cv::Scalar red(60, 40, 215);
+    cv::circle(seal, centre, 80, red, 7, cv::LINE_AA);
+    std::vector<cv::Point> star;
+    for (int k = 0; k < 10; ++k) {
+        const double a = CV_PI / 2 + k * CV_PI / 5, r = k % 2 ? 12 : 30;
+        star.emplace_back(centre.x + int(r * std::cos(a)), centre.y - int(r * std::sin(a)));
+    }
+    cv::fillPoly(seal, std::vector<std::vector<cv::Point>>{star}, red, cv::LINE_AA);
+    cv::multiply(page, seal, page, 1.0 / 255.0);
+
+    const std::u32string truth = U"公司会议" + std::u32string(kProse) + U"学校：北京文档相机公司2026年3月15日";
+    const std::u32string read = Read(page);
+    EXPECT_EQ(ocrtest::InsertedCharacters(truth, read), 0u) << Utf8(read);
+    EXPECT_LE(glyphs::CharacterErrors(truth, read).edits, 2u) << Utf8(read);
+}
+
+// A page filling the frame, its light falling to grey on one side, has no
+// paper edge to find: read whole, it reads as well as the same frame with a
+// dark border round it, where the paper is found.
+TEST_F(Documents, APageFillingTheFrameReadsAsWithADarkBorder)
+{
+    glyphs::Layout layout;
+    layout.pixelSize = 26;
+    layout.margin = 26;
+    layout.width = 1100;
+    const std::u32string text = ocrtest::FixtureText("ocr-texts.txt");
+    cv::Mat frame = glyphs::RenderText(song, text, layout);
+    for (int r = 0; r < frame.rows; ++r)
+        for (int c = 0; c < frame.cols; ++c) {
+            const double down = double(r) / frame.rows, across = double(c) / frame.cols;
+            const double light = 240.0 - 130.0 * (1.0 - down) * (0.6 + 0.4 * across);
+            frame.at<uint8_t>(r, c) = cv::saturate_cast<uint8_t>(light * frame.at<uint8_t>(r, c) / 255.0);
+        }
+    cv::RNG rng(5);
+    glyphs::Blur(frame, 0.8);
+    glyphs::AddNoise(frame, 3.0, rng);
+    cv::Mat bordered;
+    cv::copyMakeBorder(frame, bordered, 60, 60, 60, 60, cv::BORDER_CONSTANT, cv::Scalar(35));
+
+    const std::u32string whole = Read(frame), border = Read(bordered);
+    const double cer = glyphs::CharacterErrors(text, whole).Rate(), withBorder = glyphs::CharacterErrors(text, border).Rate();
+    EXPECT_LE(cer, withBorder + 0.01) << Utf8(whole) << "\nwith a border:\n" << Utf8(border);
+    EXPECT_LE(withBorder, 0.05) << Utf8(border);
+}
+
+// A thin dark band along an edge of the frame (a strip of desk the page
+// does not cover, too thin to tell a paper edge by) gives no characters.
+TEST_F(Documents, ADarkBandAtTheFramesEdgeGivesNothing)
+{
+    glyphs::Layout layout;
+    layout.pixelSize = 30;
+    layout.margin = 40;
+    const std::u32string text = kProse;
+    const cv::Mat clean = glyphs::RenderText(song, text, layout);
+    cv::RNG rng(3);
+    struct Case {
+        const char* name;
+        cv::Rect band;
+    };
+    const Case cases[] = {
+        {"on the left", {0, 0, 14, clean.rows}},
+        {"along the top", {0, 0, clean.cols, 10}},
+        {"on the right, wider", {clean.cols - 18, 0, 18, clean.rows}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat frame = clean.clone();
+        cv::Mat band(c.band.size(), CV_8UC1);
+        rng.fill(band, cv::RNG::UNIFORM, 30, 80);
+        band.copyTo(frame(c.band));
+        glyphs::Blur(frame, 0.8);
+        glyphs::AddNoise(frame, 3.0, rng);
+        const std::u32string read = Read(frame);
+        EXPECT_EQ(ocrtest::InsertedCharacters(text, read), 0u) << c.name << ": " << Utf8(read);
+        EXPECT_LE(glyphs::CharacterErrors(text, read).edits, 1u) << c.name << ": " << Utf8(read);
+    }
+}
+
+// What the rules after decoding choose is only among the readings a box
+// leaves open: tokens the classifier reads right come out as printed,
+// punctuation included (no straight quote becomes a curly one, no
+// full-width comma an ASCII one). Read through a template of few classes
+// trained on the faces they are printed in: Song for the Chinese ones,
+// DejaVu Sans for the Latin ones.
+TEST_F(Documents, TokensComeOutAsPrinted)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_TOKENS_TEMPLATE))
+        GTEST_SKIP() << "the token tests' template was not built";
+    CDocOCR tokens;
+    ASSERT_TRUE(tokens.Initialize(LUMICOR_OCR_TOKENS_TEMPLATE));
+    glyphs::Font latin;
+    std::string error;
+    ASSERT_TRUE(latin.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
+    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\""};
+    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”"};
+    const auto line = [](const std::vector<std::u32string>& tokens, const std::u32string& gap) {
+        std::u32string out;
+        for (const std::u32string& t : tokens)
+            out += t + gap;
+        return out;
+    };
+    for (const int em : {30, 40}) {
+        glyphs::Layout layout;
+        layout.pixelSize = em;
+        layout.margin = em;
+        const cv::Mat first = glyphs::RenderText(latin, line(latinTokens, U" = "), layout);
+        const cv::Mat second = glyphs::RenderText(song, line(chineseTokens, U"和"), layout);
+        cv::Mat page = Paper({std::max(first.cols, second.cols), first.rows + second.rows});
+        first.copyTo(page(cv::Rect(cv::Point(0, 0), first.size())));
+        second.copyTo(page(cv::Rect(cv::Point(0, first.rows), second.size())));
+        std::string gbk;
+        ASSERT_TRUE(tokens.Recognize(page, nullptr, false, gbk));
+        std::u32string read;
+        for (const char32_t c : Utf32OfGbk(gbk))
+            if (c != U' ' && c != U'\r' && c != U'\n')
+                read.push_back(c);
+        std::string missed;
+        for (const auto* list : {&latinTokens, &chineseTokens})
+            for (const std::u32string& t : *list)
+                if (read.find(t) == std::u32string::npos)
+                    missed += " " + Utf8(t);
+        EXPECT_EQ(missed, "") << em << " px: " << Utf8(read);
+    }
+}
