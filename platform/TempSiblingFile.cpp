@@ -21,6 +21,8 @@ constexpr char kPrefix[] = ".lmc";
 constexpr size_t kPrefixLen = sizeof(kPrefix) - 1;
 constexpr size_t kTagLen = 6;
 constexpr char kTagChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// The kernel's own bound on a chain of symbolic links.
+constexpr int kMostLinks = 40;
 
 std::string RandomTag()
 {
@@ -51,6 +53,31 @@ void SweepOnce(const std::string& folder)
     RemoveStale(folder);
 }
 
+// The file a chain of symbolic links ends at, which need not exist: a
+// relative destination is taken from its link's folder. Empty for a loop or
+// a link that cannot be read.
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string destination(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), destination.data(), destination.size());
+        if (n <= 0 || static_cast<size_t>(n) >= destination.size())
+            return {};
+        destination.resize(static_cast<size_t>(n));
+        if (destination.front() != '/') {
+            const auto slash = path.find_last_of('/');
+            if (slash != std::string::npos)
+                destination = path.substr(0, slash + 1) + destination;
+        }
+        path = std::move(destination);
+    }
+    errno = ELOOP;
+    return {};
+}
+
 bool SyncFolder(const std::string& folder)
 {
     const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,6 +101,11 @@ bool Resolve(const std::string& path, Target& target)
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             resolved = real;
             std::free(real);
+        } else {
+            // A dangling link: its destination is written, the link stays.
+            resolved = FollowLinks(path);
+            if (resolved.empty())
+                return false;
         }
     }
     target.path = resolved;

@@ -10,7 +10,8 @@
 namespace platform::tempsibling {
 
 // The file a replacement lands on: a symbolic link's destination (the link
-// stays a link), with what the old file was.
+// stays a link, also when its destination does not exist yet), with what the
+// old file was.
 struct Target {
     std::string path;    // the file renamed over
     std::string folder;  // with a trailing '/', or empty for the current folder
@@ -20,7 +21,8 @@ struct Target {
     mode_t mode = 0666;    // the old file's permissions, kept by the replacement
 };
 
-// False when the path names no file (empty, or ends in '/').
+// False when the path names no file (empty, or ends in '/'), or its links
+// go round in a loop.
 bool Resolve(const std::string& path, Target& target);
 
 // Creates a fresh hidden file beside the target whose name ends in the
