@@ -11,6 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "camera/frames/Letterbox.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 
@@ -201,9 +202,10 @@ unsigned char* CRecordEngine::FrameCallback(int* size)
         return s.last.empty() ? nullptr : HandOver(s.last, size);
     }
     if (picture.cols != width || picture.rows != height) {
-        cv::Mat resized;
-        cv::resize(picture, resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-        picture = resized;
+        // A picture of another shape (the view turned a quarter) keeps it.
+        cv::Mat fitted(height, width, CV_8UC3);
+        Letterbox(picture, fitted, cv::INTER_LINEAR);
+        picture = fitted;
     }
     unsigned char* buffer = HandOver(picture, size);
     std::lock_guard<std::mutex> lock(s.m);

@@ -41,8 +41,9 @@ public:
 
     // The engine's picture callback, on its video thread: the picture the
     // camera's display shows (else its frame, retried every kPictureRetry),
-    // resized to the recording size (bilinear) into a new packed BGR buffer
-    // of *size bytes. Without a picture after kPictureWait, or once Stop
+    // fitted into the recording size (bilinear; one of another shape, such as
+    // a turned view, keeps it between black bars) into a new packed BGR
+    // buffer of *size bytes. Without a picture after kPictureWait, or once Stop
     // began, the last picture handed again; null and 0 when there was none
     // or the controller is gone. Never waits for the GUI thread.
     static unsigned char* FrameCallback(int* size);

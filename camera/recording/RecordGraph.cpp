@@ -26,6 +26,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "camera/frames/Letterbox.h"
 #include "platform/TempSiblingFile.h"
 #include "platform/TextCodec.h"
 
@@ -86,25 +87,6 @@ std::string AvError(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-// The picture scaled uniformly into width x height, centred on black.
-void Letterbox(const cv::Mat& picture, cv::Mat& canvas)
-{
-    cv::Mat bgr = picture;
-    if (picture.channels() == 1)
-        cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR);
-    else if (picture.channels() == 4)
-        cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
-    canvas.setTo(cv::Scalar::all(0));
-    const float sx = static_cast<float>(canvas.cols) / static_cast<float>(bgr.cols);
-    const float sy = static_cast<float>(canvas.rows) / static_cast<float>(bgr.rows);
-    const float s = std::min(sx, sy);
-    const int w = std::clamp(static_cast<int>(bgr.cols * s), 1, canvas.cols);
-    const int h = std::clamp(static_cast<int>(bgr.rows * s), 1, canvas.rows);
-    const int left = sy < sx ? canvas.cols / 2 - w / 2 : 0;
-    const int top = sy < sx ? 0 : canvas.rows / 2 - h / 2;
-    cv::resize(bgr, canvas(cv::Rect(left, top, w, h)), cv::Size(w, h), 0, 0, cv::INTER_AREA);
 }
 
 } // namespace
@@ -401,7 +383,7 @@ void RecordGraph::Recording::VideoLoop()
     for (int64_t tick = 0; WaitUntil(start + tick * period);) {
         const cv::Mat picture = m_frames();
         if (!picture.empty() && picture.depth() == CV_8U)
-            Letterbox(picture, canvas);
+            Letterbox(picture, canvas, cv::INTER_AREA);
         if (av_frame_make_writable(frame.get()) < 0)
             return Fail("out of memory");
         const uint8_t* source[1] = {canvas.data};

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "camera/capture/CaptureTestSupport.h"
 #include "platform/TextCodec.h"
 #include "support/FileSizeLimit.h"
+#include "support/ShapeProportions.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
@@ -199,6 +201,37 @@ TEST(RecordGraph, ARecordingOutOfRoomKeepsOnlyWholePictures)
     }
     EXPECT_GE(kept, 4) << "a few pictures fit at the larger limits";
     EXPECT_GE(none, 4) << "none fits whole at the smaller ones";
+}
+
+// A picture turned a quarter (the view turned) keeps its shape at the
+// recording size, between black bars, as does one upright: the square and the
+// circle of a decoded frame keep their proportions at every turn.
+TEST(RecordGraph, TurnedPicturesKeepTheirShape)
+{
+    const cv::Size size(1280, 720);
+    for (const int turn : {0, 90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        testsupport::TempDir dir;
+        const cv::Mat picture = testsupport::SquareAndCircle(size, turn);
+        std::atomic<int> calls{0};
+        RecordGraph graph;
+        ASSERT_EQ(BuildRecordGraph(
+                      graph, [&] { ++calls; return picture; }, Wide(dir.file("turned.asf")), size.width,
+                      size.height, 15, 2000000, std::string()),
+                  S_OK);
+        ASSERT_TRUE(WaitUntil([&] { return calls >= 3; }, kPatience));
+        EXPECT_EQ(StopRecordGraph(graph), S_OK);
+        const Readback r = Read(dir.file("turned.asf"));
+        ASSERT_TRUE(r.opened);
+        ASSERT_FALSE(r.firstLuma.empty());
+        EXPECT_EQ(r.firstLuma.size(), size);
+        const testsupport::ShapeProportions p = testsupport::MeasureShapes(r.firstLuma);
+        ASSERT_TRUE(p.found);
+        std::printf("ASF, turned %3d: square %dx%d (%.3f), circle %dx%d (%.3f)\n", turn, p.squareSize.width,
+                    p.squareSize.height, p.square, p.circleSize.width, p.circleSize.height, p.circle);
+        EXPECT_NEAR(p.square, 1.0, 0.04);
+        EXPECT_NEAR(p.circle, 1.0, 0.04);
+    }
 }
 
 // When not even the header fits, the start fails and an older file stays.
