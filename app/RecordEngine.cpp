@@ -13,6 +13,7 @@
 
 #include "camera/frames/Letterbox.h"
 #include "platform/Folders.h"
+#include "platform/TempSiblingFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -91,6 +92,7 @@ CRecordEngine::CRecordEngine(const std::string& folder)
     CheckHWSupport = m_library.Function<decltype(CheckHWSupport)>("CheckHWSupport");
     SetVideoCodec = m_library.Function<decltype(SetVideoCodec)>("SetVideoCodec");
     GetEncodeState = m_library.Function<decltype(GetEncodeState)>("GetEncodeState");
+    GetKeptPart = m_library.Function<decltype(GetKeptPart)>("GetKeptPart");
     if (!InitEncodeParams || !StartEncode || !StopEncode || !GetAudioDeviceList || !SetAudioDevice) {
         ClearEntries();
         m_library = platform::Module();
@@ -112,6 +114,7 @@ void CRecordEngine::ClearEntries()
     CheckHWSupport = nullptr;
     SetVideoCodec = nullptr;
     GetEncodeState = nullptr;
+    GetKeptPart = nullptr;
 }
 
 int CRecordEngine::Start(std::weak_ptr<ICameraController> controller, const std::wstring& path, int fps,
@@ -152,6 +155,15 @@ int CRecordEngine::Stop()
     State().wake.notify_all();
     auto stop = StopEncode;
     return RunAside([stop] { return stop(); });
+}
+
+std::wstring CRecordEngine::KeptFile(const std::wstring& path) const
+{
+    const int n = GetKeptPart ? GetKeptPart() : 0;
+    platform::tempsibling::Target target;
+    if (n < 1 || !platform::tempsibling::Resolve(platform::WideToUtf8(path), target))
+        return {};
+    return platform::Utf8ToWide(platform::tempsibling::KeptPath(target, n));
 }
 
 void CRecordEngine::Unload()
