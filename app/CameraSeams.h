@@ -68,6 +68,10 @@ public:
     // Empty while the recording goes on (or none runs); else why it stopped
     // writing (the disk is full, say). StopRecord keeps what was written.
     virtual std::string RecordFailure() const { return {}; }
+    // Where the last recording was kept beside an older file of its name,
+    // which it did not replace (it failed, or could not take the name);
+    // empty when it took its name or nothing was kept.
+    virtual std::wstring RecordKeptFile() const { return {}; }
 
     // Where MoveVideoWindow places the display, in the parent's client pixels.
     virtual RECT DisplayRect() const = 0;

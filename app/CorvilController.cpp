@@ -2,6 +2,7 @@
 
 #include "app/GuiThreadDelete.h"
 #include "camera/VideoSourceFactory.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -111,6 +112,11 @@ HRESULT CorvilController::StartRecord(const std::wstring& file, int width, int h
 std::string CorvilController::RecordFailure() const
 {
     return m_controller.RecordFailure();
+}
+
+std::wstring CorvilController::RecordKeptFile() const
+{
+    return platform::Utf8ToWide(m_controller.RecordKeptPath());
 }
 
 HRESULT CorvilController::StopRecord()

@@ -33,6 +33,7 @@ public:
     HRESULT StartRecord(const std::wstring& file, int width, int height, int fps, int bitRate) override;
     HRESULT StopRecord() override;
     std::string RecordFailure() const override;
+    std::wstring RecordKeptFile() const override;
     RECT DisplayRect() const override;
     void SetDisplayRect(const RECT& rect) override;
     bool AutoCut() const override;

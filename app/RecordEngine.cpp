@@ -11,7 +11,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "camera/frames/Letterbox.h"
 #include "platform/Folders.h"
+#include "platform/TempSiblingFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -90,6 +92,7 @@ CRecordEngine::CRecordEngine(const std::string& folder)
     CheckHWSupport = m_library.Function<decltype(CheckHWSupport)>("CheckHWSupport");
     SetVideoCodec = m_library.Function<decltype(SetVideoCodec)>("SetVideoCodec");
     GetEncodeState = m_library.Function<decltype(GetEncodeState)>("GetEncodeState");
+    GetKeptPart = m_library.Function<decltype(GetKeptPart)>("GetKeptPart");
     if (!InitEncodeParams || !StartEncode || !StopEncode || !GetAudioDeviceList || !SetAudioDevice) {
         ClearEntries();
         m_library = platform::Module();
@@ -111,6 +114,7 @@ void CRecordEngine::ClearEntries()
     CheckHWSupport = nullptr;
     SetVideoCodec = nullptr;
     GetEncodeState = nullptr;
+    GetKeptPart = nullptr;
 }
 
 int CRecordEngine::Start(std::weak_ptr<ICameraController> controller, const std::wstring& path, int fps,
@@ -151,6 +155,15 @@ int CRecordEngine::Stop()
     State().wake.notify_all();
     auto stop = StopEncode;
     return RunAside([stop] { return stop(); });
+}
+
+std::wstring CRecordEngine::KeptFile(const std::wstring& path) const
+{
+    const int n = GetKeptPart ? GetKeptPart() : 0;
+    platform::tempsibling::Target target;
+    if (n < 1 || !platform::tempsibling::Resolve(platform::WideToUtf8(path), target))
+        return {};
+    return platform::Utf8ToWide(platform::tempsibling::KeptPath(target, n));
 }
 
 void CRecordEngine::Unload()
@@ -201,9 +214,10 @@ unsigned char* CRecordEngine::FrameCallback(int* size)
         return s.last.empty() ? nullptr : HandOver(s.last, size);
     }
     if (picture.cols != width || picture.rows != height) {
-        cv::Mat resized;
-        cv::resize(picture, resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-        picture = resized;
+        // A picture of another shape (the view turned a quarter) keeps it.
+        cv::Mat fitted(height, width, CV_8UC3);
+        Letterbox(picture, fitted, cv::INTER_LINEAR);
+        picture = fitted;
     }
     unsigned char* buffer = HandOver(picture, size);
     std::lock_guard<std::mutex> lock(s.m);

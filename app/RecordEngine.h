@@ -36,13 +36,18 @@ public:
     // Ends the recording, its file finished on return (as Start, the wait on
     // a worker thread): StopEncode's result, 0 when unbound.
     int Stop();
+    // Where the last recording into path was kept beside an older file of
+    // that name, which it did not replace (the engine's GetKeptPart); empty
+    // when it took the name, nothing was kept, or the engine cannot say.
+    std::wstring KeptFile(const std::wstring& path) const;
     // Stops a running recording and releases the library; the entries null.
     void Unload();
 
     // The engine's picture callback, on its video thread: the picture the
     // camera's display shows (else its frame, retried every kPictureRetry),
-    // resized to the recording size (bilinear) into a new packed BGR buffer
-    // of *size bytes. Without a picture after kPictureWait, or once Stop
+    // fitted into the recording size (bilinear; one of another shape, such as
+    // a turned view, keeps it between black bars) into a new packed BGR
+    // buffer of *size bytes. Without a picture after kPictureWait, or once Stop
     // began, the last picture handed again; null and 0 when there was none
     // or the controller is gone. Never waits for the GUI thread.
     static unsigned char* FrameCallback(int* size);
@@ -63,6 +68,8 @@ public:
     // Optional too: how the recording stands (1 running, 0 none, 2 or -2
     // ended by itself); the dialog asks it to see a recording that had to end.
     decltype(&::GetEncodeState) GetEncodeState = nullptr;
+    // Optional: where the last recording was kept beside an older file.
+    decltype(&::GetKeptPart) GetKeptPart = nullptr;
 
 private:
     void ClearEntries();

@@ -326,6 +326,7 @@ HRESULT CCorvilClass::StartRecord(const wchar_t* file, int width, int height, in
     if (m_recorder)
         StopRecord();
     m_recorder = std::make_unique<AsfRecorder>();
+    m_recordKeptPath.clear();
     display->recording = true;
     // The pacing thread reads the display until StopRecordGraph returns;
     // StopRecord runs before the controller lets a display go.
@@ -350,7 +351,7 @@ HRESULT CCorvilClass::StopRecord()
         return E_POINTER;
     if (m_display)
         m_display->recording = false;
-    const HRESULT result = StopRecordGraph(m_recorder->graph);
+    const HRESULT result = StopRecordGraph(m_recorder->graph, &m_recordKeptPath);
     m_recorder.reset();
     return result;
 }

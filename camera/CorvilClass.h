@@ -105,6 +105,10 @@ public:
     // Ends the recording, the file complete on return: StopRecordGraph's
     // answer; E_POINTER without a recording. Runs before a display goes.
     HRESULT StopRecord();
+    // Where the last recording was kept beside an older file of its name,
+    // which it did not replace (StopRecordGraph); empty when it took its
+    // name or nothing was kept. Until the next StartRecord.
+    const std::string& RecordKeptPath() const { return m_recordKeptPath; }
     // Empty while a recording goes on or none runs; else why the running one
     // stopped writing (RecordGraphFailure). StopRecord still ends it.
     std::string RecordFailure() const;
@@ -136,4 +140,5 @@ private:
     std::shared_ptr<CVideoBaseClass> m_mainSource;
     std::unique_ptr<CVideoBaseClass> m_secondSource;
     std::unique_ptr<AsfRecorder> m_recorder;
+    std::string m_recordKeptPath;
 };

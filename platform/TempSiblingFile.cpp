@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,12 @@ constexpr char kPrefix[] = ".lmc";
 constexpr size_t kPrefixLen = sizeof(kPrefix) - 1;
 constexpr size_t kTagLen = 6;
 constexpr char kTagChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// The kernel's own bound on a chain of symbolic links.
+constexpr int kMostLinks = 40;
+// KeptName's numbers tried before a file is left where it is.
+constexpr int kMostKept = 999;
+// The extensions of the recordings' files (MP4, and ASF under its three names).
+constexpr const char* kRecordingExtensions[] = {".mp4", ".asf", ".avi", ".wmv"};
 
 std::string RandomTag()
 {
@@ -51,6 +59,31 @@ void SweepOnce(const std::string& folder)
     RemoveStale(folder);
 }
 
+// The file a chain of symbolic links ends at, which need not exist: a
+// relative destination is taken from its link's folder. Empty for a loop or
+// a link that cannot be read.
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string destination(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), destination.data(), destination.size());
+        if (n <= 0 || static_cast<size_t>(n) >= destination.size())
+            return {};
+        destination.resize(static_cast<size_t>(n));
+        if (destination.front() != '/') {
+            const auto slash = path.find_last_of('/');
+            if (slash != std::string::npos)
+                destination = path.substr(0, slash + 1) + destination;
+        }
+        path = std::move(destination);
+    }
+    errno = ELOOP;
+    return {};
+}
+
 bool SyncFolder(const std::string& folder)
 {
     const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -59,6 +92,53 @@ bool SyncFolder(const std::string& folder)
     const bool ok = ::fsync(dfd) == 0;
     ::close(dfd);
     return ok;
+}
+
+// The data on disk before the name points at it, or a crash after the rename
+// could leave an empty file where the old one was.
+bool Sync(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        synced = ::close(fd) == 0 && synced;
+    return synced;
+}
+
+bool SyncAndRename(const std::string& tempPath, const Target& target)
+{
+    if (!Sync(tempPath) || ::rename(tempPath.c_str(), target.path.c_str()) != 0)
+        return false;
+    (void)SyncFolder(target.folder);  // the rename itself; the file is whole either way
+    return true;
+}
+
+bool HasRecordingExtension(const std::string& name)
+{
+    for (const char* extension : kRecordingExtensions) {
+        const size_t n = std::char_traits<char>::length(extension);
+        if (name.size() < n)
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) {
+            const char c = name[name.size() - n + i];
+            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == extension[i];
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// Held: another open file (this process's or another's) has it locked, so
+// it is being written.
+bool Held(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        (void)::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
 }
 
 } // namespace
@@ -74,6 +154,11 @@ bool Resolve(const std::string& path, Target& target)
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             resolved = real;
             std::free(real);
+        } else {
+            // A dangling link: its destination is written, the link stays.
+            resolved = FollowLinks(path);
+            if (resolved.empty())
+                return false;
         }
     }
     target.path = resolved;
@@ -121,39 +206,119 @@ int Create(const Target& target, std::string& tempPath)
     return -1;
 }
 
-int CreateInPlaceOrBeside(const Target& target, std::string& writePath)
+bool CreateInPlaceOrBeside(const Target& target, RecordingFile& file)
 {
+    file = RecordingFile{};
     if (target.exists && !target.regular) {
         errno = EINVAL;
-        return -1;
+        return false;
     }
     if (!target.exists) {
         // Exclusive: a file that appeared meanwhile is not written over.
         const int fd = ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            writePath = target.path;
-            return fd;
+            file.fd = fd;
+            file.path = target.path;
+            file.inPlace = true;
+            return true;
         }
         if (errno != EEXIST)
-            return -1;
+            return false;
     }
-    return Create(target, writePath);
+    std::string temp;
+    if (const int fd = Create(target, temp); fd >= 0) {
+        // Locked before a byte is written: RecoverRecordings leaves an empty
+        // file alone, and a held one is in use.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        file.fd = fd;
+        file.path = std::move(temp);
+        return true;
+    }
+    if (errno != EACCES && errno != EPERM)
+        return false;
+    // No file may be made in the folder, but the older one may be written.
+    const int refused = errno;
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        errno = refused;
+        return false;
+    }
+    file.fd = fd;
+    file.path = target.path;
+    file.inPlace = true;
+    file.overOlder = true;
+    return true;
 }
 
 bool Commit(const std::string& tempPath, const Target& target)
 {
-    // The data must be on disk before the name points at it, or a crash
-    // after the rename could leave an empty file where the old one was.
-    const int fd = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
-    bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        synced = ::close(fd) == 0 && synced;
-    if (!synced || ::rename(tempPath.c_str(), target.path.c_str()) != 0) {
-        ::unlink(tempPath.c_str());
-        return false;
+    if (SyncAndRename(tempPath, target))
+        return true;
+    ::unlink(tempPath.c_str());
+    return false;
+}
+
+std::string KeptName(const std::string& name, int n)
+{
+    const auto dot = name.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    std::string extension = hasExtension ? name.substr(dot) : std::string();
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    if (suffix.size() + extension.size() >= NAME_MAX)
+        extension.clear();
+    const size_t most = NAME_MAX - suffix.size() - extension.size();
+    if (stem.size() > most) {
+        size_t cut = most;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 character
+        stem.resize(cut);
     }
-    (void)SyncFolder(target.folder);  // the rename itself; the file is whole either way
-    return true;
+    return stem + suffix + extension;
+}
+
+std::string KeptPath(const Target& target, int n)
+{
+    return target.folder + KeptName(target.name, n);
+}
+
+int KeepBeside(const std::string& tempPath, const Target& target, std::string& keptPath)
+{
+    (void)Sync(tempPath);  // best effort: what failed may have been the disk
+    for (int n = 1; n <= kMostKept; ++n) {
+        const std::string candidate = KeptPath(target, n);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, target.mode & 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return 0;
+        }
+        ::close(fd);
+        // Onto the empty file made for it: nobody else's file is written over.
+        if (::rename(tempPath.c_str(), candidate.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(candidate.c_str());
+            errno = error;
+            return 0;
+        }
+        (void)SyncFolder(target.folder);
+        keptPath = candidate;
+        return n;
+    }
+    errno = EEXIST;
+    return 0;
+}
+
+int CommitRecording(const std::string& tempPath, const Target& target, std::string& keptPath)
+{
+    if (SyncAndRename(tempPath, target))
+        return 0;
+    const int n = KeepBeside(tempPath, target, keptPath);
+    return n > 0 ? n : -1;
 }
 
 bool IsTempName(const std::string& name)
@@ -166,8 +331,55 @@ bool IsTempName(const std::string& name)
     return name[kPrefixLen + kTagLen] == '~';
 }
 
+std::vector<Recovered> RecoverRecordings(const std::string& folder)
+{
+    std::vector<Recovered> recovered;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return recovered;
+    const int dfd = ::dirfd(dir);
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (IsTempName(name) && HasRecordingExtension(name))
+            names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        struct stat now {};
+        // An empty one may be a recording that is only starting: it takes
+        // its lock before it writes.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size > 0 && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+            Target target;
+            target.name = name.substr(kPrefixLen + kTagLen + 1);
+            // A name too long kept only its extension.
+            if (target.name.empty() || target.name.front() == '.')
+                target.name = "recording" + target.name;
+            target.folder = prefix;
+            target.path = prefix + target.name;
+            target.exists = true;
+            target.regular = true;
+            target.mode = st.st_mode & 07777;
+            std::string kept;
+            if (KeepBeside(prefix + name, target, kept) > 0)
+                recovered.push_back({prefix + name, kept});
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return recovered;
+}
+
 void RemoveStale(const std::string& folder, long maxAgeSeconds)
 {
+    for (const Recovered& r : RecoverRecordings(folder))
+        std::fprintf(stderr, "An unfinished recording, %s, is kept as %s\n", r.temporary.c_str(), r.kept.c_str());
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return;
@@ -180,8 +392,18 @@ void RemoveStale(const std::string& folder, long maxAgeSeconds)
         struct stat st {};
         if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (now - st.st_mtime > maxAgeSeconds)
-            (void)::unlinkat(dfd, name.c_str(), 0);
+        if (now - st.st_mtime <= maxAgeSeconds)
+            continue;
+        if (HasRecordingExtension(name)) {
+            // One being written is never removed, however long it takes.
+            const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            const bool held = fd >= 0 && Held(fd);
+            if (fd >= 0)
+                ::close(fd);
+            if (held)
+                continue;
+        }
+        (void)::unlinkat(dfd, name.c_str(), 0);
     }
     ::closedir(dir);
 }

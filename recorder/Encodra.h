@@ -95,16 +95,21 @@ ENCODRA_API bool CheckHWSupport(const char* name);
  * fragments of at most 2 s, so it plays up to its last fragment when the
  * process dies. A file of a new name is written under that name; over an
  * existing file the recording is written beside it and takes its place once
- * finished, so the older file stays whole when the recording fails or the
- * process dies. */
+ * finished. A recording that fails never takes the older file's place: what
+ * it recorded is kept beside it under a name of its own (GetKeptPart), as is
+ * a finished one whose final rename fails; one whose process dies is given
+ * such a name by the next start into that folder (logged). Where the folder
+ * refuses a file beside an existing one, that file is written in place
+ * (logged), and a failure cuts it. */
 ENCODRA_API int StartEncode(const char* path);
 /* Ends the recording, if any, at the next whole second of its video (the
  * streams are ended at the latest 2 s after the call, whatever the sound input
  * does; a picture callback that has not returned is waited for) and returns
  * once its file is finished (during a start: once the start has reported).
  * 0; -2 when the last recording had to end early because its file could not
- * be written whole (a full disk: the file holds its whole fragments, or is
- * removed when there are none), until the next start. */
+ * be written whole (a full disk: the file, or beside an older file of its
+ * name the part kept (GetKeptPart), holds its whole fragments; with none
+ * nothing is kept), until the next start. */
 ENCODRA_API int StopEncode(void);
 /* How the recording stands, for a host that shows it: 1 while one starts or
  * runs; 0 when none does; 2 when one ended by itself (ten hours reached) with
@@ -112,6 +117,12 @@ ENCODRA_API int StopEncode(void);
  * be written whole (a full disk, the file-size limit: the file holds what was
  * written up to then). 2 and -2 last until StopEncode or the next start. */
 ENCODRA_API int GetEncodeState(void);
+/* Where the last recording was kept when it did not take its name, an older
+ * file having it (it failed, or the final rename failed): n > 0 for
+ * "NAME (n).EXT" beside the file the name leads to (a link's destination),
+ * as KeptName in platform/TempSiblingFile.h makes it; 0 when it took its
+ * name or nothing was kept. Until the next start. */
+ENCODRA_API int GetKeptPart(void);
 
 /* Audio inputs, through libSonalink.so. */
 

@@ -4,7 +4,8 @@
 # target's sources in batches (unity builds): every file compiled alone
 # generates the same Qt, OpenCV and GoogleTest inline code again under the
 # sanitizers, most of a cold build's time. The release tree compiles files
-# one by one, so a file that lacks an include of its own still fails there.
+# one by one, the tests' too (built, not run: scripts/test.sh runs them), so a
+# file that lacks an include of its own still fails there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-test}"
@@ -19,7 +20,7 @@ case "$kind" in
     cmake --build build -j "$jobs"
     ;;
   release)
-    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=OFF >/dev/null
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON >/dev/null
     cmake --build build-release -j "$jobs"
     ;;
   tsan)

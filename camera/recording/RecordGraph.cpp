@@ -26,6 +26,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "camera/frames/Letterbox.h"
 #include "platform/TempSiblingFile.h"
 #include "platform/TextCodec.h"
 
@@ -88,25 +89,6 @@ std::string AvError(int code)
     return text;
 }
 
-// The picture scaled uniformly into width x height, centred on black.
-void Letterbox(const cv::Mat& picture, cv::Mat& canvas)
-{
-    cv::Mat bgr = picture;
-    if (picture.channels() == 1)
-        cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR);
-    else if (picture.channels() == 4)
-        cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
-    canvas.setTo(cv::Scalar::all(0));
-    const float sx = static_cast<float>(canvas.cols) / static_cast<float>(bgr.cols);
-    const float sy = static_cast<float>(canvas.rows) / static_cast<float>(bgr.rows);
-    const float s = std::min(sx, sy);
-    const int w = std::clamp(static_cast<int>(bgr.cols * s), 1, canvas.cols);
-    const int h = std::clamp(static_cast<int>(bgr.rows * s), 1, canvas.rows);
-    const int left = sy < sx ? canvas.cols / 2 - w / 2 : 0;
-    const int top = sy < sx ? 0 : canvas.rows / 2 - h / 2;
-    cv::resize(bgr, canvas(cv::Rect(left, top, w, h)), cv::Size(w, h), 0, 0, cv::INTER_AREA);
-}
-
 } // namespace
 
 // One running recording: the muxer shared by two encoding threads under a
@@ -118,6 +100,7 @@ public:
     HRESULT Open(RecordFrameSource frames, const std::string& path, int width, int height, int fps, int bitRate,
                  const std::string& audioDevice);
     HRESULT End();
+    const std::string& KeptPath() const { return m_keptPath; }
     std::string Failure() const
     {
         std::lock_guard lock(m_muxLock);
@@ -142,17 +125,19 @@ private:
     void CloseFile();  // frees the muxer, closes m_fd
     void Discard();
     // After a write failed: the file cut back to where its last picture
-    // written whole ends and given its name, or removed when it holds none.
+    // written whole ends, or removed when it holds none. Beside an older file
+    // it is kept under a name of its own; that file stays.
     void KeepWhatWasWritten();
 
     RecordFrameSource m_frames;
     platform::tempsibling::Target m_target;
     // Where the file is written: the target itself when no file had that
     // name (a recording cut off by a crash keeps its name), else a temporary
-    // file beside it that replaces it at the end.
+    // file beside it that replaces it at the end, locked through m_fd.
     std::string m_writePath;
     bool m_inPlace = false;
     int m_fd = -1;  // m_writePath's
+    std::string m_keptPath;  // beside the older file, when it could not take its place
     FormatContext m_format;
     mutable std::mutex m_muxLock;  // the muxer, m_failure and the counts below
     std::string m_failure;
@@ -288,12 +273,19 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
     m_fps = fps;
     if (!platform::tempsibling::Resolve(path, m_target))
         return E_FAIL;
-    m_fd = platform::tempsibling::CreateInPlaceOrBeside(m_target, m_writePath);
-    if (m_fd < 0) {
+    for (const auto& r : platform::tempsibling::RecoverRecordings(m_target.folder))
+        std::fprintf(stderr, "An unfinished recording, %s, is kept as %s\n", r.temporary.c_str(), r.kept.c_str());
+    platform::tempsibling::RecordingFile file;
+    if (!platform::tempsibling::CreateInPlaceOrBeside(m_target, file)) {
         Fail(std::string("cannot create the file: ") + std::strerror(errno));
         return E_FAIL;
     }
-    m_inPlace = m_writePath == m_target.path;
+    m_fd = file.fd;
+    m_writePath = file.path;
+    m_inPlace = file.inPlace;
+    if (file.overOlder)
+        std::fprintf(stderr, "Recording to %s: no file can be made beside it, so it is written in place, and a "
+                             "failure cuts it\n", m_target.path.c_str());
 
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "asf", m_writePath.c_str()) < 0 || !format) {
@@ -401,7 +393,7 @@ void RecordGraph::Recording::VideoLoop()
     for (int64_t tick = 0; WaitUntil(start + tick * period);) {
         const cv::Mat picture = m_frames();
         if (!picture.empty() && picture.depth() == CV_8U)
-            Letterbox(picture, canvas);
+            Letterbox(picture, canvas, cv::INTER_AREA);
         if (av_frame_make_writable(frame.get()) < 0)
             return Fail("out of memory");
         const uint8_t* source[1] = {canvas.data};
@@ -536,27 +528,35 @@ void RecordGraph::Recording::CloseFile()
 
 void RecordGraph::Recording::Discard()
 {
-    CloseFile();
     if (!m_writePath.empty())
-        ::unlink(m_writePath.c_str());
+        ::unlink(m_writePath.c_str());  // before the lock goes
+    CloseFile();
     m_writePath.clear();
 }
 
 void RecordGraph::Recording::KeepWhatWasWritten()
 {
-    CloseFile();
     if (m_writePath.empty())
-        return;
-    if (m_wholePictures == 0 || ::truncate(m_writePath.c_str(), m_wholeBytes) != 0) {
+        return CloseFile();
+    if (m_wholePictures == 0 || ::ftruncate(m_fd, m_wholeBytes) != 0) {
         Discard();
         std::fprintf(stderr, "Recording to %s: not one picture was written whole, so nothing is kept%s\n",
                      m_target.path.c_str(), m_inPlace ? "" : " (the older file stays)");
         return;
     }
-    std::fprintf(stderr, "Recording to %s: kept the first %lld bytes, up to its last picture written whole\n",
-                 m_target.path.c_str(), static_cast<long long>(m_wholeBytes));
-    if (!m_inPlace && !platform::tempsibling::Commit(m_writePath, m_target))
-        ::unlink(m_writePath.c_str());
+    if (m_inPlace) {
+        std::fprintf(stderr, "Recording to %s: kept the first %lld bytes, up to its last picture written whole\n",
+                     m_target.path.c_str(), static_cast<long long>(m_wholeBytes));
+    } else if (platform::tempsibling::KeepBeside(m_writePath, m_target, m_keptPath) > 0) {
+        // A recording that failed never takes the older file's place.
+        std::fprintf(stderr, "Recording to %s: the older file stays; the first %lld bytes, up to the last picture "
+                             "written whole, are kept as %s\n",
+                     m_target.path.c_str(), static_cast<long long>(m_wholeBytes), m_keptPath.c_str());
+    } else {
+        std::fprintf(stderr, "Recording to %s: the older file stays; what was recorded stays as %s: %s\n",
+                     m_target.path.c_str(), m_writePath.c_str(), std::strerror(errno));
+    }
+    CloseFile();  // the lock goes last: the file has its name
     m_writePath.clear();
 }
 
@@ -597,10 +597,14 @@ HRESULT RecordGraph::Recording::End()
         KeepWhatWasWritten();
         return E_FAIL;
     }
+    int kept = 0;
+    if (!m_inPlace && (kept = platform::tempsibling::CommitRecording(m_writePath, m_target, m_keptPath)) != 0)
+        std::fprintf(stderr, "Recording to %s: it cannot take the name, so the older file stays; it %s %s\n",
+                     m_target.path.c_str(), kept > 0 ? "is kept as" : "stays as",
+                     kept > 0 ? m_keptPath.c_str() : m_writePath.c_str());
     CloseFile();
-    const bool committed = m_inPlace || platform::tempsibling::Commit(m_writePath, m_target);
     m_writePath.clear();
-    return committed ? S_OK : E_FAIL;
+    return kept >= 0 ? S_OK : E_FAIL;
 }
 
 RecordGraph::RecordGraph() = default;
@@ -652,11 +656,13 @@ std::string RecordGraphFailure(const RecordGraph& graph)
     return graph.recording ? graph.recording->Failure() : std::string();
 }
 
-HRESULT StopRecordGraph(RecordGraph& graph)
+HRESULT StopRecordGraph(RecordGraph& graph, std::string* keptPath)
 {
     if (!graph.recording)
         return S_FALSE;
     const HRESULT hr = graph.recording->End();
+    if (keptPath)
+        *keptPath = graph.recording->KeptPath();
     graph.recording.reset();
     return hr;
 }

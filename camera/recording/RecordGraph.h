@@ -9,12 +9,17 @@
 //
 // The controller's thread calls BuildRecordGraph and StopRecordGraph; the
 // frame callback runs on the pacing thread until StopRecordGraph returns, so
-// whatever it reads (the display) must outlive that call. Over an existing
-// file the recording is written beside it under a temporary name and renamed
-// over it by the stop, so a recording that fails before a picture is written
-// whole, or is killed, leaves an older file whole; a file of a new name is
-// written under that name from the start, so a recording cut off by a crash
-// plays up to where it was.
+// whatever it reads (the display) must outlive that call. A file of a new
+// name is written under that name from the start, so a recording cut off by
+// a crash plays up to where it was. Over an existing file the recording is
+// written beside it under a hidden temporary name, locked while it is
+// written, and renamed over it by the stop; one that fails never replaces
+// the older file: what it recorded is kept beside it under a name of its own
+// (KeptName in platform/TempSiblingFile.h), as is a finished one whose
+// rename fails, and one whose process is killed is given such a name by the
+// next recording started in that folder. Where the folder refuses a file
+// beside the older one, the older file is written in place (said on standard
+// error), and a failure cuts it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +80,9 @@ std::string RecordGraphFailure(const RecordGraph& graph);
 // after return), finishes the file and gives it its name. S_FALSE (1) when
 // nothing records; E_FAIL when writing failed (a full disk): the file is then
 // cut back to where its last picture written whole ends, and plays, or is
-// removed when not one picture was (an older file of the name stays); else
-// S_OK. The graph is empty afterwards.
-HRESULT StopRecordGraph(RecordGraph& graph);
+// removed when not one picture was. Beside an older file of the name, that
+// file stays whenever the recording fails or cannot take the name, and what
+// was recorded is kept beside it: keptPath receives that file's path (empty
+// when it took its name or nothing was kept; E_FAIL when it could not be
+// kept either, and stays hidden). Else S_OK. The graph is empty afterwards.
+HRESULT StopRecordGraph(RecordGraph& graph, std::string* keptPath = nullptr);

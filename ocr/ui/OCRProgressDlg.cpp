@@ -78,7 +78,9 @@ COCRProgressDlg::COCRProgressDlg(QWidget* parent, int language, int mode)
     : QDialog(parent), m_mode(mode), m_language(language),
       m_templatePath(platform::ExecutableFolder() + "/" + kTemplateName)
 {
-    setWindowTitle(QString());
+    // The main window's title, as its message boxes have: left empty, the
+    // title bar would show the program's file name.
+    setWindowTitle(parent ? parent->window()->windowTitle() : QString());
     setFixedSize(DialogSize(324, 96));
     m_progressLabel = new QLabel(QStringLiteral("识别进度："), this);
     m_progressLabel->setGeometry(DialogRect(7, 14, 104, 10));

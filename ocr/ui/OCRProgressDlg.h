@@ -59,7 +59,8 @@ public:
     };
 
     // language 0 simplified Chinese, 1 traditional (no recognition), 2 English.
-    // mode is stored and not read.
+    // mode is stored and not read. The dialog is titled as parent's window
+    // (the main window), in every language.
     COCRProgressDlg(QWidget* parent, int language, int mode);
     ~COCRProgressDlg() override;  // asks the worker to stop, as a close does, and joins it
 

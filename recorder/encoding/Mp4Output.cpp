@@ -97,23 +97,36 @@ void CloseStreams(Mp4Output& out)
 }
 
 // Makes the file the recording is written to: under its name when no file
-// had it, else beside the older one. False with errno set.
+// had it, else beside the older one (in place when the folder refuses that).
+// What a killed recording left there is given a name first. False with errno
+// set.
 bool CreateRecordingFile(Mp4Output& out)
 {
     if (!platform::tempsibling::Resolve(out.path, out.target)) {
         errno = EINVAL;
         return false;
     }
-    const int fd = platform::tempsibling::CreateInPlaceOrBeside(out.target, out.writePath);
-    if (fd < 0)
+    for (const auto& r : platform::tempsibling::RecoverRecordings(out.target.folder))
+        WriteLog("An unfinished recording, '%s', is kept as '%s'\n", r.temporary.c_str(), r.kept.c_str());
+    if (!platform::tempsibling::CreateInPlaceOrBeside(out.target, out.file))
         return false;
-    close(fd);  // libavformat opens it by name
-    return true;
+    if (out.file.overOlder)
+        WriteLog("No file can be made beside '%s': it is written in place, and a failure cuts it\n",
+                 out.path.c_str());
+    return true;  // libavformat opens it by name; the descriptor holds the lock
 }
 
 bool WrittenInPlace(const Mp4Output& out)
 {
-    return out.writePath == out.target.path;
+    return out.file.inPlace;
+}
+
+// Closes the descriptor that holds the temporary file's lock.
+void ReleaseFile(Mp4Output& out)
+{
+    if (out.file.fd >= 0)
+        close(out.file.fd);
+    out.file.fd = -1;
 }
 
 // Closes the file and frees the muxer; false when the last bytes failed.
@@ -160,7 +173,7 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
             return false;
         }
         out.fileOpened = true;
-        if (const int error = avio_open(&out.muxer->pb, out.writePath.c_str(), AVIO_FLAG_WRITE); error < 0) {
+        if (const int error = avio_open(&out.muxer->pb, out.file.path.c_str(), AVIO_FLAG_WRITE); error < 0) {
             WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(error).c_str());
             return false;
         }
@@ -208,24 +221,42 @@ bool FinishMp4Output(Mp4Output& out)
     }
     if (!out.fileOpened)
         return written;
+    const std::string& file = out.file.path;
     if (written) {
-        WriteMovieDuration(out.writePath, out.endMicros);
-    } else {
+        WriteMovieDuration(file, out.endMicros);
+    } else if (out.wholeBytes <= out.headerBytes || truncate(file.c_str(), out.wholeBytes) != 0) {
         // What is past the last whole fragment is a fragment cut short.
-        if (out.wholeBytes <= out.headerBytes || truncate(out.writePath.c_str(), out.wholeBytes) != 0) {
-            unlink(out.writePath.c_str());
-            WriteLog(WrittenInPlace(out) ? "Not one fragment of '%s' could be written: removed\n"
-                                         : "Not one fragment of '%s' could be written: the older file stays\n",
-                     out.path.c_str());
-            return false;
-        }
-        WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
-                 static_cast<long long>(out.wholeBytes));
-    }
-    if (!WrittenInPlace(out) && !platform::tempsibling::Commit(out.writePath, out.target)) {
-        WriteLog("Could not give '%s' its name: the older file stays\n", out.path.c_str());
+        unlink(file.c_str());
+        ReleaseFile(out);
+        WriteLog(WrittenInPlace(out) ? "Not one fragment of '%s' could be written: removed\n"
+                                     : "Not one fragment of '%s' could be written: the older file stays\n",
+                 out.path.c_str());
         return false;
     }
+    if (WrittenInPlace(out)) {
+        if (!written)
+            WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
+                     static_cast<long long>(out.wholeBytes));
+    } else if (!written) {
+        // A recording that failed never takes the older file's place.
+        out.keptPart = platform::tempsibling::KeepBeside(file, out.target, out.keptPath);
+        if (out.keptPart > 0)
+            WriteLog("'%s' could not be written whole: the older file stays, what was recorded (up to its last "
+                     "whole fragment, %lld bytes) is kept as '%s'\n",
+                     out.path.c_str(), static_cast<long long>(out.wholeBytes), out.keptPath.c_str());
+        else
+            WriteLog("'%s' could not be written whole: the older file stays, what was recorded stays as '%s': %s\n",
+                     out.path.c_str(), file.c_str(), std::strerror(errno));
+    } else if (const int kept = platform::tempsibling::CommitRecording(file, out.target, out.keptPath); kept != 0) {
+        out.keptPart = std::max(kept, 0);
+        if (kept > 0)
+            WriteLog("Could not give '%s' its name: the older file stays, the recording is kept as '%s'\n",
+                     out.path.c_str(), out.keptPath.c_str());
+        else
+            WriteLog("Could not give '%s' its name: the older file stays, the recording stays as '%s'\n",
+                     out.path.c_str(), file.c_str());
+    }
+    ReleaseFile(out);
     return written;
 }
 
@@ -235,7 +266,8 @@ void DiscardMp4Output(Mp4Output& out)
     const bool opened = out.fileOpened;
     CloseFile(out);
     if (opened)
-        unlink(out.writePath.c_str());
+        unlink(out.file.path.c_str());
+    ReleaseFile(out);
 }
 
 } // namespace encodra

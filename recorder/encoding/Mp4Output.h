@@ -5,10 +5,15 @@
 // of at most kMostFragmentSeconds, each handed to the system as soon as it is
 // complete, so a recording cut off at any moment (the process killed, the
 // disk full) plays up to its last fragment. A file of a new name is written
-// under that name from the start; over an existing file the recording is
-// written beside it under a temporary name and takes its place once finished,
-// so a recording that fails or is killed leaves the older file whole. Used by
-// the encoding thread alone.
+// under that name from the start. Over an existing file the recording is
+// written beside it under a hidden temporary name, locked while it is
+// written, and takes the name once finished; one that fails never replaces
+// the older file: what it recorded is kept beside it under a name of its own
+// (KeptName in platform/TempSiblingFile.h), as is a finished one whose final
+// rename fails, and one whose process is killed is given such a name by the
+// next recording started in that folder. Where the folder refuses a file
+// beside the older one, the older file is written in place, and a failure
+// then cuts it. Used by the encoding thread alone.
 #include <cstdint>
 #include <string>
 
@@ -28,8 +33,10 @@ struct Mp4Output {
     bool hasAudio = false;
     std::string path;       // the recording's name
     platform::tempsibling::Target target;
-    std::string writePath;  // where it is written: path itself, or a temporary file beside it
+    platform::tempsibling::RecordingFile file;  // path itself, or a temporary file beside it
     bool fileOpened = false;
+    int keptPart = 0;       // n > 0: kept beside the older file under KeptPath(target, n)
+    std::string keptPath;
     int64_t headerBytes = 0;  // the file's start, which holds no media
     int64_t wholeBytes = 0;   // the file up to the end of its last whole fragment
     int64_t endMicros = 0;    // where the latest packet handed to the muxer ends
@@ -54,11 +61,15 @@ int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* st
 // do not walk the fragments look for it, and gives the file its name. False
 // (logged) when the file could not be written whole: it is then cut back to
 // its last whole fragment, so it plays up to there, or removed when not even
-// one fragment was written (an older file of the name then stays as it was).
+// one fragment was written. Beside an older file of the name, that file stays
+// as it was whenever the recording failed: what was recorded is kept beside
+// it (keptPart, keptPath), as is a whole recording that could not take the
+// name.
 bool FinishMp4Output(Mp4Output& out);
 
 // After a failed start: frees everything and removes the file when it was
-// opened, so no header-only file stays behind (nor replaces an older one).
+// opened, so no header-only file stays behind (nor replaces an older one;
+// one written in place, as no file could be made beside it, is gone).
 void DiscardMp4Output(Mp4Output& out);
 
 } // namespace encodra

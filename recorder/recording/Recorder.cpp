@@ -682,6 +682,7 @@ int Recorder::Begin(const char* path)
     job.generation = ++m_generation;
     m_startStatus = kStartPending;
     m_stopResult = 0;
+    m_keptPart = 0;
     m_threadDone = false;
     try {
         m_thread = std::thread([this, job = std::move(job)] { EncodingThread(job); });
@@ -727,6 +728,12 @@ int Recorder::Stop()
     if (thread.joinable())
         thread.join();
     return result;
+}
+
+int Recorder::KeptPart() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_keptPart;
 }
 
 int Recorder::State() const
@@ -866,11 +873,14 @@ void Recorder::EncodingThread(const Job& job)
     if (s.audioLibrary)
         audio.Close();
     WriteLog("关闭视频文件成功\n");
-    LogFileSize(job.path);
+    LogFileSize(s.out.keptPart > 0 ? s.out.keptPath : job.path);
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (s.writeFailed && job.generation == m_generation)
-            m_stopResult = -2;
+        if (job.generation == m_generation) {
+            if (s.writeFailed)
+                m_stopResult = -2;
+            m_keptPart = s.out.keptPart;
+        }
     }
     Ended(job.generation);
 }

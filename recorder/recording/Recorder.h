@@ -67,6 +67,9 @@ public:
     // itself with its file whole, -2 ended by itself as its file could not be
     // written; 2 and -2 until the next Start or Stop.
     int State() const;
+    // GetKeptPart: n of the name the last recording was kept under beside an
+    // older file of its name, 0 when none; until the next Start.
+    int KeptPart() const;
 
 private:
     enum class Phase { Idle, Starting, Running, Stopping };
@@ -91,6 +94,7 @@ private:
     bool m_threadDone = true;    // its thread has ended
     int m_startStatus = 0;       // its report: 100 pending, 0, 1, -1
     int m_stopResult = 0;
+    int m_keptPart = 0;
 };
 
 } // namespace encodra

@@ -45,4 +45,9 @@ int GetEncodeState(void)
     return encodra::Recorder::Engine().State();
 }
 
+int GetKeptPart(void)
+{
+    return encodra::Recorder::Engine().KeptPart();
+}
+
 } // extern "C"

@@ -18,9 +18,10 @@ using recordertest::Library;
 
 namespace {
 
-const char* const kExports[] = {"InitializeEngine", "DestoryEngine",      "DecodeJpegData", "DecodeYUY2Data",
-                                "GetAudioDeviceList", "SetAudioDevice",   "InitEncodeParams", "SetVideoCodec",
-                                "CheckHWSupport",     "StartEncode",      "StopEncode",     "GetEncodeState"};
+const char* const kExports[] = {"InitializeEngine",   "DestoryEngine",  "DecodeJpegData",   "DecodeYUY2Data",
+                                "GetAudioDeviceList", "SetAudioDevice", "InitEncodeParams", "SetVideoCodec",
+                                "CheckHWSupport",     "StartEncode",    "StopEncode",       "GetEncodeState",
+                                "GetKeptPart"};
 const char* const kAudioEntries[] = {"OpenAudioDevice", "CloseAudioDevice", "GetAudioBuffer",
                                      "GetAudioDeviceNameByIndex", "SetAudioDeviceName"};
 

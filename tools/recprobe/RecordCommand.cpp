@@ -2,8 +2,9 @@
 // OUT as the program's host does (pictures through the engine's callbacks),
 // stops half a second before the whole seconds asked for (counted from the
 // start's return), so the engine's
-// stop rule ends the file at exactly that many seconds, reads OUT back and
-// prints its streams, then the recording's wall and CPU time.
+// stop rule ends the file at exactly that many seconds, reads OUT back (or
+// the file it was kept under beside an older OUT, which it did not replace)
+// and prints its streams, then the recording's wall and CPU time.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "Recprobe.h"
 #include "SyntheticFrames.h"
+#include "platform/TempSiblingFile.h"
 #include "recorder/Encodra.h"
 
 namespace recprobe {
@@ -90,6 +92,7 @@ int Record(const Args& words)
     const auto codec = engine.Function<decltype(&SetVideoCodec)>("SetVideoCodec");
     const auto start = engine.Function<decltype(&StartEncode)>("StartEncode");
     const auto stop = engine.Function<decltype(&StopEncode)>("StopEncode");
+    const auto kept = engine.Function<decltype(&GetKeptPart)>("GetKeptPart");
     if (!init || !codec || !start || !stop) {
         std::fprintf(stderr, "recprobe: %s\n", engine.Error().c_str());
         return 2;
@@ -120,7 +123,13 @@ int Record(const Args& words)
         std::printf("StartEncode: %d\n", started);
         return 2;
     }
-    const int read = PrintMedia(out, probe::ReadMedia(out), int64_t{o.fps} * o.seconds);
+    std::string recorded = out;
+    platform::tempsibling::Target target;
+    if (const int n = kept ? kept() : 0; n > 0 && platform::tempsibling::Resolve(out, target)) {
+        recorded = platform::tempsibling::KeptPath(target, n);
+        std::printf("kept beside the older file as: %s\n", recorded.c_str());
+    }
+    const int read = PrintMedia(recorded, probe::ReadMedia(recorded), int64_t{o.fps} * o.seconds);
     std::printf("pictures handed over: %lld\n", static_cast<long long>(g_handed.load()));
     std::printf("StopEncode: %d\n", stopped);
     std::printf("recording: wall %.2f s, CPU %.2f s, %.2f cores\n", wall, cpu, wall > 0 ? cpu / wall : 0.0);

@@ -17,21 +17,27 @@
 
 namespace {
 
-// Which file a name leads to: its device and inode, zeros when none.
-std::pair<dev_t, ino_t> FileAt(const std::wstring& path)
-{
-    struct stat st {};
-    if (::stat(platform::WideToUtf8(path).c_str(), &st) != 0)
-        return {0, 0};
-    return {st.st_dev, st.st_ino};
-}
-
 // The desktop's sound settings on their input-devices page.
 const char* const kAudioSettingsProgram = "pavucontrol";
 const char* const kAudioSettingsInputTab = "--tab=4";
 constexpr int kStatusFontPoints = 8;
 
 } // namespace
+
+bool CCVideoToFile::FileState::operator==(const FileState& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+// Which file a name leads to, and whether it was written since.
+CCVideoToFile::FileState CCVideoToFile::FileAt(const std::wstring& path)
+{
+    struct stat st {};
+    if (::stat(platform::WideToUtf8(path).c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
 
 CCVideoToFile::CCVideoToFile(QWidget* parent, int width, int height, int language, const std::string& engineFolder)
     : QDialog(parent),
@@ -103,11 +109,14 @@ bool CCVideoToFile::OnInitDialog()
     return true;
 }
 
-void CCVideoToFile::Tell(const QString& text)
+void CCVideoToFile::Tell(const QString& text, const std::wstring& kept)
 {
     // Texts about the sound device name no file.
-    const QString shown =
-        text.contains(QLatin1String("%1")) ? text.arg(QString::fromStdWString(outputPath)) : text;
+    QString shown = text;
+    if (text.contains(QLatin1String("%2")))
+        shown = text.arg(QString::fromStdWString(outputPath), QString::fromStdWString(kept));
+    else if (text.contains(QLatin1String("%1")))
+        shown = text.arg(QString::fromStdWString(outputPath));
     platform::ShowMessage(shown.toStdWString(), RecordingTextsFor(m_language).errorCaption.toStdWString(),
                           MB_OK | MB_ICONERROR);
 }
@@ -126,6 +135,7 @@ void CCVideoToFile::OnBnClickedStart()
     const int bitRate = RecordingBitRate(settings.BitRate, width, height, settings.fps);
     // A recording that fails leaves an older file of its name as it was.
     m_olderFile = FileAt(outputPath);
+    m_keptFile.clear();
     if (settings.VDO_FORMAT == 3) {
         if (settings.Audio.empty()) {
             platform::ShowMessage(t.noAudioInput.toStdWString(), t.errorCaption.toStdWString(), MB_OK);
@@ -216,20 +226,29 @@ void CCVideoToFile::OnBnClickedStop()
     if (settings.VDO_FORMAT == 3 && m_recording) {
         const int result = m_engine.Stop();
         failed = result == -2;
-        if (result == 0 || failed)
+        if (result == 0 || failed) {
             m_recording = false;
+            m_keptFile = m_engine.KeptFile(outputPath);
+        }
     }
     if (const std::shared_ptr<ICameraController> controller = camera.lock()) {
-        const bool recordFailed = m_recording && !controller->RecordFailure().empty();
-        if (controller->StopRecord() == E_FAIL && m_recording)
+        const bool asf = m_recording;
+        const bool recordFailed = asf && !controller->RecordFailure().empty();
+        if (controller->StopRecord() == E_FAIL && asf)
             failed = true;
         failed = failed || recordFailed;
+        if (asf)
+            m_keptFile = controller->RecordKeptFile();
         m_recording = false;
     }
-    if (failed) {
-        const RecordingTexts& t = RecordingTextsFor(m_language);
-        const auto file = FileAt(outputPath);
-        Tell(file.second != 0 && file != m_olderFile ? t.stoppedNoRoom : t.stoppedNothingKept);
+    const RecordingTexts& t = RecordingTextsFor(m_language);
+    if (failed && !m_keptFile.empty()) {
+        Tell(t.stoppedKeptBeside, m_keptFile);
+    } else if (failed) {
+        const FileState file = FileAt(outputPath);
+        Tell(file.inode != 0 && !(file == m_olderFile) ? t.stoppedNoRoom : t.stoppedNothingKept);
+    } else if (!m_keptFile.empty()) {
+        Tell(t.keptBeside, m_keptFile);
     }
     done(m_started ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
-#include <utility>
+#include <ctime>
 
 #include <QDialog>
 #include <QStringList>
@@ -57,7 +57,8 @@ public:
     void OnBnClickedStart();
     // Stops what runs and ends the dialog: IDOK after a recording, else
     // IDCANCEL. Esc and the close box do the same. A recording whose file
-    // could not be written whole is told, with what was kept.
+    // could not be written whole is told, with what was kept; one kept
+    // beside an older file of its name (which stays) is told with both names.
     void OnBnClickedStop();
     // The label: the elapsed-time prefix and the seconds ("%s%.1f"). A
     // recording that ended by itself ends the dialog as Stop does.
@@ -67,6 +68,9 @@ public:
     void OnBnClickedRecordSettings();
 
     bool Recording() const { return m_recording; }
+    // The file the recording is in: the output path, or the file it was kept
+    // under beside an older file of that name.
+    std::wstring RecordedPath() const { return m_keptFile.empty() ? outputPath : m_keptFile; }
     bool Settling() const { return m_settling; }
     CRecordEngine& Engine() { return m_engine; }
 
@@ -89,8 +93,8 @@ private:
     void StartClock();
     void RecordingStarted();
     // A box with the error caption in the dialog's language; %1 in text is
-    // the recording's file.
-    void Tell(const QString& text);
+    // the recording's file, %2 kept.
+    void Tell(const QString& text, const std::wstring& kept = {});
     // The running recording stopped without being asked (its file could
     // not be written, or it reached its longest length).
     bool EndedByItself() const;
@@ -104,9 +108,18 @@ private:
     bool m_recording = false;
     bool m_settling = false;
     bool m_started = false;
-    // The file the output path named when the recording started (device and
-    // inode, zeros for none): still there after a failure, nothing was kept.
-    std::pair<dev_t, ino_t> m_olderFile{0, 0};
+    // The file the output path named when the recording started: still
+    // there unchanged after a failure, nothing was kept under the name.
+    struct FileState {
+        dev_t device = 0;
+        ino_t inode = 0;  // 0: no file
+        off_t size = 0;
+        timespec modified{};
+        bool operator==(const FileState& other) const;
+    };
+    static FileState FileAt(const std::wstring& path);
+    FileState m_olderFile;
+    std::wstring m_keptFile;  // where the recording was kept beside the older file
     std::chrono::steady_clock::time_point m_startTick{};
     CRecordEngine m_engine;
     CLabel* m_status;

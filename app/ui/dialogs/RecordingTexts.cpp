@@ -57,6 +57,18 @@ const RecordingTextRow kRecordingTextRows[] = {
      u"錄影檔案無法寫入（磁碟已滿或檔案過大），錄影已停止，沒有儲存任何內容。\r\n%1",
      u"The recording stopped: its file could not be written (the disk is full or the file too large); nothing "
      u"was saved.\r\n%1"},
+    {&RecordingTexts::stoppedKeptBeside,
+     u"录像文件无法继续写入（磁盘已满或文件过大），录像已停止。\r\n原有的文件保持不变：\r\n%1\r\n"
+     u"已录制的部分已保存为：\r\n%2",
+     u"錄影檔案無法繼續寫入（磁碟已滿或檔案過大），錄影已停止。\r\n原有的檔案保持不變：\r\n%1\r\n"
+     u"已錄製的部分已儲存為：\r\n%2",
+     u"The recording stopped: its file could not be written any further (the disk is full or the file too "
+     u"large).\r\nThe older file stays as it was:\r\n%1\r\nWhat was recorded is saved as:\r\n%2"},
+    {&RecordingTexts::keptBeside,
+     u"录像无法使用原有文件的名称，原有的文件保持不变：\r\n%1\r\n录像已保存为：\r\n%2",
+     u"錄影無法使用原有檔案的名稱，原有的檔案保持不變：\r\n%1\r\n錄影已儲存為：\r\n%2",
+     u"The recording could not take the name of the older file, which stays as it was:\r\n%1\r\n"
+     u"The recording is saved as:\r\n%2"},
 };
 
 RecordingTexts RecordingTextsIn(int language)

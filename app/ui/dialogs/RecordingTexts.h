@@ -24,7 +24,8 @@ struct RecordingTexts {
     QString defaults;
     QString ok;
 
-    // Message boxes. %1 in a text is the recording's file.
+    // Message boxes. %1 in a text is the recording's file; %2 the file it
+    // was kept under beside an older file of that name.
     QString errorCaption;
     QString noAudioInput;
     QString noEncoder;
@@ -35,6 +36,8 @@ struct RecordingTexts {
     QString startFailed;        // the camera's own recording did not start
     QString stoppedNoRoom;      // it ended by itself, the file holds what was written
     QString stoppedNothingKept; // it ended by itself before anything could be kept
+    QString stoppedKeptBeside;  // it ended by itself; the older file stays, what was recorded is beside it
+    QString keptBeside;         // finished, but it could not take the older file's name
 };
 
 const RecordingTexts& RecordingTextsFor(int language);

@@ -108,7 +108,7 @@ void CLumicorDlg::RecordVideo()
         result = dialog.DoModal();
     }
     if (result == IDOK)
-        AddThumbnail(dialog.outputPath, previewPath.empty() ? nullptr : previewPath.c_str(), 0);
+        AddThumbnail(dialog.RecordedPath(), previewPath.empty() ? nullptr : previewPath.c_str(), 0);
     previewFile.remove();
     settings = dialog.settings;
 

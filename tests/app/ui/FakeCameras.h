@@ -42,6 +42,7 @@ struct CameraScript {
     HRESULT startRecord = S_OK;  // StartRecord's answer
     HRESULT stopRecord = S_OK;   // StopRecord's answer
     std::string recordFailure;   // what RecordFailure says once a recording started
+    std::wstring recordKeptFile; // what RecordKeptFile says once a recording stopped
     bool turnsFrame = false; // GetFrame turns frame clockwise by the rotation, as a display does
     cv::Mat shown;           // what GetFrameImage answers; the frame when empty
     std::vector<cv::Mat> cuts;  // what GetCutImages answers
@@ -180,6 +181,11 @@ public:
     {
         const auto it = m_specs->find(ids.first);
         return recording && it != m_specs->end() ? it->second.recordFailure : std::string();
+    }
+    std::wstring RecordKeptFile() const override
+    {
+        const auto it = m_specs->find(ids.first);
+        return !recording && it != m_specs->end() ? it->second.recordKeptFile : std::wstring();
     }
     RECT DisplayRect() const override { return rect; }
     void SetDisplayRect(const RECT& r) override { rect = r; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "camera/capture/CaptureTestSupport.h"
 #include "platform/TextCodec.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderRefusal.h"
+#include "support/ShapeProportions.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
@@ -37,6 +40,19 @@ struct WidePictures {
 };
 
 std::wstring Wide(const std::string& path) { return platform::Utf8ToWide(path); }
+
+// A folder holding an older recording, "take.asf", and a recording of white
+// pictures into that name.
+struct OverAnOlderTake {
+    OverAnOlderTake() { testsupport::WriteFileBytes(file, "old recording"); }
+    HRESULT Start() { return BuildRecordGraph(graph, pictures, Wide(file), 320, 240, 15, 400000, std::string()); }
+    bool FewPicturesTaken() { return WaitUntil([&] { return *pictures.calls >= 4; }, kPatience); }
+
+    testsupport::TempDir dir;
+    const std::string file = dir.file("take.asf");
+    RecordGraph graph;
+    WidePictures pictures;
+};
 
 } // namespace
 
@@ -142,11 +158,11 @@ TEST(RecordGraph, FailuresLeaveNoFileAndNothingRunning)
 
 // A recording that runs out of room (the file-size limit, a full disk) stops
 // writing and says why; its file is cut back to where its last picture written
-// whole ends, so it plays, under its own name (replacing an older file of that
-// name), and no temporary file stays. A picture may still sit in the muxer's
-// open data packet when the file is full: when not one picture reached the
-// file whole, nothing is kept, and an older file of the name stays byte for
-// byte.
+// whole ends, so it plays, under its own name, and no temporary file stays.
+// Over an older file of the name it never replaces that file, which stays byte
+// for byte: what was recorded is kept beside it ("take (1).asf"). A picture may
+// still sit in the muxer's open data packet when the file is full: when not
+// one picture reached the file whole, nothing is kept.
 TEST(RecordGraph, ARecordingOutOfRoomKeepsOnlyWholePictures)
 {
     const auto noise = [] {
@@ -168,7 +184,7 @@ TEST(RecordGraph, ARecordingOutOfRoomKeepsOnlyWholePictures)
                 testsupport::WriteFileBytes(file, "old recording");
             RecordGraph graph;
             HRESULT started = E_FAIL, stopped = S_OK;
-            std::string why;
+            std::string why, keptPath;
             {
                 testsupport::FileSizeLimit fileLimit(limit);
                 ASSERT_TRUE(fileLimit.ok());
@@ -176,21 +192,32 @@ TEST(RecordGraph, ARecordingOutOfRoomKeepsOnlyWholePictures)
                 ASSERT_EQ(started, S_OK);
                 EXPECT_TRUE(WaitUntil([&] { return !RecordGraphFailure(graph).empty(); }, kPatience));
                 why = RecordGraphFailure(graph);
-                stopped = StopRecordGraph(graph);
+                stopped = StopRecordGraph(graph, &keptPath);
             }
             EXPECT_FALSE(graph.Running());
             EXPECT_EQ(stopped, E_FAIL);
             EXPECT_NE(why.find("File too large"), std::string::npos) << why;
-            const bool there = std::filesystem::exists(file);
-            EXPECT_EQ(testsupport::ListFolder(dir.str()), there ? "take.asf\n" : "") << "no temporary file";
-            if (!there || (older && testsupport::ReadFileBytes(file) == "old recording")) {
-                EXPECT_EQ(older, there) << "an older file stays, a new one goes";
+            std::string part;
+            if (older) {
+                EXPECT_EQ(testsupport::ReadFileBytes(file), "old recording") << "the older file stays";
+                part = keptPath;
+                if (!part.empty()) {
+                    EXPECT_EQ(part, dir.file("take (1).asf"));
+                }
+                EXPECT_EQ(testsupport::ListFolder(dir.str()), part.empty() ? "take.asf\n" : "take (1).asf\ntake.asf\n")
+                    << "no temporary file";
+            } else {
+                EXPECT_EQ(keptPath, "");
+                part = std::filesystem::exists(file) ? file : "";
+                EXPECT_EQ(testsupport::ListFolder(dir.str()), part.empty() ? "" : "take.asf\n") << "no temporary file";
+            }
+            if (part.empty()) {
                 ++none;
                 continue;
             }
             ++kept;
-            EXPECT_LE(std::filesystem::file_size(file), limit);
-            const Readback r = Read(file);
+            EXPECT_LE(std::filesystem::file_size(part), limit);
+            const Readback r = Read(part);
             ASSERT_TRUE(r.opened);
             ASSERT_GE(r.streams.size(), 1u);
             EXPECT_FALSE(r.streams[0].times.empty());
@@ -199,6 +226,79 @@ TEST(RecordGraph, ARecordingOutOfRoomKeepsOnlyWholePictures)
     }
     EXPECT_GE(kept, 4) << "a few pictures fit at the larger limits";
     EXPECT_GE(none, 4) << "none fits whole at the smaller ones";
+}
+
+// A finished recording whose rename fails (the name became a folder
+// meanwhile) is kept beside it, whole, never removed.
+TEST(RecordGraph, AFinishedRecordingThatCannotTakeItsNameIsKept)
+{
+    OverAnOlderTake take;
+    ASSERT_EQ(take.Start(), S_OK);
+    ASSERT_TRUE(take.FewPicturesTaken());
+    std::filesystem::remove(take.file);
+    std::filesystem::create_directory(take.file);
+    std::string keptPath;
+    EXPECT_EQ(StopRecordGraph(take.graph, &keptPath), S_OK) << "it was written whole";
+    EXPECT_EQ(keptPath, take.dir.file("take (1).asf"));
+    EXPECT_TRUE(std::filesystem::is_directory(take.file));
+    const Readback r = Read(keptPath);
+    ASSERT_TRUE(r.opened);
+    EXPECT_FALSE(r.firstLuma.empty());
+}
+
+// A folder that refuses new files still lets an older writable file be
+// recorded over: in place, said on standard error.
+TEST(RecordGraph, WhereNoFileCanBeMadeBesideItTheOlderFileIsRecordedOver)
+{
+    OverAnOlderTake take;
+    std::string said;
+    {
+        testsupport::FolderRefusal refusal(take.dir.str());
+        if (!refusal.ok())
+            GTEST_SKIP() << "this process cannot be refused a file";
+        testing::internal::CaptureStderr();
+        const HRESULT started = take.Start();
+        said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(started, S_OK);
+        ASSERT_TRUE(take.FewPicturesTaken());
+        EXPECT_EQ(StopRecordGraph(take.graph), S_OK);
+    }
+    EXPECT_NE(said.find("no file can be made beside it, so it is written in place"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::ListFolder(take.dir.str()), "take.asf\n");
+    const Readback r = Read(take.file);
+    ASSERT_TRUE(r.opened);
+    EXPECT_FALSE(r.firstLuma.empty());
+}
+
+// A picture turned a quarter (the view turned) keeps its shape at the
+// recording size, between black bars, as does one upright: the square and the
+// circle of a decoded frame keep their proportions at every turn.
+TEST(RecordGraph, TurnedPicturesKeepTheirShape)
+{
+    const cv::Size size(1280, 720);
+    for (const int turn : {0, 90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        testsupport::TempDir dir;
+        const cv::Mat picture = testsupport::SquareAndCircle(size, turn);
+        std::atomic<int> calls{0};
+        RecordGraph graph;
+        ASSERT_EQ(BuildRecordGraph(
+                      graph, [&] { ++calls; return picture; }, Wide(dir.file("turned.asf")), size.width,
+                      size.height, 15, 2000000, std::string()),
+                  S_OK);
+        ASSERT_TRUE(WaitUntil([&] { return calls >= 3; }, kPatience));
+        EXPECT_EQ(StopRecordGraph(graph), S_OK);
+        const Readback r = Read(dir.file("turned.asf"));
+        ASSERT_TRUE(r.opened);
+        ASSERT_FALSE(r.firstLuma.empty());
+        EXPECT_EQ(r.firstLuma.size(), size);
+        const testsupport::ShapeProportions p = testsupport::MeasureShapes(r.firstLuma);
+        ASSERT_TRUE(p.found);
+        std::printf("ASF, turned %3d: square %dx%d (%.3f), circle %dx%d (%.3f)\n", turn, p.squareSize.width,
+                    p.squareSize.height, p.square, p.circleSize.width, p.circleSize.height, p.circle);
+        EXPECT_NEAR(p.square, 1.0, 0.04);
+        EXPECT_NEAR(p.circle, 1.0, 0.04);
+    }
 }
 
 // When not even the header fits, the start fails and an older file stays.

@@ -96,7 +96,9 @@ TEST(Camview, ARecordingAtTheFileSizeLimitKeepsOnlyWholePictures)
 }
 
 // Killed while it records over an older file of the name, camview leaves that
-// file byte for byte: the recording was written beside it.
+// file byte for byte: the recording was written beside it, hidden. The next
+// recording started in that folder gives it a visible name of its own, says
+// so, and leaves no hidden file.
 TEST(Camview, AKilledRecordingLeavesTheOlderFileOfItsName)
 {
     ASSERT_TRUE(testsupport::ToolBuilt("camview"));
@@ -122,4 +124,17 @@ TEST(Camview, AKilledRecordingLeavesTheOlderFileOfItsName)
     }
     camview.Kill(SIGKILL);
     EXPECT_EQ(testsupport::ReadFileBytes(clip), older);
+
+    const testsupport::ToolCost next =
+        testsupport::MeasureTool("camview", {"--kolt", "--seconds", "2", "--record", dir.file("next.asf")});
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    const std::string part = dir.file("clip (1).asf");
+    EXPECT_NE(next.output.find("is kept as " + part), std::string::npos) << next.output;
+    EXPECT_EQ(testsupport::ReadFileBytes(clip), older);
+    EXPECT_EQ(testsupport::ListFolder(dir.str()), "clip (1).asf\nclip.asf\nnext.asf\n") << "no hidden file";
+    const recordtest::Readback r = recordtest::Read(part);
+    ASSERT_TRUE(r.opened);
+    ASSERT_GE(r.streams.size(), 1u);
+    EXPECT_EQ(r.streams[0].codec, AV_CODEC_ID_WMV2);
+    EXPECT_FALSE(r.firstLuma.empty()) << "the part plays";
 }

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include "GlyphRender.h"
@@ -257,24 +259,66 @@ TEST_F(OCRProgressDlgTest, TraditionalChineseOffersNoRecognition)
     EXPECT_EQ(dialog.State(), OCR_STATE_FAILED);
 }
 
+// The dialog carries the main window's title in every language, as the
+// message boxes do: without one, the title bar shows the program's file name.
+TEST_F(OCRProgressDlgTest, TitledAsTheMainWindowInEveryLanguage)
+{
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("NorvaleClearshot (Ver1.0.3.0)"));
+    QWidget* preview = new QWidget(&mainWindow);  // a parent inside the window
+    for (const int language : {0, 1, 2}) {
+        for (QWidget* parent : {&mainWindow, preview}) {
+            COCRProgressDlg dialog(parent, language, 0);
+            Prepare(dialog, dir.file("page.doc"));
+            QString shownTitle;
+            QTimer::singleShot(0, &dialog, [&] {
+                shownTitle = dialog.windowTitle();
+                dialog.close();
+            });
+            dialog.exec();
+            EXPECT_EQ(shownTitle, QStringLiteral("NorvaleClearshot (Ver1.0.3.0)")) << language;
+        }
+    }
+}
+
 // Pictures of the dialog for the documentation, written only when
-// LUMICOR_SCREENSHOT_DIR names a folder.
+// LUMICOR_SCREENSHOT_DIR names a folder. On a display with a window manager
+// (QT_QPA_PLATFORM=xcb) the frame is taken from the screen, title bar and all.
 TEST_F(OCRProgressDlgTest, Screenshots)
 {
     const char* folder = std::getenv("LUMICOR_SCREENSHOT_DIR");
     if (!folder)
         GTEST_SKIP() << "LUMICOR_SCREENSHOT_DIR is not set";
-    for (const auto& [language, name] : {std::pair{0, "zh"}, std::pair{2, "en"}}) {
-        COCRProgressDlg dialog(nullptr, language, 0);
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("NorvaleClearshot (Ver1.0.3.0)"));
+    const auto save = [&](COCRProgressDlg& dialog, const std::string& name) {
+        QCoreApplication::processEvents();
+        const QRect frame = dialog.frameGeometry();
+        QScreen* screen = dialog.screen();
+        const QPixmap shot = screen && frame != dialog.geometry()
+                                 ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                 : dialog.grab();
+        shot.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    };
+    for (const auto& [language, name] : {std::pair{0, "zh"}, std::pair{1, "tw"}, std::pair{2, "en"}}) {
+        COCRProgressDlg dialog(&mainWindow, language, 0);
         Prepare(dialog, dir.file(std::string("shot-") + name + ".doc"));
+        if (language == 1) {  // no recognition: the dialog says so at once
+            QTimer::singleShot(500, &dialog, [&] {
+                save(dialog, std::string("ocr-progress-") + name);
+                dialog.close();
+            });
+            dialog.exec();
+            continue;
+        }
         bool midTaken = false;
         Run(dialog, [&](int wParam, int) {
             if (!midTaken && wParam > 0 && wParam < 100) {
                 midTaken = true;
-                dialog.grab().save(QString::fromStdString(std::string(folder) + "/ocr-progress-running-" + name + ".png"));
+                save(dialog, std::string("ocr-progress-running-") + name);
             }
             if (wParam == OCR_REPORT_FINAL) {
-                dialog.grab().save(QString::fromStdString(std::string(folder) + "/ocr-progress-done-" + name + ".png"));
+                save(dialog, std::string("ocr-progress-done-") + name);
                 dialog.accept();
             }
         });

@@ -87,6 +87,7 @@ struct Exports {
     decltype(&StopEncode) stop = nullptr;
     decltype(&SetAudioDevice) setDevice = nullptr;
     decltype(&GetEncodeState) state = nullptr;
+    decltype(&GetKeptPart) kept = nullptr;
 };
 
 class EngineHost : public testing::Test {
@@ -102,7 +103,8 @@ protected:
         e.stop = m_engine.Get<decltype(e.stop)>("StopEncode");
         e.setDevice = m_engine.Get<decltype(e.setDevice)>("SetAudioDevice");
         e.state = m_engine.Get<decltype(e.state)>("GetEncodeState");
-        ASSERT_TRUE(e.init && e.setCodec && e.check && e.start && e.stop && e.setDevice && e.state);
+        e.kept = m_engine.Get<decltype(e.kept)>("GetKeptPart");
+        ASSERT_TRUE(e.init && e.setCodec && e.check && e.start && e.stop && e.setDevice && e.state && e.kept);
         Reset();
     }
     void TearDown() override

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <numbers>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "MediaReadback.h"
 #include "platform/Folders.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderRefusal.h"
 #include "support/SmallTmpfs.h"
 #include "support/ToolRun.h"
 
@@ -421,25 +423,37 @@ TEST_F(EngineHost, AnyAudioInputKeepsTheClock)
 
 // A file that cannot grow (a full disk, the file-size limit) ends the
 // recording; what was written plays, up to its last whole fragment, and a
-// file that could not hold even one fragment is not left behind.
+// file that could not hold even one fragment is not left behind. Over an
+// older file of its name it never replaces that file, which stays byte for
+// byte: what was recorded is kept beside it under a name of its own, which
+// the engine tells (GetKeptPart) and logs.
 TEST_F(EngineHost, AFullFileEndsTheRecordingWithAPlayableFile)
 {
     struct Case {
         const char* name;
         rlim_t limit;
-        bool kept;
+        bool older;        // "full.mp4" holds an older file
+        const char* kept;  // the file that holds the recording; empty: none
+        int keptPart;
+        const char* folder;  // what the folder holds afterwards: no hidden file
     };
     const Case cases[] = {
-        {"200 KB", 200 * 1024, true},
-        {"64 KB", 64 * 1024, true},
-        {"no room past the header", 2 * 1024, false},
+        {"200 KB", 200 * 1024, false, "full.mp4", 0, "full.mp4\n"},
+        {"64 KB", 64 * 1024, false, "full.mp4", 0, "full.mp4\n"},
+        {"no room past the header", 2 * 1024, false, "", 0, ""},
+        {"200 KB over an older file", 200 * 1024, true, "full (1).mp4", 1, "full (1).mp4\nfull.mp4\n"},
+        {"no room past the header over an older file", 2 * 1024, true, "", 0, "full.mp4\n"},
     };
+    const std::string older = "an older recording of that name";
     e.stop();  // opens the log before any limit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
         Init(15);
-        const std::string path = m_folder.file(std::string("full-") + std::to_string(c.limit) + ".mp4");
+        testsupport::TempDir folder;
+        const std::string path = folder.file("full.mp4");
+        if (c.older)
+            testsupport::WriteFileBytes(path, older);
         int started = -9;
         int stopped = 0;
         int stateAtEnd = 0;
@@ -455,19 +469,27 @@ TEST_F(EngineHost, AFullFileEndsTheRecordingWithAPlayableFile)
         EXPECT_EQ(stateAtEnd, -2);
         EXPECT_EQ(stopped, -2);
         EXPECT_EQ(e.state(), 0) << "Stop collected it";
+        EXPECT_EQ(e.kept(), c.keptPart);
         EXPECT_NE(Log().find("Could not write packet: "), std::string::npos);
-        ASSERT_EQ(Exists(path), c.kept);
-        if (!c.kept)
+        if (c.older) {
+            EXPECT_EQ(testsupport::ReadFileBytes(path), older);
+        }
+        EXPECT_EQ(testsupport::ListFolder(folder.str()), c.folder);
+        if (!*c.kept)
             continue;
-        EXPECT_LE(std::filesystem::file_size(path), c.limit);
-        ExpectPlaysWhole(path);
+        EXPECT_LE(std::filesystem::file_size(folder.file(c.kept)), c.limit);
+        ExpectPlaysWhole(folder.file(c.kept));
+        if (c.keptPart > 0) {
+            EXPECT_NE(Log().find("is kept as '" + folder.file(c.kept) + "'"), std::string::npos) << Log();
+        }
     }
-    EXPECT_EQ(m_fake.Calls().close, 3);
+    EXPECT_EQ(m_fake.Calls().close, 5);
 
-    // The next start clears the failure.
+    // The next start clears the failure and what was kept.
     int again = -9;
     EXPECT_EQ(Record(m_folder.file("next.mp4"), 400ms, &again), 0);
     EXPECT_EQ(again, 0);
+    EXPECT_EQ(e.kept(), 0);
 }
 
 // A full disk (a small tmpfs) ends the recording the same way.
@@ -488,6 +510,66 @@ TEST_F(EngineHost, AFullDiskEndsTheRecordingWithAPlayableFile)
     EXPECT_EQ(testsupport::ListFolder(disk.str()), "full.mp4\n");
     ExpectPlaysWhole(path);
     Reset();
+}
+
+// A finished recording whose final rename fails (the name became a folder
+// meanwhile) is kept beside it, whole, never removed.
+TEST_F(EngineHost, AFinishedRecordingThatCannotTakeItsNameIsKept)
+{
+    Init(15);
+    const std::string path = m_folder.file("over.mp4");
+    testsupport::WriteFileBytes(path, "older");
+    ASSERT_EQ(e.start(path.c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(e.stop(), 0) << "it was written whole";
+    EXPECT_EQ(e.kept(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    ExpectPlaysWhole(m_folder.file("over (1).mp4"));
+    EXPECT_NE(Log().find("Could not give '" + path + "' its name"), std::string::npos) << Log();
+}
+
+// A folder that refuses new files still lets an older writable file be
+// recorded over: in place, said in the log; a failure then cuts that file.
+TEST_F(EngineHost, WhereNoFileCanBeMadeBesideItTheOlderFileIsRecordedOver)
+{
+    e.stop();  // opens the log before the folder refuses
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "its file full" : "finished");
+        const std::string folder = m_folder.file(full ? "full" : "finished");
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/over.mp4";
+        testsupport::WriteFileBytes(path, "older");
+        Reset();
+        Init(15);
+        int started = -9, stopped = -9;
+        {
+            testsupport::FolderRefusal refusal(folder);
+            if (!refusal.ok())
+                GTEST_SKIP() << "this process cannot be refused a file";
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (full)
+                limit.emplace(200 * 1024);
+            started = e.start(path.c_str());
+            if (full) {
+                EXPECT_EQ(StateOnceEnded(e.state), -2);
+            }
+            else
+                std::this_thread::sleep_for(800ms);
+            stopped = e.stop();
+        }
+        ASSERT_EQ(started, 0);
+        EXPECT_EQ(stopped, full ? -2 : 0);
+        EXPECT_EQ(e.kept(), 0);
+        if (full) {
+            EXPECT_LE(std::filesystem::file_size(path), 200u * 1024);
+        }
+        EXPECT_EQ(testsupport::ListFolder(folder), "over.mp4\n");
+        ExpectPlaysWhole(path);
+        EXPECT_NE(Log().find("No file can be made beside '" + path + "': it is written in place"),
+                  std::string::npos);
+    }
 }
 
 // A recording whose process is killed still plays, up to a fragment or two

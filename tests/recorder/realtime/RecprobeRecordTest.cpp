@@ -68,6 +68,15 @@ TEST(RecprobeRecord, AFileSizeLimitEndsTheRecordingWithAPlayableFile)
 
 namespace {
 
+// The engine's log of a run whose data folder is folder.
+std::string ReadLog(const testsupport::TempDir& folder)
+{
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "Viewstead"))
+        all += testsupport::ReadFileBytes(entry.path().string());
+    return all;
+}
+
 // The file a recording into name is being written to: name itself, or the
 // temporary file beside it; empty while there is none.
 std::string FileBeingWritten(const testsupport::TempDir& folder, const std::string& name)
@@ -84,24 +93,30 @@ std::string FileBeingWritten(const testsupport::TempDir& folder, const std::stri
 } // namespace
 
 // A recording over an older file of its name is written beside it and takes
-// the name once finished: one that fails (too little room for a fragment) or
-// whose probe is killed leaves the older file byte for byte. A new name is
-// written in place from the start, so a killed recording keeps its fragments.
+// the name once finished. One that fails never replaces the older file, which
+// stays byte for byte: what it recorded (its whole fragments) is kept beside
+// it as "take (1).mp4", which the probe reads back, and with too little room
+// for a fragment nothing is kept. One whose probe is killed stays hidden, and
+// the next recording started in that folder gives it that name (logged). A
+// new name is written in place from the start, so a killed recording keeps
+// its fragments under it.
 TEST(RecprobeRecord, AnOlderFileOfTheNameOutlivesAFailedOrKilledRecording)
 {
     ASSERT_TRUE(testsupport::ToolBuilt("recprobe"));
     const std::string older = "an older recording of that name";
-    enum class End { Finished, TooLittleRoom, Killed };
+    enum class End { Finished, Full, TooLittleRoom, Killed };
     struct Case {
         const char* name;
         bool overOlder;
         End end;
+        const char* recorded;  // the file that holds the recording afterwards; empty: none
     };
     const Case cases[] = {
-        {"finished over an older file", true, End::Finished},
-        {"failing over an older file", true, End::TooLittleRoom},
-        {"killed over an older file", true, End::Killed},
-        {"killed under a new name", false, End::Killed},
+        {"finished over an older file", true, End::Finished, "take.mp4"},
+        {"full over an older file", true, End::Full, "take (1).mp4"},
+        {"failing over an older file", true, End::TooLittleRoom, ""},
+        {"killed over an older file", true, End::Killed, "take (1).mp4"},
+        {"killed under a new name", false, End::Killed, "take.mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,9 +128,14 @@ TEST(RecprobeRecord, AnOlderFileOfTheNameOutlivesAFailedOrKilledRecording)
         const std::string options = "--audio fake record --size 320x240 --fps 15 ";
         if (c.end == End::Finished) {
             EXPECT_EQ(RunTool("recprobe", options + "--seconds 2 '" + file + "'").exitCode, 0);
-        } else if (c.end == End::TooLittleRoom) {
-            const auto run = testsupport::RunToolUnderFileSizeLimit("recprobe", options + "--seconds 3 '" + file + "'", 2);
+        } else if (c.end == End::Full || c.end == End::TooLittleRoom) {
+            const auto run = testsupport::RunToolUnderFileSizeLimit(
+                "recprobe", options + "--seconds 3 '" + file + "'", c.end == End::Full ? 64 : 2);
             EXPECT_EQ(run.exitCode, 2) << run.out;
+            if (*c.recorded) {
+                EXPECT_NE(run.out.find("kept beside the older file as: " + folder.file(c.recorded)), std::string::npos)
+                    << run.out;
+            }
         } else {
             testsupport::BackgroundTool probe("recprobe", {"--audio", "fake", "record", "--size", "320x240", "--fps",
                                                            "15", "--seconds", "60", file});
@@ -132,18 +152,27 @@ TEST(RecprobeRecord, AnOlderFileOfTheNameOutlivesAFailedOrKilledRecording)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             probe.Kill(SIGKILL);
+            if (c.overOlder) {
+                EXPECT_EQ(testsupport::ReadFileBytes(file), older);
+                // The next start in the folder.
+                EXPECT_EQ(RunTool("recprobe", options + "--seconds 1 '" + folder.file("next.mp4") + "'").exitCode, 0);
+                EXPECT_NE(ReadLog(folder).find("is kept as '" + folder.file(c.recorded) + "'"), std::string::npos)
+                    << ReadLog(folder);
+                std::filesystem::remove(folder.file("next.mp4"));
+            }
         }
-        const bool replaced = c.end == End::Finished || !c.overOlder;
-        if (!replaced) {
+        if (c.end != End::Finished && c.overOlder) {
             EXPECT_EQ(testsupport::ReadFileBytes(file), older);
-            continue;
         }
-        const probe::MediaReport report = probe::ReadMedia(file);
+        const std::string part = *c.recorded && std::string(c.recorded) != "take.mp4" ? c.recorded : "";
+        const std::string names = part.empty() ? "" : part + "\n";
+        EXPECT_EQ(testsupport::ListFolder(folder.str()), "Viewstead\n" + names + "take.mp4\n") << "no hidden file";
+        if (!*c.recorded)
+            continue;
+        const probe::MediaReport report = probe::ReadMedia(folder.file(c.recorded));
         ASSERT_TRUE(report.opened) << report.error;
         ASSERT_FALSE(report.streams.empty());
         EXPECT_EQ(report.streams[0].codec, "h264");
-        EXPECT_GT(report.streams[0].frames, 10);
-        if (c.end == End::Finished)
-            EXPECT_EQ(testsupport::ListFolder(folder.str()), "Viewstead\ntake.mp4\n") << "no temporary file";
+        EXPECT_GT(report.streams[0].frames, c.end == End::Full ? 0 : 10);
     }
 }

@@ -34,6 +34,7 @@ struct FakeEngineControls {
         reset = reinterpret_cast<void (*)(int, const char*, const wchar_t*)>(dlsym(handle, "FakeEncodra_Reset"));
         setEnd = reinterpret_cast<void (*)(int, int)>(dlsym(handle, "FakeEncodra_SetEnd"));
         params = reinterpret_cast<void (*)(int*)>(dlsym(handle, "FakeEncodra_Params"));
+        setKept = reinterpret_cast<void (*)(int)>(dlsym(handle, "FakeEncodra_SetKept"));
         reset(0, "libx264|h264_nvenc", L"mic B|Line in|alpha");
     }
     ~FakeEngineControls() { dlclose(handle); }
@@ -42,6 +43,7 @@ struct FakeEngineControls {
     void (*reset)(int, const char*, const wchar_t*);
     void (*setEnd)(int state, int stopResult);
     void (*params)(int* fpsWidthHeightBitRateAudio);
+    void (*setKept)(int n);
 };
 
 QPushButton* Button(QWidget* dialog, int id)
@@ -243,7 +245,8 @@ TEST_F(RecordDialogsTest, TheQualityStepIsScaledToThePixelsASecondRecorded)
 
 // A recording that cannot go on (its disk full) ends the dialog at the next
 // tick of its clock and says what was kept: an older file of the name that
-// is still there is not what was recorded.
+// is still there is not what was recorded; a part kept beside it is named
+// with it. A recording that could not take an older file's name says both.
 TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
 {
     struct Case {
@@ -251,7 +254,9 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
         int format;
         bool older;     // a file had the name before the start
         bool fileKept;  // the recording leaves a file of the name
-        std::wstring box;  // %1: the file
+        bool beside;    // the recording is kept beside the older file
+        bool failed;    // it could not be written whole
+        std::wstring box;  // %1: the file, %2: where it was kept
     };
     const std::wstring kept =
         L"The recording stopped: its file could not be written any further (the disk is full or the file too "
@@ -259,20 +264,33 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
     const std::wstring nothing =
         L"The recording stopped: its file could not be written (the disk is full or the file too large); "
         L"nothing was saved.\r\n%1";
+    const std::wstring keptBeside =
+        L"The recording stopped: its file could not be written any further (the disk is full or the file too "
+        L"large).\r\nThe older file stays as it was:\r\n%1\r\nWhat was recorded is saved as:\r\n%2";
+    const std::wstring renamed = L"The recording could not take the name of the older file, which stays as it "
+                                 L"was:\r\n%1\r\nThe recording is saved as:\r\n%2";
     const Case cases[] = {
-        {"MP4, part kept", 3, false, true, kept},
-        {"MP4 over an older file, nothing kept", 3, true, false, nothing},
-        {"ASF, nothing kept", 0, false, false, nothing},
+        {"MP4, part kept", 3, false, true, false, true, kept},
+        {"MP4 over an older file, nothing kept", 3, true, false, false, true, nothing},
+        {"MP4 over an older file, written over in place", 3, true, true, false, true, kept},
+        {"MP4 over an older file, part kept beside it", 3, true, false, true, true, keptBeside},
+        {"MP4 over an older file, its name not taken", 3, true, false, true, false, renamed},
+        {"ASF, nothing kept", 0, false, false, false, true, nothing},
+        {"ASF over an older file, part kept beside it", 0, true, false, true, true, keptBeside},
+        {"ASF over an older file, its name not taken", 0, true, false, true, false, renamed},
     };
+    const std::string file = folder.str() + "/rec.mp4";
+    const std::wstring part = folder.path().wstring() + L"/rec (1).mp4";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto d = Dialog(c.format, 2);
-        const std::string file = folder.str() + "/rec.mp4";
         std::filesystem::remove(file);
         if (c.older)
             std::ofstream(file) << "older";
-        scripts[L""].recordFailure = c.format == 3 ? "" : "cannot write the file: File too large";
-        scripts[L""].stopRecord = c.format == 3 ? E_POINTER : E_FAIL;
+        const bool asf = c.format != 3;
+        scripts[L""].recordFailure = asf && c.failed ? "cannot write the file: File too large" : "";
+        scripts[L""].stopRecord = !asf ? E_POINTER : c.failed ? E_FAIL : S_OK;
+        scripts[L""].recordKeptFile = asf && c.beside ? part : L"";
         engine.reset(0, "", L"");
         CCVideoToFile* dialog = d.get();
         notifier.shown.clear();
@@ -280,16 +298,26 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
             dialog->OnBnClickedStart();
             if (c.fileKept)
                 std::ofstream(file) << "part";
-            if (c.format == 3)
-                engine.setEnd(-2, -2);  // it ends by itself once started
+            if (!asf) {
+                // It ends by itself once started, or is stopped.
+                engine.setEnd(c.failed ? -2 : 1, c.failed ? -2 : 0);
+                engine.setKept(c.beside ? 1 : 0);
+            }
+            if (!c.failed)
+                QTimer::singleShot(CCVideoToFile::kMp4Settle + std::chrono::milliseconds(300), dialog,
+                                   [dialog] { dialog->OnBnClickedStop(); });
         });
-        EXPECT_EQ(d->DoModal(), IDOK) << "ended by the dialog's clock, without a click";
+        EXPECT_EQ(d->DoModal(), IDOK);
         ASSERT_EQ(notifier.shown.size(), 1u);
         std::wstring box = c.box;
         box.replace(box.find(L"%1"), 2, d->outputPath);
+        if (c.beside)
+            box.replace(box.find(L"%2"), 2, part);
         EXPECT_EQ(notifier.shown[0].text, box);
+        EXPECT_EQ(d->RecordedPath(), c.beside ? part : d->outputPath) << "the tile shows the recording";
         EXPECT_FALSE(d->Recording());
         scripts[L""].recordFailure.clear();
+        scripts[L""].recordKeptFile.clear();
         scripts[L""].stopRecord = S_OK;
     }
 }

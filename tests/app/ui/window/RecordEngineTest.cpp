@@ -24,6 +24,7 @@
 #include "imaging/DeskScene.h"
 #include "MediaReadback.h"
 #include "platform/TextCodec.h"
+#include "support/ShapeProportions.h"
 #include "support/TempDir.h"
 
 namespace fakes {
@@ -158,15 +159,36 @@ TEST_F(BoundEngineTest, StartHandsTheEngineItsParameters)
     EXPECT_EQ(engine.Start(camera, L"", 15, 115200, 640, 480), -1) << "no path";
 }
 
+// A picture of the recording's shape is resized to its size; one of another
+// shape (a 16:9 camera recorded at 4:3, a turned view) is fitted inside it,
+// its own shape kept between black bars, never stretched.
 TEST_F(BoundEngineTest, PicturesAreResizedToTheRecordingSize)
 {
-    scripts[L""].frame = Picture();
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        cv::Rect inside;  // where it lands in the 640 x 480 recording
+    };
+    const cv::Mat wide = Picture();
+    cv::Mat turned;
+    cv::rotate(wide, turned, cv::ROTATE_90_CLOCKWISE);
+    cv::Mat sameShape;
+    cv::resize(wide, sameShape, cv::Size(1280, 960), 0, 0, cv::INTER_NEAREST);
+    const Case cases[] = {
+        {"the recording's shape", sameShape, cv::Rect(0, 0, 640, 480)},
+        {"wider: bars above and below", wide, cv::Rect(0, 60, 640, 360)},
+        {"turned: bars left and right", turned, cv::Rect(185, 0, 270, 480)},
+    };
     ASSERT_EQ(engine.Start(camera, L"/tmp/unused.mp4", 15, 115200, 640, 480), 0);
     std::vector<unsigned char> bytes(640 * 480 * 3 + 16);
-    ASSERT_EQ(fake.pull(bytes.data(), static_cast<int>(bytes.size())), 640 * 480 * 3);
-    cv::Mat expected;
-    cv::resize(Picture(), expected, cv::Size(640, 480), 0, 0, cv::INTER_LINEAR);
-    EXPECT_EQ(std::memcmp(bytes.data(), expected.data, 640 * 480 * 3), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripts[L""].frame = c.picture;
+        ASSERT_EQ(fake.pull(bytes.data(), static_cast<int>(bytes.size())), 640 * 480 * 3);
+        cv::Mat expected(480, 640, CV_8UC3, cv::Scalar::all(0));
+        cv::resize(c.picture, expected(c.inside), c.inside.size(), 0, 0, cv::INTER_LINEAR);
+        EXPECT_EQ(std::memcmp(bytes.data(), expected.data, 640 * 480 * 3), 0);
+    }
     // A grey camera picture comes as BGR too.
     cv::Mat grey(480, 640, CV_8UC1, cv::Scalar(77));
     scripts[L""].frame = grey;
@@ -254,6 +276,42 @@ TEST_F(RecordEngineTest, TheRealEngineRecordsH264AtTheAskedSize)
         EXPECT_EQ(s.decodeErrors, 0);
     }
     EXPECT_TRUE(video);
+}
+
+// A view turned a quarter, recorded at the camera's configured size through
+// the real engine: a square and a circle of a decoded frame keep their
+// proportions at every turn.
+TEST_F(RecordEngineTest, ATurnedViewRecordsInItsOwnShape)
+{
+    CRecordEngine engine(REAL_ENCODRA_FOLDER);
+    ASSERT_NO_FATAL_FAILURE(BindRealEngine(engine));
+    engine.SetVideoCodec("libx264");
+    const cv::Size size(1280, 720);
+    for (const int turn : {0, 90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        auto camera = Camera();
+        scripts[L""].frame = testsupport::SquareAndCircle(size, turn);
+        const std::string file = folder.file("turned " + std::to_string(turn) + ".mp4");
+        ASSERT_EQ(engine.Start(camera, platform::Utf8ToWide(file), 15, 2000000, size.width, size.height), 0);
+        EXPECT_EQ(engine.Stop(), 0);
+        cv::Mat grey;
+        const probe::MediaReport report =
+            probe::ReadMedia(file, [&](const probe::StreamReport& stream, const AVFrame& frame, AVRational) {
+                if (stream.type != AVMEDIA_TYPE_VIDEO || !grey.empty())
+                    return;
+                std::vector<uint8_t> bgr = probe::FrameToBgr(frame);
+                ASSERT_EQ(bgr.size(), size_t(size.area()) * 3);
+                cv::cvtColor(cv::Mat(size, CV_8UC3, bgr.data()), grey, cv::COLOR_BGR2GRAY);
+            });
+        ASSERT_TRUE(report.opened) << report.error;
+        ASSERT_FALSE(grey.empty());
+        const testsupport::ShapeProportions p = testsupport::MeasureShapes(grey);
+        ASSERT_TRUE(p.found);
+        std::printf("MP4, turned %3d: square %dx%d (%.3f), circle %dx%d (%.3f)\n", turn, p.squareSize.width,
+                    p.squareSize.height, p.square, p.circleSize.width, p.circleSize.height, p.circle);
+        EXPECT_NEAR(p.square, 1.0, 0.04);
+        EXPECT_NEAR(p.circle, 1.0, 0.04);
+    }
 }
 
 // A printed page on the desk, filmed at 1080p30 and recorded at the default

@@ -7,6 +7,7 @@
 #include "app/ui/CaptureTestSupport.h"
 #include "camera/ui/InstallCameraUi.h"
 #include "imaging/formats/PictureReader.h"
+#include "support/EventPump.h"
 
 namespace fakes {
 namespace {
