@@ -137,20 +137,29 @@ std::string Gif(int screenSide, std::size_t commentBlocks)
     return gif;
 }
 
-// A 1 x 1 PNG with copies of one chunk after its header.
-bool PngWithChunks(const std::string& path, const std::string& chunk, std::size_t copies)
+constexpr std::size_t kPngAfterHeader = 8 + 25; // signature, IHDR
+
+// The bytes of a 1 x 1 PNG as libpng writes it (at path); empty when not made.
+std::string OnePixelPng(const std::string& path)
 {
     PngSpec spec;
     spec.width = spec.height = 1;
     if (!WritePng(path, spec, [](int, unsigned char* row) { std::fill_n(row, 3, 128); }))
+        return {};
+    return ReadBytes(path);
+}
+
+// A 1 x 1 PNG with copies of one chunk after its header.
+bool PngWithChunks(const std::string& path, const std::string& chunk, std::size_t copies)
+{
+    const std::string png = OnePixelPng(path);
+    if (png.empty())
         return false;
-    const std::string png = ReadBytes(path);
-    constexpr std::size_t kAfterHeader = 8 + 25; // signature, IHDR
-    std::string out = png.substr(0, kAfterHeader);
+    std::string out = png.substr(0, kPngAfterHeader);
     out.reserve(png.size() + chunk.size() * copies);
     for (std::size_t i = 0; i < copies; ++i)
         out += chunk;
-    return WriteBytes(path, out + png.substr(kAfterHeader));
+    return WriteBytes(path, out + png.substr(kPngAfterHeader));
 }
 
 std::string EmptyChunk()
@@ -370,6 +379,40 @@ bool SmallTiles(const std::string& path, int side)
     });
 }
 
+// A 1 x 1 PNG after copies of a chunk of the type whose data is head and
+// then zeros up to length bytes, which are a hole in the file.
+bool PngAfterSparseChunks(const std::string& path, const std::string& type, const std::string& head,
+                          std::uint32_t length, std::size_t copies)
+{
+    const std::string png = OnePixelPng(path);
+    if (png.empty())
+        return false;
+    std::string data = head;
+    data.resize(length, '\0');
+    const std::string crc = Be32(Crc32(type + data));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), kPngAfterHeader);
+    for (std::size_t i = 0; i < copies; ++i) {
+        const std::string start = Be32(length) + type + head;
+        out.write(start.data(), static_cast<std::streamsize>(start.size()));
+        out.seekp(length - static_cast<std::streamoff>(head.size()), std::ios::cur);
+        out.write(crc.data(), static_cast<std::streamsize>(crc.size()));
+    }
+    out.write(png.data() + kPngAfterHeader, static_cast<std::streamsize>(png.size() - kPngAfterHeader));
+    return static_cast<bool>(out.flush());
+}
+
+// Suggested palettes of entries of 8-bit samples (6 bytes each), named "x".
+bool PngAfterPalettes(const std::string& path, std::uint32_t length, std::size_t copies)
+{
+    return PngAfterSparseChunks(path, "sPLT", std::string("x\0\x08", 3), 3 + (length - 3) / 6 * 6, copies);
+}
+
+bool PngAfterExif(const std::string& path, std::uint32_t length)
+{
+    return PngAfterSparseChunks(path, "eXIf", "MM\0*", length, 1);
+}
+
 bool SunRasterThenZeros(const std::string& path, std::uint32_t type)
 {
     const std::vector<unsigned char> raster = EncodeSunRaster(SmallPicture());
@@ -453,6 +496,9 @@ const std::vector<CostFile>& CostFiles()
         {"1x1-tiles.tif", [](const std::string& p) { return ManyStriles(p, 300, 300, 1); }, Outcome::RefusedAtOnce,
          0, 0, "TIFF: tiles of 1 x 1 pixels are smaller than 16 x 16"},
         {"16x16-tiles.tif", [](const std::string& p) { return SmallTiles(p, 4200); }, Outcome::Taken, 4200, 4200},
+        {"12-palette-chunks.png", [](const std::string& p) { return PngAfterPalettes(p, 8u << 20, 12); },
+         Outcome::Taken, 1, 1},
+        {"exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 64u << 20); }, Outcome::Taken, 1, 1},
     };
     return files;
 }

@@ -885,3 +885,33 @@ TEST(PictureReader, TiffStripCountsAreBoundedBeforeTheirArraysAreRead)
         }
     }
 }
+
+TEST(PictureReader, PngChunksTheLoaderDoesNotUseChangeNothing)
+{
+    // After the header: chunks libpng knows and would keep (suggested
+    // palette, EXIF, time, histogram is for palettes only), one of 2 MB, and
+    // a private one; each with its CRC.
+    PngSpec spec;
+    spec.width = 41;
+    spec.height = 23;
+    TempDir dir;
+    const std::string plain = dir.file("plain.png");
+    ASSERT_TRUE(WritePng(plain, spec, NoiseRows(41 * 3)));
+    const std::string png = ReadFileBytes(plain);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c;
+        PutBe32(c, static_cast<std::uint32_t>(data.size()));
+        PutBe32(c, Crc32(type + data));
+        return c.substr(0, 4) + type + data + c.substr(4);
+    };
+    const std::string chunks = chunk("sPLT", std::string("x\0\x08", 3) + std::string(6 * 1000, '\x40')) +
+                               chunk("eXIf", "MM\0*" + std::string(2 << 20, '\x11')) +
+                               chunk("tIME", std::string("\x07\xE9\x01\x02\x03\x04\x05", 7)) +
+                               chunk("oFFs", std::string(9, '\0')) + chunk("prVt", "private");
+    constexpr size_t kAfterHeader = 8 + 25;
+    const std::string path = dir.file("chunks.png");
+    WriteFileBytes(path, png.substr(0, kAfterHeader) + chunks + png.substr(kAfterHeader));
+    std::string error = "untouched";
+    ExpectSamePicture(ReadPictureFile(path, &error), ReadPictureFile(plain), 0);
+    EXPECT_EQ(error, "untouched");
+}
