@@ -342,6 +342,14 @@ bool StripsOfOneRow(const std::string& path, int photometric, int width, int hei
     return t.Write(path);
 }
 
+// A CIE L*a*b* page in one deflate strip, as libtiff writes it (holding the
+// whole strip while it writes).
+bool LabInOneStrip(const std::string& path, int width, int height)
+{
+    const TiffSpec spec = ConvertedSpec(PHOTOMETRIC_CIELAB, width, height);
+    return WriteTiff(path, spec, ConvertedRows(spec));
+}
+
 // A grey page of 8-bit samples, uncompressed, in strips of one row or tiles
 // of the given side (at most 255 bytes each): their offsets are a hole in
 // the file (all pointing at its start), their byte counts one byte each.
@@ -499,6 +507,29 @@ const std::vector<CostFile>& CostFiles()
         {"12-palette-chunks.png", [](const std::string& p) { return PngAfterPalettes(p, 8u << 20, 12); },
          Outcome::Taken, 1, 1},
         {"exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 64u << 20); }, Outcome::Taken, 1, 1},
+    };
+    return files;
+}
+
+const std::vector<CostFile>& FullSizeCostFiles()
+{
+    static const std::vector<CostFile> files = {
+        {"full-lab-one-strip.tif",
+         [](const std::string& p) { return LabInOneStrip(p, kSide, kSide); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 10000 x 10000 pixels converted one by one is more than the"},
+        {"full-logluv-one-strip.tif",
+         [](const std::string& p) { return StripsOfOneRow(p, PHOTOMETRIC_LOGLUV, kSide, kSide, kSide); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 10000 x 10000 pixels converted one by one is more than the"},
+        {"full-49M-strips.tif", [](const std::string& p) { return ManyStriles(p, 1, 49'000'000); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 49000000 strips is more than the"},
+        {"full-100M-strips.tif", [](const std::string& p) { return ManyStriles(p, 1, 100'000'000); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 100000000 strips is more than the"},
+        {"full-7000-in-1x1-tiles.tif", [](const std::string& p) { return ManyStriles(p, 7000, 7000, 1); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: tiles of 1 x 1 pixels are smaller than 16 x 16"},
+        {"full-120-palette-chunks.png", [](const std::string& p) { return PngAfterPalettes(p, 8u << 20, 120); },
+         Outcome::Taken, 1, 1},
+        {"full-exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 400u << 20); }, Outcome::Taken, 1,
+         1},
     };
     return files;
 }
