@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The picture loader's cost table timed as whole processes: costfiles writes
 # every file of it (small hostile ones, and files of 1.5 GB that are holes on
-# the disk but a small picture), then GNU time measures "docprobe save FILE
-# out.jpg" and "docprobe pdf out.pdf FILE" on each. Goal: every file read or
-# refused within 3 s wall and 1 GB peak resident by both. A run is cut off
-# after LIMIT seconds (default 300).
+# the disk but a small picture) and its kinds at full size (CIE L*a*b* and
+# LogLuv pages of 10000 x 10000 in one strip, pages in 49 and 100 million
+# strips or 1 x 1 tiles whose offsets are holes, a PNG of 1 x 1 after 120
+# suggested palettes of 8 MB or an EXIF chunk of 400 MB, sparse), then GNU
+# time measures "docprobe save FILE out.jpg" and "docprobe pdf out.pdf FILE"
+# on each. Goal: every file read or refused within 3 s wall and 1 GB peak
+# resident by both. A run is cut off after LIMIT seconds (default 300).
 #
 #   scripts/picturecost.sh [BIN]   (default build-release/bin, built already)
 set -euo pipefail
@@ -23,7 +26,7 @@ readonly LIMIT=${LIMIT:-300}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bin/costfiles" "$work/files" >"$work/list"
+"$bin/costfiles" --full "$work/files" >"$work/list"
 
 # Prints "wall-seconds cpu-seconds peak-MB exit-code" of one run (CPU: user
 # and system, which a busy machine does not stretch as it does the wall time).

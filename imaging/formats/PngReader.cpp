@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+
 // libpng reports errors by jumping back to the function that set its jump
 // point; those functions hold plain data only, so the jump skips no
 // destructor.
@@ -101,11 +103,20 @@ cv::Mat ReadPng(int fd, std::string& error)
     // Every chunk's CRC already guards the compressed bytes; zlib's own sum
     // over the inflated ones would cost a pass over up to 800 MB.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-    // Nothing of the text or the colour profile is used: they are skipped
-    // unread rather than inflated.
-    static constexpr png_byte kUnused[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0,
-                                           'i', 'T', 'X', 't', 0, 'i', 'C', 'C', 'P', 0};
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, 4);
+    // Only the picture's own chunks are used (header, palette, data, and the
+    // transparency libpng keeps with them, a few hundred bytes): every other
+    // chunk, known to libpng (text, colour profile, suggested palettes,
+    // EXIF, time, histogram...) or not, is neither kept nor inflated. libpng
+    // cannot seek past a chunk, so it still reads a skipped chunk's bytes
+    // through the block, 1 KB at a time: their time follows the file's
+    // length, memory only the picture. Their CRC is not computed: a bad one
+    // would only have the chunk discarded, and all of them are; the critical
+    // chunks' CRCs are checked as ever.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_QUIET_USE);
+    // What libpng may take for any one chunk it keeps or inflates, should
+    // one be kept after all. A longer chunk is only a warning when read.
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     PngLayout layout{};
     if (!ReadLayout(png, reading.info, &layout))
         return refuse(source.message);

@@ -23,9 +23,20 @@ namespace {
 // libtiff's own buffers (a strip, a tile) stay within what the largest
 // accepted picture needs as 32-bit pixels, whatever a header states.
 constexpr tmsize_t kTiffAllocationLimit = kMaxPicturePixels * 4;
-// The RGBA reader's band: at least one strip or tile row, else about this
-// many pixels.
-constexpr long long kBandPixels = 1 << 22;
+// Pages whose every pixel libtiff converts through floating point (CIE
+// L*a*b* in its three forms, LogLuv, LogL) cost some 50 ns a pixel: fewer
+// are taken than the loader's cap, an A4 page at 600 dpi (4961 x 7016) and
+// some, tiles counted whole as each is decoded whole.
+constexpr long long kMaxConvertedPixels = 36'000'000;
+// The conversions' band, whatever the height of a strip or tile: about this
+// many pixels, a twelfth of the budget above (12 MB of 32-bit pixels).
+constexpr long long kBandPixels = kMaxConvertedPixels / 12;
+// A page in more strips or tiles than the larger of this and one for each
+// 256 pixels (per plane) is refused before libtiff reads their arrays (two
+// 64-bit numbers for each) and we read each alone.
+constexpr std::uint64_t kStrileLimit = 65536;
+// TIFF's smallest tile side.
+constexpr std::uint32_t kMinTileSide = 16;
 
 int RecordTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
 {
@@ -221,10 +232,35 @@ bool DirectForm(TIFF* tif, Page& page, RowForm& form)
     return KnownForm(tif, page, form) && LayoutFits(tif, page, form);
 }
 
+// Strips of old-style JPEG a strip at a time: libtiff's codec for them
+// cannot be read a row at a time (its session ends after the first row).
+bool ReadWholeStrips(TIFF* tif, const RowForm& form, cv::Mat& image)
+{
+    const auto height = static_cast<std::uint32_t>(image.rows);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+    const auto rowBytes = static_cast<std::size_t>(PackedBytes(static_cast<std::uint64_t>(image.cols), form));
+    std::vector<unsigned char> strip(rowBytes * rowsPerStrip);
+    for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
+        const std::uint32_t rows = std::min(rowsPerStrip, height - top);
+        if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), strip.data(),
+                                 static_cast<tmsize_t>(rowBytes * rows)) < 0)
+            return false;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            ConvertRow(form, strip.data() + r * rowBytes, image.cols, image.ptr<unsigned char>(static_cast<int>(top + r)));
+    }
+    return true;
+}
+
 bool ReadDirect(TIFF* tif, const RowForm& form, cv::Mat& image)
 {
     const auto width = static_cast<std::uint32_t>(image.cols);
     const auto height = static_cast<std::uint32_t>(image.rows);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsTiled(tif) && compression == COMPRESSION_OJPEG)
+        return ReadWholeStrips(tif, form, image);
     if (!TIFFIsTiled(tif)) {
         std::vector<unsigned char> row(static_cast<std::size_t>(PackedBytes(width, form)));
         for (std::uint32_t y = 0; y < height; ++y) {
@@ -348,50 +384,190 @@ bool ReadJpegPage(TIFF* tif, const Page& page, JpegColours colours, cv::Mat& ima
     return true;
 }
 
-// Any other kind, through libtiff's RGBA reader a band at a time, rows in the
-// order the file stores them.
+// Any other kind through the conversions of libtiff's RGBA reader (its put
+// routines), which we feed ourselves: libtiff's own driver converts at
+// least a whole strip into its raster at once, and decodes a strip again
+// from its start for every band cut out of it. Here each strip or tile is
+// decoded once, whole, and converted a band of at most kBandPixels at a
+// time, rows in the order the file stores them.
+class RgbaBands {
+public:
+    RgbaBands(TIFF* tif, TIFFRGBAImage& rgba, cv::Mat& image) : m_tif(tif), m_rgba(rgba), m_image(image) {}
+
+    bool Read(std::string& why)
+    {
+        const bool tiled = TIFFIsTiled(m_tif);
+        std::uint32_t blockWidth = static_cast<std::uint32_t>(m_image.cols), blockHeight = 0;
+        if (tiled) {
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &blockWidth);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &blockHeight);
+        } else {
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+            blockHeight = std::clamp<std::uint32_t>(blockHeight, 1, static_cast<std::uint32_t>(m_image.rows));
+        }
+        // Subsampled YCbCr is stored and converted in blocks of rows.
+        std::uint16_t hsub = 1, vsub = 1;
+        if (m_rgba.isContig && m_rgba.photometric == PHOTOMETRIC_YCBCR)
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_YCBCRSUBSAMPLING, &hsub, &vsub);
+        vsub = std::max<std::uint16_t>(vsub, 1);
+        m_bandRows = std::max<std::uint32_t>(vsub, static_cast<std::uint32_t>(kBandPixels / blockWidth) / vsub * vsub);
+        m_bandRows = std::min(m_bandRows, blockHeight);
+        m_raster.reset(new std::uint32_t[static_cast<std::size_t>(m_bandRows) * blockWidth]);
+
+        // Separate planes: the colour channels, then alpha, as libtiff's
+        // driver takes them.
+        const bool oneColour = m_rgba.photometric == PHOTOMETRIC_MINISWHITE ||
+                               m_rgba.photometric == PHOTOMETRIC_MINISBLACK ||
+                               m_rgba.photometric == PHOTOMETRIC_PALETTE;
+        const int colourPlanes = m_rgba.isContig ? 1 : oneColour ? 1 : 3;
+        const int planes = m_rgba.isContig ? 1 : colourPlanes + (m_rgba.alpha ? 1 : 0);
+        const auto blockBytes = static_cast<std::size_t>(tiled ? TIFFTileSize64(m_tif) : TIFFStripSize64(m_tif));
+        if (blockBytes == 0) {
+            why = "TIFF: strips or tiles without samples";
+            return false;
+        }
+        m_block.reset(new unsigned char[blockBytes * static_cast<std::size_t>(planes)]);
+        auto buffer = [&](int p) { return m_block.get() + blockBytes * static_cast<std::size_t>(p); };
+        // What the conversion takes: red (or grey), green, blue, alpha.
+        unsigned char* const plane[4] = {buffer(0), buffer(colourPlanes == 3 ? 1 : 0),
+                                         buffer(colourPlanes == 3 ? 2 : 0),
+                                         planes > colourPlanes ? buffer(colourPlanes) : nullptr};
+
+        const auto width = static_cast<std::uint32_t>(m_image.cols);
+        const auto height = static_cast<std::uint32_t>(m_image.rows);
+        for (std::uint32_t top = 0; top < height; top += blockHeight)
+            for (std::uint32_t left = 0; left < width; left += blockWidth) {
+                for (int p = 0; p < planes; ++p) {
+                    const auto sample = static_cast<std::uint16_t>(p);
+                    const tmsize_t got =
+                        tiled ? TIFFReadTile(m_tif, buffer(p), left, top, 0, sample)
+                              : TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, sample), buffer(p), -1);
+                    if (got < 0)
+                        return false;
+                }
+                const std::uint32_t rows = std::min(blockHeight, height - top);
+                Convert(plane, tiled, blockWidth, std::min(blockWidth, width - left), rows, left, top);
+            }
+        return true;
+    }
+
+private:
+    // The decoded block of blockWidth pixels a row, of which the first
+    // columns show at (left, top), a band of rows at a time.
+    void Convert(unsigned char* const plane[4], bool tiled, std::uint32_t blockWidth, std::uint32_t columns,
+                 std::uint32_t rows, std::uint32_t left, std::uint32_t top)
+    {
+        const auto skew = static_cast<std::int32_t>(blockWidth - columns);
+        for (std::uint32_t r = 0; r < rows; r += m_bandRows) {
+            const std::uint32_t n = std::min(m_bandRows, rows - r);
+            // Where row r starts, whole blocks of subsampled rows included.
+            const auto at = static_cast<std::size_t>(tiled ? TIFFVTileSize64(m_tif, r) : TIFFVStripSize64(m_tif, r));
+            if (m_rgba.isContig)
+                m_rgba.put.contig(&m_rgba, m_raster.get(), left, top + r, columns, n, skew, 0, plane[0] + at);
+            else
+                m_rgba.put.separate(&m_rgba, m_raster.get(), left, top + r, columns, n, skew, 0, plane[0] + at,
+                                    plane[1] + at, plane[2] + at, plane[3] ? plane[3] + at : nullptr);
+            for (std::uint32_t y = 0; y < n; ++y)
+                Store(m_raster.get() + static_cast<std::size_t>(y) * columns, columns,
+                      m_image.ptr<unsigned char>(static_cast<int>(top + r + y)) + left * m_image.elemSize());
+        }
+    }
+
+    void Store(const std::uint32_t* px, std::uint32_t count, unsigned char* out) const
+    {
+        if (m_image.channels() == 1) {
+            for (std::uint32_t x = 0; x < count; ++x)
+                out[x] = static_cast<unsigned char>(TIFFGetR(px[x]));
+            return;
+        }
+        for (std::uint32_t x = 0; x < count; ++x, out += 3) {
+            out[0] = static_cast<unsigned char>(TIFFGetB(px[x]));
+            out[1] = static_cast<unsigned char>(TIFFGetG(px[x]));
+            out[2] = static_cast<unsigned char>(TIFFGetR(px[x]));
+        }
+    }
+
+    TIFF* m_tif;
+    TIFFRGBAImage& m_rgba;
+    cv::Mat& m_image;
+    std::uint32_t m_bandRows = 1;
+    std::unique_ptr<std::uint32_t[]> m_raster;
+    std::unique_ptr<unsigned char[]> m_block;
+};
+
 bool ReadThroughRgba(TIFF* tif, cv::Mat& image, std::string& why)
 {
     char message[1024] = {};
     TIFFRGBAImage rgba{};
-    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
         why = std::string("TIFF: ") + message;
         return false;
     }
     std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&rgba, TIFFRGBAImageEnd);
-    rgba.req_orientation = rgba.orientation; // no turning inside a band; done on the whole page
-    const auto width = static_cast<std::uint32_t>(image.cols);
-    const auto height = static_cast<std::uint32_t>(image.rows);
-    std::uint32_t unit = 0;
-    if (TIFFIsTiled(tif))
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
-    else
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
-    unit = std::clamp<std::uint32_t>(unit, 1, height);
-    const std::uint32_t band =
-        unit * std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kBandPixels / width / unit));
-    const std::unique_ptr<std::uint32_t[]> raster(new std::uint32_t[static_cast<std::size_t>(width) * std::min(band, height)]);
-    for (std::uint32_t top = 0; top < height; top += band) {
-        const std::uint32_t rows = std::min(band, height - top);
-        rgba.row_offset = static_cast<int>(top);
-        rgba.col_offset = 0;
-        if (!TIFFRGBAImageGet(&rgba, raster.get(), width, rows))
+    return RgbaBands(tif, rgba, image).Read(why);
+}
+
+// The count of strips or tiles within kStrileLimit or its share of the
+// page, and tiles no smaller than TIFF allows; else false with the cause.
+bool StrilesFit(TIFF* tif, const Page& page, std::string& why)
+{
+    const std::uint64_t width = page.width, height = page.height;
+    const std::uint64_t planes = page.planar == PLANARCONFIG_SEPARATE ? page.samples : 1;
+    std::uint64_t count = 0, share = 0;
+    const char* kind = "strips";
+    if (TIFFIsTiled(tif)) {
+        std::uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+        if (tileWidth < kMinTileSide || tileHeight < kMinTileSide) {
+            why = "TIFF: tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
+                  " pixels are smaller than " + std::to_string(kMinTileSide) + " x " + std::to_string(kMinTileSide);
             return false;
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint32_t* px = raster.get() + static_cast<std::size_t>(r) * width;
-            unsigned char* out = image.ptr<unsigned char>(static_cast<int>(top + r));
-            for (std::uint32_t x = 0; x < width; ++x, ++px) {
-                if (image.channels() == 1) {
-                    out[x] = static_cast<unsigned char>(TIFFGetR(*px));
-                    continue;
-                }
-                out[3 * x] = static_cast<unsigned char>(TIFFGetB(*px));
-                out[3 * x + 1] = static_cast<unsigned char>(TIFFGetG(*px));
-                out[3 * x + 2] = static_cast<unsigned char>(TIFFGetR(*px));
-            }
         }
+        count = TIFFNumberOfTiles(tif);
+        // The smallest tiles, those at the edges counted whole.
+        share = ((width + kMinTileSide - 1) / kMinTileSide) * ((height + kMinTileSide - 1) / kMinTileSide);
+        kind = "tiles";
+    } else {
+        count = TIFFNumberOfStrips(tif);
+        share = (width * height + 255) / 256;
     }
-    return true;
+    const std::uint64_t limit = std::max(kStrileLimit, share) * planes;
+    if (count <= limit)
+        return true;
+    why = "TIFF: " + std::to_string(count) + " " + kind + " is more than the " + std::to_string(limit) +
+          " accepted for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return false;
+}
+
+// A page for libtiff's RGBA reader within the budget of its floating-point
+// conversions (kMaxConvertedPixels, tiles counted whole); true for the kinds
+// it converts through tables. (libtiff 4.5 refuses ICC and ITU L*a*b*
+// before this.)
+bool FitsConversionBudget(TIFF* tif, const Page& page, std::string& why)
+{
+    switch (page.photometric) {
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV:
+        break;
+    default:
+        return true;
+    }
+    std::uint64_t pixels = std::uint64_t{page.width} * page.height;
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    if (TIFFIsTiled(tif) && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) == 1)
+        pixels = std::uint64_t{TIFFNumberOfTiles(tif)} * tileWidth * tileHeight;
+    if (pixels <= static_cast<std::uint64_t>(kMaxConvertedPixels))
+        return true;
+    why = "TIFF: " + std::to_string(page.width) + " x " + std::to_string(page.height) +
+          " pixels converted one by one" +
+          (pixels != std::uint64_t{page.width} * page.height ? " (" + std::to_string(pixels) + " in whole tiles)" : "") +
+          " is more than the " + std::to_string(kMaxConvertedPixels) + " accepted";
+    return false;
 }
 
 // In place, as libtiff's reader turns a page for the top-left orientation:
@@ -435,8 +611,10 @@ cv::Mat ReadTiff(const std::string& path, std::string* error)
     TIFFOpenOptionsSetErrorHandlerExtR(options, RecordTiffError, &tiffError);
     TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreTiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffAllocationLimit);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpenExt(path.c_str(), "r", options), TIFFClose);
-    TIFFOpenOptionsFree(options);
+    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> freeOptions(options, TIFFOpenOptionsFree);
+    // First with the strip and tile arrays left unread ("D") until their
+    // count has been checked below.
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpenExt(path.c_str(), "rD", options), TIFFClose);
     if (!tif)
         return refuse(tiffError.empty() ? "TIFF: the file cannot be opened" : tiffError);
 
@@ -452,6 +630,13 @@ cv::Mat ReadTiff(const std::string& path, std::string* error)
         TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileHeight) == 1 &&
         !FitsPictureCap("TIFF tile", tileWidth, tileHeight, &why))
         return refuse(why);
+    if (!StrilesFit(tif.get(), page, why))
+        return refuse(why);
+    // Then as usual, the arrays now known to be small: opening so, libtiff
+    // repairs the byte counts some writers get wrong, which reads them.
+    tif.reset(TIFFOpenExt(path.c_str(), "r", options));
+    if (!tif)
+        return refuse(tiffError.empty() ? "TIFF: the file cannot be opened" : tiffError);
 
     JpegColours colours = JpegColours::Grey;
     const bool jpeg = page.compression == COMPRESSION_JPEG;
@@ -461,6 +646,13 @@ cv::Mat ReadTiff(const std::string& path, std::string* error)
                       " not read");
     RowForm form;
     const bool direct = !jpeg && DirectForm(tif.get(), page, form);
+    if (!jpeg && !direct) {
+        char message[1024] = {};
+        if (!TIFFRGBAImageOK(tif.get(), message))
+            return refuse(std::string("TIFF: ") + message);
+        if (!FitsConversionBudget(tif.get(), page, why))
+            return refuse(why);
+    }
     const bool grey = jpeg ? colours == JpegColours::Grey : direct ? form.channels == 1 : page.Grey();
     cv::Mat image;
     try {

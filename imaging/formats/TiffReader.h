@@ -11,8 +11,14 @@
 // rounded to 8 bits, and the page is turned upright as its orientation tag
 // says (mirror and flip, as libtiff's own reader does). Pages of the usual
 // layouts (1 to 8-bit grey, 8 and 16-bit grey and RGB, palette, JPEG-coded
-// YCbCr) are read row by row; any other kind libtiff knows goes through its
-// RGBA reader a band of strips or tiles at a time. A page above the loader's
-// pixel cap is refused from its header. Empty, with the cause in *error
-// (when given), for that or a damaged or cut-off file. Any thread.
+// YCbCr) are read row by row (old-style JPEG grey a strip at a time, as
+// libtiff's codec for it needs); any other kind libtiff knows goes through
+// the conversions of its RGBA reader, each strip or tile decoded once and
+// converted a band of a few megapixels at a time. Refused from its tags,
+// before anything is allocated: a page above the loader's pixel cap, one in
+// more strips or tiles than the larger of 65536 and one for each 256 pixels
+// (per plane), tiles smaller than 16 x 16, and a page libtiff converts pixel
+// by pixel through floating point (CIE L*a*b*, LogLuv, LogL) of more than 36
+// megapixels, tiles counted whole. Empty, with the cause in *error (when
+// given), for those or a damaged or cut-off file. Any thread.
 cv::Mat ReadTiff(const std::string& path, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,9 @@ constexpr int kSide = 10000; // 100 megapixels: the most the loader takes
 constexpr std::uintmax_t kLongFile = 1536ull << 20;
 constexpr int kSmallWidth = 37;
 constexpr int kSmallHeight = 23;
+// An A4 page at 600 dots per inch.
+constexpr int kA4Width = 4961;
+constexpr int kA4Height = 7016;
 
 bool WriteBytes(const std::string& path, const std::string& bytes)
 {
@@ -133,20 +137,29 @@ std::string Gif(int screenSide, std::size_t commentBlocks)
     return gif;
 }
 
-// A 1 x 1 PNG with copies of one chunk after its header.
-bool PngWithChunks(const std::string& path, const std::string& chunk, std::size_t copies)
+constexpr std::size_t kPngAfterHeader = 8 + 25; // signature, IHDR
+
+// The bytes of a 1 x 1 PNG as libpng writes it (at path); empty when not made.
+std::string OnePixelPng(const std::string& path)
 {
     PngSpec spec;
     spec.width = spec.height = 1;
     if (!WritePng(path, spec, [](int, unsigned char* row) { std::fill_n(row, 3, 128); }))
+        return {};
+    return ReadBytes(path);
+}
+
+// A 1 x 1 PNG with copies of one chunk after its header.
+bool PngWithChunks(const std::string& path, const std::string& chunk, std::size_t copies)
+{
+    const std::string png = OnePixelPng(path);
+    if (png.empty())
         return false;
-    const std::string png = ReadBytes(path);
-    constexpr std::size_t kAfterHeader = 8 + 25; // signature, IHDR
-    std::string out = png.substr(0, kAfterHeader);
+    std::string out = png.substr(0, kPngAfterHeader);
     out.reserve(png.size() + chunk.size() * copies);
     for (std::size_t i = 0; i < copies; ++i)
         out += chunk;
-    return WriteBytes(path, out + png.substr(kAfterHeader));
+    return WriteBytes(path, out + png.substr(kPngAfterHeader));
 }
 
 std::string EmptyChunk()
@@ -195,34 +208,45 @@ void SetGreyPage(TIFF* t, std::uint32_t width, std::uint32_t height, std::uint16
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
 }
 
+// The coded bytes of the first strip or tile of the page libtiff writes
+// for the spec (in a scratch file beside path); empty when not made.
+std::string CodedStrile(const std::string& path, const TiffSpec& spec, const RowMaker& rows)
+{
+    const std::string scratch = path + ".coded.tif";
+    std::string data;
+    if (WriteTiff(scratch, spec, rows)) {
+        TiffHandle in(TIFFOpen(scratch.c_str(), "r"), TIFFClose);
+        if (in) {
+            data.resize(static_cast<std::size_t>(TIFFGetStrileByteCount(in.get(), 0)));
+            const tmsize_t got = TIFFIsTiled(in.get())
+                                     ? TIFFReadRawTile(in.get(), 0, data.data(), static_cast<tmsize_t>(data.size()))
+                                     : TIFFReadRawStrip(in.get(), 0, data.data(), static_cast<tmsize_t>(data.size()));
+            if (got != static_cast<tmsize_t>(data.size()))
+                data.clear();
+        }
+    }
+    std::filesystem::remove(scratch);
+    return data;
+}
+
 // One grey pixel in a single deflate tile of the given side.
 bool OnePixelInLargeTile(const std::string& path, std::uint32_t side)
 {
     // The deflate data of a small tile, made by libtiff.
-    const std::string small = path + ".small.tif";
     TiffSpec spec;
     spec.width = spec.height = 1;
     spec.compression = COMPRESSION_ADOBE_DEFLATE;
     spec.tileSide = 16;
-    if (!WriteTiff(small, spec, [](int, unsigned char* row) { row[0] = 200; }))
+    const std::string data = CodedStrile(path, spec, [](int, unsigned char* row) { row[0] = 200; });
+    if (data.empty())
         return false;
-    std::vector<unsigned char> data;
-    {
-        TiffHandle in(TIFFOpen(small.c_str(), "r"), TIFFClose);
-        if (!in)
-            return false;
-        data.resize(static_cast<std::size_t>(TIFFGetStrileByteCount(in.get(), 0)));
-        if (data.empty() || TIFFReadRawTile(in.get(), 0, data.data(), static_cast<tmsize_t>(data.size())) < 0)
-            return false;
-    }
-    std::filesystem::remove(small);
     TiffHandle out(TIFFOpen(path.c_str(), "w"), TIFFClose);
     if (!out)
         return false;
     SetGreyPage(out.get(), 1, 1, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(out.get(), TIFFTAG_TILEWIDTH, side);
     TIFFSetField(out.get(), TIFFTAG_TILELENGTH, side);
-    return TIFFWriteRawTile(out.get(), 0, data.data(), static_cast<tmsize_t>(data.size())) >= 0 &&
+    return TIFFWriteRawTile(out.get(), 0, const_cast<char*>(data.data()), static_cast<tmsize_t>(data.size())) >= 0 &&
            TIFFWriteDirectory(out.get()) == 1;
 }
 
@@ -241,6 +265,160 @@ bool JpegStripTiff(const std::string& path, int strips, int scans)
         if (TIFFWriteRawStrip(out.get(), static_cast<std::uint32_t>(s), strip.data(), static_cast<tmsize_t>(strip.size())) < 0)
             return false;
     return TIFFWriteDirectory(out.get()) == 1;
+}
+
+// Pages whose every pixel libtiff converts through floating point: CIE
+// L*a*b* (deflate) and LogLuv (SGILog), each of one colour.
+TiffSpec ConvertedSpec(int photometric, int width, int height)
+{
+    TiffSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.samples = 3;
+    spec.photometric = photometric;
+    if (photometric == PHOTOMETRIC_LOGLUV) {
+        spec.bits = 32;
+        spec.compression = COMPRESSION_SGILOG;
+    } else {
+        spec.compression = COMPRESSION_ADOBE_DEFLATE;
+    }
+    return spec;
+}
+
+RowMaker ConvertedRows(const TiffSpec& spec)
+{
+    const auto width = static_cast<std::size_t>(spec.width);
+    if (spec.photometric == PHOTOMETRIC_LOGLUV)
+        return [width](int, unsigned char* row) {
+            const float xyz[3] = {0.30f, 0.35f, 0.40f};
+            for (std::size_t x = 0; x < width; ++x)
+                std::memcpy(row + 12 * x, xyz, sizeof xyz);
+        };
+    return [width](int, unsigned char* row) {
+        for (std::size_t x = 0; x < width; ++x) {
+            row[3 * x] = 200;     // L*
+            row[3 * x + 1] = 16;  // a*
+            row[3 * x + 2] = 232; // b* -24
+        }
+    };
+}
+
+// The tags of a page of the spec but its strips or tiles.
+void PageTags(HandTiff& t, const TiffSpec& spec, int bits)
+{
+    t.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, static_cast<std::uint32_t>(spec.width));
+    t.Tag(TIFFTAG_IMAGELENGTH, TIFF_LONG, static_cast<std::uint32_t>(spec.height));
+    t.Tag(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, static_cast<std::uint32_t>(spec.samples),
+          HandTiff::Values(static_cast<std::uint64_t>(bits), 2, static_cast<std::uint32_t>(spec.samples)));
+    t.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, static_cast<std::uint32_t>(spec.compression));
+    t.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, static_cast<std::uint32_t>(spec.photometric));
+    t.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, static_cast<std::uint32_t>(spec.samples));
+    t.Tag(TIFFTAG_PLANARCONFIG, TIFF_SHORT, PLANARCONFIG_CONTIG);
+}
+
+// A converted page whose strips all point at the same coded rows: a file of
+// some kilobytes that costs the conversion of the whole page. SGILog codes
+// each row alone, so a strip can hold the one row repeated; deflate cannot,
+// and takes strips of one row.
+bool StripsOfOneRow(const std::string& path, int photometric, int width, int height, int rowsPerStrip = 1)
+{
+    TiffSpec spec = ConvertedSpec(photometric, width, 1);
+    const std::string row = CodedStrile(path, spec, ConvertedRows(spec));
+    if (row.empty() || (rowsPerStrip > 1 && photometric != PHOTOMETRIC_LOGLUV))
+        return false;
+    spec.height = height;
+    std::string rows;
+    rows.reserve(row.size() * static_cast<std::size_t>(rowsPerStrip));
+    for (int r = 0; r < rowsPerStrip; ++r)
+        rows += row;
+    const auto strips = static_cast<std::uint32_t>((height + rowsPerStrip - 1) / rowsPerStrip);
+    HandTiff t;
+    // SGILog data is stored as 16-bit samples whatever form it was given in.
+    PageTags(t, spec, photometric == PHOTOMETRIC_LOGLUV ? 16 : 8);
+    const std::uint32_t at = t.Data(rows);
+    t.Tag(TIFFTAG_STRIPOFFSETS, TIFF_LONG, strips, HandTiff::Values(at, 4, strips));
+    t.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, static_cast<std::uint32_t>(rowsPerStrip));
+    t.Tag(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, strips, HandTiff::Values(rows.size(), 4, strips));
+    return t.Write(path);
+}
+
+// A CIE L*a*b* page in one deflate strip, as libtiff writes it (holding the
+// whole strip while it writes).
+bool LabInOneStrip(const std::string& path, int width, int height)
+{
+    const TiffSpec spec = ConvertedSpec(PHOTOMETRIC_CIELAB, width, height);
+    return WriteTiff(path, spec, ConvertedRows(spec));
+}
+
+// A grey page of 8-bit samples, uncompressed, in strips of one row or tiles
+// of the given side (at most 255 bytes each): their offsets are a hole in
+// the file (all pointing at its start), their byte counts one byte each.
+bool ManyStriles(const std::string& path, std::uint32_t width, std::uint32_t height, std::uint32_t tileSide = 0)
+{
+    HandTiff t;
+    TiffSpec spec;
+    spec.width = static_cast<int>(width);
+    spec.height = static_cast<int>(height);
+    PageTags(t, spec, 8);
+    std::uint32_t striles = height;
+    if (tileSide > 0) {
+        striles = ((width + tileSide - 1) / tileSide) * ((height + tileSide - 1) / tileSide);
+        t.Tag(TIFFTAG_TILEWIDTH, TIFF_LONG, tileSide);
+        t.Tag(TIFFTAG_TILELENGTH, TIFF_LONG, tileSide);
+        t.ZeroTag(TIFFTAG_TILEOFFSETS, TIFF_SHORT, striles);
+        t.Tag(TIFFTAG_TILEBYTECOUNTS, TIFF_BYTE, striles, std::string(striles, static_cast<char>(tileSide * tileSide)));
+    } else {
+        t.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1);
+        t.ZeroTag(TIFFTAG_STRIPOFFSETS, TIFF_SHORT, striles);
+        t.Tag(TIFFTAG_STRIPBYTECOUNTS, TIFF_BYTE, striles, std::string(striles, static_cast<char>(width)));
+    }
+    return t.Write(path);
+}
+
+// A grey page in tiles of 16 x 16, libtiff's smallest.
+bool SmallTiles(const std::string& path, int side)
+{
+    TiffSpec spec;
+    spec.width = spec.height = side;
+    spec.tileSide = 16;
+    return WriteTiff(path, spec, [side](int y, unsigned char* row) {
+        for (int x = 0; x < side; ++x)
+            row[x] = static_cast<unsigned char>((x ^ y) & 0xFF);
+    });
+}
+
+// A 1 x 1 PNG after copies of a chunk of the type whose data is head and
+// then zeros up to length bytes, which are a hole in the file.
+bool PngAfterSparseChunks(const std::string& path, const std::string& type, const std::string& head,
+                          std::uint32_t length, std::size_t copies)
+{
+    const std::string png = OnePixelPng(path);
+    if (png.empty())
+        return false;
+    std::string data = head;
+    data.resize(length, '\0');
+    const std::string crc = Be32(Crc32(type + data));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), kPngAfterHeader);
+    for (std::size_t i = 0; i < copies; ++i) {
+        const std::string start = Be32(length) + type + head;
+        out.write(start.data(), static_cast<std::streamsize>(start.size()));
+        out.seekp(length - static_cast<std::streamoff>(head.size()), std::ios::cur);
+        out.write(crc.data(), static_cast<std::streamsize>(crc.size()));
+    }
+    out.write(png.data() + kPngAfterHeader, static_cast<std::streamsize>(png.size() - kPngAfterHeader));
+    return static_cast<bool>(out.flush());
+}
+
+// Suggested palettes of entries of 8-bit samples (6 bytes each), named "x".
+bool PngAfterPalettes(const std::string& path, std::uint32_t length, std::size_t copies)
+{
+    return PngAfterSparseChunks(path, "sPLT", std::string("x\0\x08", 3), 3 + (length - 3) / 6 * 6, copies);
+}
+
+bool PngAfterExif(const std::string& path, std::uint32_t length)
+{
+    return PngAfterSparseChunks(path, "eXIf", "MM\0*", length, 1);
 }
 
 bool SunRasterThenZeros(const std::string& path, std::uint32_t type)
@@ -309,6 +487,49 @@ const std::vector<CostFile>& CostFiles()
          kSmallWidth, kSmallHeight},
         {"run-length-zeros-after.ras", [](const std::string& p) { return SunRasterThenZeros(p, 2); },
          Outcome::RefusedAtOnce, 0, 0, "Sun raster: type 2"},
+        {"lab-one-row-strips.tif",
+         [](const std::string& p) { return StripsOfOneRow(p, PHOTOMETRIC_CIELAB, kSide, kSide); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 10000 x 10000 pixels converted one by one is more than the"},
+        {"logluv-one-row-strips.tif",
+         [](const std::string& p) { return StripsOfOneRow(p, PHOTOMETRIC_LOGLUV, kSide, kSide); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 10000 x 10000 pixels converted one by one is more than the"},
+        {"a4-lab-one-row-strips.tif",
+         [](const std::string& p) { return StripsOfOneRow(p, PHOTOMETRIC_CIELAB, kA4Width, kA4Height); },
+         Outcome::Taken, kA4Width, kA4Height},
+        {"a4-logluv-one-strip.tif",
+         [](const std::string& p) { return StripsOfOneRow(p, PHOTOMETRIC_LOGLUV, kA4Width, kA4Height, kA4Height); },
+         Outcome::Taken, kA4Width, kA4Height},
+        {"80000-strips.tif", [](const std::string& p) { return ManyStriles(p, 8, 80000); }, Outcome::RefusedAtOnce,
+         0, 0, "TIFF: 80000 strips is more than the 65536 accepted for 8 x 80000 pixels"},
+        {"1x1-tiles.tif", [](const std::string& p) { return ManyStriles(p, 300, 300, 1); }, Outcome::RefusedAtOnce,
+         0, 0, "TIFF: tiles of 1 x 1 pixels are smaller than 16 x 16"},
+        {"16x16-tiles.tif", [](const std::string& p) { return SmallTiles(p, 4200); }, Outcome::Taken, 4200, 4200},
+        {"12-palette-chunks.png", [](const std::string& p) { return PngAfterPalettes(p, 8u << 20, 12); },
+         Outcome::Taken, 1, 1},
+        {"exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 64u << 20); }, Outcome::Taken, 1, 1},
+    };
+    return files;
+}
+
+const std::vector<CostFile>& FullSizeCostFiles()
+{
+    static const std::vector<CostFile> files = {
+        {"full-lab-one-strip.tif",
+         [](const std::string& p) { return LabInOneStrip(p, kSide, kSide); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 10000 x 10000 pixels converted one by one is more than the"},
+        {"full-logluv-one-strip.tif",
+         [](const std::string& p) { return StripsOfOneRow(p, PHOTOMETRIC_LOGLUV, kSide, kSide, kSide); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 10000 x 10000 pixels converted one by one is more than the"},
+        {"full-49M-strips.tif", [](const std::string& p) { return ManyStriles(p, 1, 49'000'000); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 49000000 strips is more than the"},
+        {"full-100M-strips.tif", [](const std::string& p) { return ManyStriles(p, 1, 100'000'000); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 100000000 strips is more than the"},
+        {"full-7000-in-1x1-tiles.tif", [](const std::string& p) { return ManyStriles(p, 7000, 7000, 1); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: tiles of 1 x 1 pixels are smaller than 16 x 16"},
+        {"full-120-palette-chunks.png", [](const std::string& p) { return PngAfterPalettes(p, 8u << 20, 120); },
+         Outcome::Taken, 1, 1},
+        {"full-exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 400u << 20); }, Outcome::Taken, 1,
+         1},
     };
     return files;
 }

@@ -27,4 +27,8 @@ struct CostFile {
 // Every file of the table, in a fixed order.
 const std::vector<CostFile>& CostFiles();
 
+// The table's kinds at full size, each a second or more to make or a
+// gigabyte of holes: only the benchmark script times them.
+const std::vector<CostFile>& FullSizeCostFiles();
+
 } // namespace imagingtest

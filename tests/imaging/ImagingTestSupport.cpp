@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sys/wait.h>
 #include <vector>
@@ -173,8 +174,12 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path)
         tmsize_t n = TIFFReadEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
         if (n > 0)
             page.strip = strip.substr(0, static_cast<size_t>(n));
+        // The pixels through a handle of their own: a codec set up for the
+        // strip above keeps that form (SGILog data stays floats).
+        std::unique_ptr<TIFF, void (*)(TIFF*)> fresh(TIFFOpen(path.c_str(), "r"), TIFFClose);
         std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
-        if (w && h && TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
+        if (w && h && fresh && TIFFSetDirectory(fresh.get(), static_cast<tdir_t>(pages.size())) &&
+            TIFFReadRGBAImageOriented(fresh.get(), w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
             page.pixels.create(static_cast<int>(h), static_cast<int>(w), CV_8UC3);
             for (int y = 0; y < page.pixels.rows; ++y)
                 for (int x = 0; x < page.pixels.cols; ++x) {

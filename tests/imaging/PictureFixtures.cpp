@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -103,6 +105,8 @@ bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& ro
     }
     if (spec.compression == COMPRESSION_JPEG && spec.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (spec.compression == COMPRESSION_SGILOG || spec.compression == COMPRESSION_SGILOG24)
+        TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
     const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
     const int rowSamples = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
     const size_t rowBytes = (static_cast<size_t>(spec.width) * rowSamples * spec.bits + 7) / 8;
@@ -143,6 +147,105 @@ bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& ro
             }
         }
     return TIFFWriteDirectory(t) == 1;
+}
+
+namespace {
+
+int TypeBytes(std::uint16_t type)
+{
+    switch (type) {
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+        return 2;
+    case TIFF_LONG:
+    case TIFF_SLONG:
+    case TIFF_FLOAT:
+    case TIFF_IFD:
+        return 4;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+    case TIFF_DOUBLE:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+std::string HandTiff::Values(std::uint64_t value, int bytes, std::uint32_t count)
+{
+    std::string one;
+    for (int i = 0; i < bytes; ++i)
+        one += static_cast<char>((value >> (8 * i)) & 0xFF);
+    std::string all;
+    all.reserve(one.size() * count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        all += one;
+    return all;
+}
+
+std::uint32_t HandTiff::Reserve(std::uint64_t bytes)
+{
+    const std::uint64_t at = m_end;
+    m_end += (bytes + 1) & ~std::uint64_t{1}; // values start on a word
+    return static_cast<std::uint32_t>(at);
+}
+
+std::uint32_t HandTiff::Data(const std::string& bytes)
+{
+    const std::uint32_t at = Reserve(bytes.size());
+    m_pieces.push_back({at, bytes});
+    return at;
+}
+
+void HandTiff::Tag(std::uint16_t tag, std::uint16_t type, std::uint32_t count, const std::string& values)
+{
+    if (values.size() <= 4) {
+        std::string inline_ = values + std::string(4 - values.size(), '\0');
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(inline_[static_cast<std::size_t>(i)]);
+        m_entries.push_back({tag, type, count, value});
+    } else {
+        m_entries.push_back({tag, type, count, Data(values)});
+    }
+}
+
+void HandTiff::Tag(std::uint16_t tag, std::uint16_t type, std::uint32_t value)
+{
+    Tag(tag, type, 1, Values(value, TypeBytes(type), 1));
+}
+
+void HandTiff::ZeroTag(std::uint16_t tag, std::uint16_t type, std::uint32_t count)
+{
+    const std::uint64_t bytes = std::uint64_t{count} * static_cast<std::uint64_t>(TypeBytes(type));
+    m_entries.push_back({tag, type, count, bytes <= 4 ? 0 : Reserve(bytes)});
+}
+
+bool HandTiff::Write(const std::string& path) const
+{
+    std::vector<Entry> entries = m_entries;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::string head = "II" + Values(42, 2, 1) + Values(8, 4, 1) + Values(entries.size(), 2, 1);
+    for (const Entry& e : entries)
+        head += Values(e.tag, 2, 1) + Values(e.type, 2, 1) + Values(e.count, 4, 1) + Values(e.value, 4, 1);
+    head += Values(0, 4, 1); // no next directory
+    if (head.size() > 4096)
+        return false;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(head.data(), static_cast<std::streamsize>(head.size()));
+        for (const Piece& p : m_pieces) {
+            out.seekp(static_cast<std::streamoff>(p.offset));
+            out.write(p.bytes.data(), static_cast<std::streamsize>(p.bytes.size()));
+        }
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::resize_file(path, m_end, error);
+    return !error;
 }
 
 } // namespace imagingtest

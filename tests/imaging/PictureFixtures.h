@@ -45,10 +45,48 @@ struct TiffSpec {
     int extraSamples = 0; // unassociated alpha
     std::vector<std::uint16_t> colourMap; // red, then green, then blue entries
 };
+// SGILog pages (LogLuv, LogL) are given rows of XYZ (or Y) floats, bits 32.
 
 // Writes the file with libtiff. rows gives each row of all samples (for
 // separate planes, one plane's row: row y of plane p is asked as y + p *
 // height). False when libtiff refuses.
 bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows);
+
+// A classic little-endian TIFF of one directory laid out by hand, for what
+// libtiff's writer does not make: strips that all point at the same bytes,
+// arrays that are holes in the file, tags of old kinds.
+class HandTiff {
+public:
+    // A tag of the TIFF type (TIFF_SHORT, ...) whose count values are the
+    // bytes given (little-endian), held in the entry when they fit.
+    void Tag(std::uint16_t tag, std::uint16_t type, std::uint32_t count, const std::string& values);
+    // A tag of one value.
+    void Tag(std::uint16_t tag, std::uint16_t type, std::uint32_t value);
+    // A tag of count values of the type, all zero and never written: a hole
+    // in the file.
+    void ZeroTag(std::uint16_t tag, std::uint16_t type, std::uint32_t count);
+    // Bytes stored after the directory, at the offset returned.
+    std::uint32_t Data(const std::string& bytes);
+    // count copies of the value, little-endian, in bytes bytes each.
+    static std::string Values(std::uint64_t value, int bytes, std::uint32_t count);
+
+    bool Write(const std::string& path) const;
+
+private:
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type;
+        std::uint32_t count;
+        std::uint32_t value;  // or offset
+    };
+    struct Piece {
+        std::uint64_t offset;
+        std::string bytes;  // empty for a hole
+    };
+    std::uint32_t Reserve(std::uint64_t bytes);
+    std::vector<Entry> m_entries;
+    std::vector<Piece> m_pieces;
+    std::uint64_t m_end = 4096;  // the directory stays below
+};
 
 } // namespace imagingtest

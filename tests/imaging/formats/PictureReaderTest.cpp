@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -198,6 +199,18 @@ RowMaker NoiseRows(size_t rowBytes)
     return [rowBytes](int y, unsigned char* row) {
         for (size_t i = 0; i < rowBytes; ++i)
             row[i] = NoiseByte(y, i);
+    };
+}
+
+// Rows of XYZ (samples 3) or Y (samples 1) floats between 0.05 and 0.95,
+// for SGILog pages.
+RowMaker XyzRows(int width, int samples)
+{
+    return [width, samples](int y, unsigned char* row) {
+        for (int i = 0; i < width * samples; ++i) {
+            const float v = 0.05f + 0.9f * static_cast<float>(NoiseByte(y, static_cast<size_t>(i))) / 255.0f;
+            std::memcpy(row + 4 * i, &v, sizeof v);
+        }
     };
 }
 
@@ -560,6 +573,7 @@ TEST(PictureReader, TiffLayoutsReadAsLibtiffsOwnReaderReadsThem)
         TiffSpec spec;
         int channels;
         double tolerance; // 16-bit samples and our CMYK products are rounded where libtiff cuts
+        RowMaker rows = {}; // noise when not given
     };
     auto spec = [](int bits, int samples, int photometric, int compression) {
         TiffSpec t;
@@ -619,6 +633,41 @@ TEST(PictureReader, TiffLayoutsReadAsLibtiffsOwnReaderReadsThem)
                   t.rowsPerStrip = 64;
               }),
          3, 0},
+        // libtiff converts every pixel of these through floating point; we
+        // feed its conversions a band at a time, decoding each strip or
+        // tile once, however tall (a band is some 3 megapixels).
+        {"CIE L*a*b*, deflate", spec(8, 3, PHOTOMETRIC_CIELAB, COMPRESSION_ADOBE_DEFLATE), 3, 0},
+        {"CIE L*a*b*, 16-bit", spec(16, 3, PHOTOMETRIC_CIELAB, COMPRESSION_NONE), 3, 0},
+        {"CIE L*a*b* in one strip of several bands",
+         with(spec(8, 3, PHOTOMETRIC_CIELAB, COMPRESSION_ADOBE_DEFLATE), [](TiffSpec& t) { t.width = 2100; t.height = 1700; }),
+         3, 0},
+        {"LogLuv", spec(32, 3, PHOTOMETRIC_LOGLUV, COMPRESSION_SGILOG), 3, 0, XyzRows(45, 3)},
+        {"LogLuv in one strip of several bands",
+         with(spec(32, 3, PHOTOMETRIC_LOGLUV, COMPRESSION_SGILOG), [](TiffSpec& t) { t.width = 2100; t.height = 1700; }), 3,
+         0, XyzRows(2100, 3)},
+        {"LogL", spec(32, 1, PHOTOMETRIC_LOGL, COMPRESSION_SGILOG), 3, 0, XyzRows(45, 1)},
+        {"RGB with alpha in separate planes, one strip of several bands",
+         with(spec(8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+              [](TiffSpec& t) {
+                  t.width = 2100;
+                  t.height = 1700;
+                  t.planar = PLANARCONFIG_SEPARATE;
+                  t.extraSamples = 1;
+              }),
+         3, 0},
+        {"YCbCr subsampled 2 x 2, one strip of several bands",
+         with(spec(8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE), [](TiffSpec& t) { t.width = 2101; t.height = 1700; }),
+         3, 0},
+        {"CMYK in tiles of 16", with(spec(8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW), [](TiffSpec& t) { t.tileSide = 16; }),
+         3, 0},
+        {"CMYK in tiles of several bands, cut at the page's edges",
+         with(spec(8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW),
+              [](TiffSpec& t) {
+                  t.width = 2100;
+                  t.height = 1700;
+                  t.tileSide = 2048;
+              }),
+         3, 0},
     };
     TempDir dir;
     const std::string path = dir.file("page.tif");
@@ -626,7 +675,7 @@ TEST(PictureReader, TiffLayoutsReadAsLibtiffsOwnReaderReadsThem)
         SCOPED_TRACE(c.name);
         const int rowSamples = c.spec.planar == PLANARCONFIG_SEPARATE ? 1 : c.spec.samples;
         const size_t rowBytes = (static_cast<size_t>(c.spec.width) * rowSamples * c.spec.bits + 7) / 8;
-        ASSERT_TRUE(WriteTiff(path, c.spec, NoiseRows(rowBytes)));
+        ASSERT_TRUE(WriteTiff(path, c.spec, c.rows ? c.rows : NoiseRows(rowBytes)));
         const std::vector<TiffPage> pages = ReadTiffPages(path);
         ASSERT_EQ(pages.size(), 1u);
         cv::Mat want = pages[0].pixels;
@@ -744,4 +793,125 @@ TEST(PictureReader, JpegScansAreBoundedAndACutFileGivesWhatDecodes)
     const std::vector<JpegScan> tooMany = testsupport::DistinctScans(kMaxJpegScans + 1);
     ExpectRefused(dir, "scans.jpg", testsupport::ProgressiveArithmeticJpeg(64, 48, tooMany),
                   "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
+}
+
+TEST(PictureReader, TiffByteCountsLibtiffRepairsAreStillRepaired)
+{
+    // Uncompressed strips whose byte counts differ though their rows do, as
+    // some writers store them: libtiff takes the counts from the page's size.
+    const cv::Mat grey = NoisyImage(10, 30, CV_8UC1);
+    HandTiff tiff;
+    tiff.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 10);
+    tiff.Tag(TIFFTAG_IMAGELENGTH, TIFF_LONG, 30);
+    tiff.Tag(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8);
+    tiff.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_NONE);
+    tiff.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISBLACK);
+    tiff.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
+    tiff.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 10);
+    const std::uint32_t at = tiff.Data(std::string(reinterpret_cast<const char*>(grey.data), grey.total()));
+    tiff.Tag(TIFFTAG_STRIPOFFSETS, TIFF_LONG, 3,
+             HandTiff::Values(at, 4, 1) + HandTiff::Values(at + 100, 4, 1) + HandTiff::Values(at + 200, 4, 1));
+    tiff.Tag(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, 3,
+             HandTiff::Values(100, 4, 1) + HandTiff::Values(50, 4, 1) + HandTiff::Values(100, 4, 1));
+    TempDir dir;
+    const std::string path = dir.file("counts.tif");
+    ASSERT_TRUE(tiff.Write(path));
+    std::string error = "untouched";
+    ExpectSamePicture(ReadPictureFile(path, &error), grey, 0);
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST(PictureReader, OldStyleJpegGreyPagesReadAsLibtiffReadsThem)
+{
+    // As old scanners wrote them: the whole JPEG stream, header included,
+    // named by the interchange-format tags and given as the one strip.
+    const cv::Mat grey = NoisyImage(40, 24, CV_8UC1);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(EncodeJpegToMemory(&buffer, &size, grey, 96, 96, 90));
+    const std::string jpeg(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    HandTiff tiff;
+    tiff.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 40);
+    tiff.Tag(TIFFTAG_IMAGELENGTH, TIFF_LONG, 24);
+    tiff.Tag(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8);
+    tiff.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_OJPEG);
+    tiff.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISBLACK);
+    tiff.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
+    tiff.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 24);
+    tiff.Tag(TIFFTAG_JPEGPROC, TIFF_SHORT, JPEGPROC_BASELINE);
+    const std::uint32_t at = tiff.Data(jpeg);
+    for (const std::uint16_t tag : {TIFFTAG_STRIPOFFSETS, TIFFTAG_JPEGIFOFFSET})
+        tiff.Tag(tag, TIFF_LONG, at);
+    for (const std::uint16_t tag : {TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_JPEGIFBYTECOUNT})
+        tiff.Tag(tag, TIFF_LONG, static_cast<std::uint32_t>(size));
+    TempDir dir;
+    const std::string path = dir.file("old-style.tif");
+    ASSERT_TRUE(tiff.Write(path));
+
+    const std::vector<TiffPage> pages = ReadTiffPages(path);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_FALSE(pages[0].pixels.empty()) << "libtiff reads it";
+    cv::Mat want;
+    cv::extractChannel(pages[0].pixels, want, 2);
+    EXPECT_LE(cv::norm(want, grey, cv::NORM_INF), 64) << "the picture it was made of, through JPEG";
+    std::string error = "untouched";
+    ExpectSamePicture(ReadPictureFile(path, &error), want, 0);
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST(PictureReader, TiffStripCountsAreBoundedBeforeTheirArraysAreRead)
+{
+    // One-row strips of 8 pixels: the page's share (one strip for each 256
+    // pixels) is below 65536, so 65536 strips are the most taken.
+    TempDir dir;
+    const std::string path = dir.file("strips.tif");
+    TiffSpec spec;
+    spec.width = 8;
+    spec.rowsPerStrip = 1;
+    for (const int height : {65536, 65537}) {
+        SCOPED_TRACE(height);
+        spec.height = height;
+        ASSERT_TRUE(WriteTiff(path, spec, NoiseRows(8)));
+        std::string error;
+        const cv::Mat got = ReadPictureFile(path, &error);
+        if (height == 65536) {
+            EXPECT_EQ(got.size(), cv::Size(8, height)) << error;
+        } else {
+            EXPECT_TRUE(got.empty());
+            EXPECT_NE(error.find("TIFF: 65537 strips is more than the 65536 accepted for 8 x 65537 pixels"),
+                      std::string::npos)
+                << error;
+        }
+    }
+}
+
+TEST(PictureReader, PngChunksTheLoaderDoesNotUseChangeNothing)
+{
+    // After the header: chunks libpng knows and would keep (suggested
+    // palette, EXIF, time, histogram is for palettes only), one of 2 MB, and
+    // a private one; each with its CRC.
+    PngSpec spec;
+    spec.width = 41;
+    spec.height = 23;
+    TempDir dir;
+    const std::string plain = dir.file("plain.png");
+    ASSERT_TRUE(WritePng(plain, spec, NoiseRows(41 * 3)));
+    const std::string png = ReadFileBytes(plain);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c;
+        PutBe32(c, static_cast<std::uint32_t>(data.size()));
+        PutBe32(c, Crc32(type + data));
+        return c.substr(0, 4) + type + data + c.substr(4);
+    };
+    const std::string chunks = chunk("sPLT", std::string("x\0\x08", 3) + std::string(6 * 1000, '\x40')) +
+                               chunk("eXIf", "MM\0*" + std::string(2 << 20, '\x11')) +
+                               chunk("tIME", std::string("\x07\xE9\x01\x02\x03\x04\x05", 7)) +
+                               chunk("oFFs", std::string(9, '\0')) + chunk("prVt", "private");
+    constexpr size_t kAfterHeader = 8 + 25;
+    const std::string path = dir.file("chunks.png");
+    WriteFileBytes(path, png.substr(0, kAfterHeader) + chunks + png.substr(kAfterHeader));
+    std::string error = "untouched";
+    ExpectSamePicture(ReadPictureFile(path, &error), ReadPictureFile(plain), 0);
+    EXPECT_EQ(error, "untouched");
 }
