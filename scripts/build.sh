@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one tree: "test" (sanitizers, build/), "release"
-# (build-release/) or "tsan" (build-tsan/). The sanitizer trees compile each
+# (build-release/; "program": only the program's part of it) or "tsan"
+# (build-tsan/). The sanitizer trees compile each
 # target's sources in batches (unity builds): every file compiled alone
 # generates the same Qt, OpenCV and GoogleTest inline code again under the
 # sanitizers, most of a cold build's time. The release tree compiles files
@@ -23,11 +24,17 @@ case "$kind" in
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON >/dev/null
     cmake --build build-release -j "$jobs"
     ;;
+  program)
+    # The release tree's program and what it loads and reads at run time
+    # only: what scripts/run.sh needs, without the tests' build.
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON >/dev/null
+    cmake --build build-release -j "$jobs" --target lumicor camprobe Encodra Sonalink Kolt_WMP ocr_full_template
+    ;;
   tsan)
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMICOR_TSAN=ON \
           -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLUMICOR_BENCH=OFF \
           -DCMAKE_UNITY_BUILD=ON >/dev/null
     cmake --build build-tsan -j "$jobs"
     ;;
-  *) echo "usage: $0 [test|release|tsan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [test|release|program|tsan]" >&2; exit 2 ;;
 esac

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh release
+scripts/build.sh program
 bin=build-release/bin
 
 # camprobe slots: 0 a camera in some slot, 1 none, 2 the probe failed.

@@ -110,13 +110,14 @@ TEST(Camview, AKilledRecordingLeavesTheOlderFileOfItsName)
     const std::string older = "an older recording of that name";
     testsupport::WriteFileBytes(clip, older);
     testsupport::BackgroundTool camview("camview", {"--kolt", "--seconds", "60", "--record", clip});
-    // Killed once the recording beside it has grown (a hang check bounds the wait).
+    // Killed once the recording beside it has grown past its first pictures
+    // (a hang check bounds the wait).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (bool grown = false; !grown;) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             std::error_code error;
             grown = grown || (platform::tempsibling::IsTempName(entry.path().filename().string()) &&
-                              std::filesystem::file_size(entry.path(), error) > 20000 && !error);
+                              std::filesystem::file_size(entry.path(), error) > 200000 && !error);
         }
         ASSERT_TRUE(camview.Running()) << "camview ended before it was killed";
         ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "nothing was recorded";
