@@ -55,6 +55,9 @@ constexpr double kWordGap = 0.4;
 // rejects and marks is no text.
 constexpr double kShortestLine = 2.0;
 constexpr size_t kMostlyNoise = 3;
+// A region on a line's row this many of its heights away or nearer is its
+// neighbour.
+constexpr double kNeighbourReach = 2.0;
 
 // A mark: no Chinese character (GB2312 level 1 and the character yi's row),
 // letter, ligature or digit.
@@ -273,6 +276,37 @@ struct PageGroups {
     std::vector<size_t> regionsOf;   // the groups that make regions, in order
 };
 
+// The letters or digits nearest line k in the regions just before and just
+// after it on its row (within kNeighbourReach of its height), as
+// ChooseReadingsByNeighbours takes them: 0 for a Chinese character, or no
+// such region. A comma that ends a region before a word space often stands
+// between words of the next region and the last.
+std::pair<char, char> LettersBeside(const std::vector<LineOfCharacters>& lines, const std::vector<cv::Rect>& places,
+                                    size_t k)
+{
+    const cv::Rect& r = places[k];
+    const int centre = r.y + r.height / 2;
+    const auto letter = [](const CharacterReading& c) -> char {
+        const std::string& l = c.label;
+        return l.size() == 2 && l[1] == ' ' && std::isalnum(static_cast<unsigned char>(l[0])) ? l[0] : 0;
+    };
+    int bestLeft = -1, bestRight = -1;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const cv::Rect& o = places[i];
+        if (i == k || lines[i].characters.empty() || centre < o.y || centre >= o.br().y)
+            continue;
+        if (o.br().x <= r.x && r.x - o.br().x <= kNeighbourReach * r.height &&
+            (bestLeft < 0 || o.br().x > places[size_t(bestLeft)].br().x))
+            bestLeft = int(i);
+        if (o.x >= r.br().x && o.x - r.br().x <= kNeighbourReach * r.height &&
+            (bestRight < 0 || o.x < places[size_t(bestRight)].x))
+            bestRight = int(i);
+    }
+    const char before = bestLeft < 0 ? 0 : letter(lines[size_t(bestLeft)].characters.back());
+    const char after = bestRight < 0 ? 0 : letter(lines[size_t(bestRight)].characters.front());
+    return {before, after};
+}
+
 bool Report(OcrProgressCallback callback, double fraction, const char* message)
 {
     return callback && callback(fraction, message) != 0;
@@ -427,9 +461,11 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
         }
     }
     ReadByThePage(lines);
-    for (size_t k = 0; k < lines.size(); ++k)
-        blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics), places[k].x,
-                          places[k].y, places[k].width, places[k].height});
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const auto [before, after] = LettersBeside(lines, places, k);
+        blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics, before, after),
+                          places[k].x, places[k].y, places[k].width, places[k].height});
+    }
     return true;
 }
 

@@ -34,6 +34,9 @@ constexpr double kLower = 0.8;
 // kInkOfEm.
 constexpr double kUnderscoreWidth = 0.5;
 constexpr double kInkOfEm = 0.9;
+// A straight quote's stroke is at least this many times as tall as it is
+// wide; a curved one, comma-shaped, is wider for its height.
+constexpr double kStraightQuote = 2.6;
 // A comma's tail makes it taller than wide and than a fifth of the line's
 // characters; a period is round and lower (though the candidate's dilated
 // mask may make its box a little taller than wide).
@@ -242,9 +245,14 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
         return centre > kLower ? Ascii('_') : width >= kLongBar ? kYi : Ascii('-');
     // An opening quote or an apostrophe low in the line is a point or a
     // comma: a light face's point, a few pixels, reads as any small mark.
+    // At the top, the class's quote: a straight stroke is the typewriter's
+    // apostrophe, a curved one (wider for its height) the closing quote.
     const bool quote = label == kLeftQuote || label == Ascii('\'');
+    const std::string top = label == kLeftQuote                         ? label
+                            : box.height >= kStraightQuote * box.width ? Ascii('\'')
+                                                                        : kRightQuote;
     if (label == kComma || label == kRightQuote || label == Ascii('.') || label == Ascii(',') || quote)
-        return centre < kUpper                                            ? (quote ? label : kRightQuote)
+        return centre < kUpper                                            ? top
                : box.height < kDotHeight * box.width || height < kDotLine ? Ascii('.')
                : label == Ascii(',')                                      ? label
                                                                           : kComma;
@@ -875,7 +883,8 @@ void OnesDrawnAsL(std::vector<LineOfCharacters>& page)
         line.metrics.onesLikeL = true;
 }
 
-std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics)
+std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics,
+                                       char letterBefore, char letterAfter)
 {
     Choice c(line);
     for (const auto& [first, last] : Runs(c))
@@ -895,11 +904,64 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
         return c.Can(k, [](char x) { return x == ','; }) || std::find(alike.begin(), alike.end(), kComma) != alike.end();
     };
     const auto single = [](const std::string& label) { return label == kLeftQuote || label == kRightQuote; };
+    // The full-width marks that share a class with their ASCII forms: a
+    // full-width one takes a whole em, the blank on the side it stands
+    // away from (after it; before an opening bracket) over a third of it,
+    // so a mark set closer is its ASCII form. One farther is where a word
+    // space follows an ASCII one too, and the language it belongs to tells:
+    // a mark after a Latin word, before another or at the end of a line of
+    // Latin, is ASCII; a bracket takes the language of what it encloses.
+    constexpr char kChineseNear = 1;
+    const auto nearest = [&](size_t from, int step) -> char {
+        for (long i = long(from) + step; i >= 0 && i < long(c.Size()); i += step) {
+            const std::string& l = c.Label(size_t(i));
+            if (IsChinese(l) || l == kYi)
+                return kChineseNear;
+            if (IsLetter(c.At(size_t(i))) || IsDigit(c.At(size_t(i))))
+                return c.At(size_t(i));
+        }
+        return step < 0 ? letterBefore : letterAfter;
+    };
+    size_t latin = 0, chinese = 0;
+    for (size_t k = 0; k < c.Size(); ++k) {
+        latin += IsLetter(c.At(k));
+        chinese += IsChinese(c.Label(k));
+    }
+    const bool latinLine = latin > chinese;
+    char openedAs = 0;  // the form of the bracket the line left open
+    const auto asciiForm = [&](size_t k) -> char {
+        static const std::pair<std::string, char> forms[] = {{kColon, ':'}, {"\xA3\xBB", ';'}, {"\xA3\xBF", '?'},
+                                                             {"\xA3\xA1", '!'}, {"\xA3\xA8", '('}, {"\xA3\xA9", ')'},
+                                                             {kComma, ','}};
+        for (const auto& [full, ascii] : forms) {
+            if (c.Label(k) != full)
+                continue;
+            const bool close = ascii == '(' ? k > 0 && BlankAfter(c, k - 1, metrics) < kFullWidthBlank
+                                            : k + 1 < c.Size() && BlankAfter(c, k, metrics) < kFullWidthBlank;
+            const char previous = nearest(k, -1), next = nearest(k, 1);
+            bool latinMark = false;
+            if (ascii == '(')
+                latinMark = IsLetter(next);
+            else if (ascii == ')')
+                latinMark = openedAs ? openedAs == '(' : IsLetter(previous);
+            else
+                latinMark = IsLetter(previous) && (IsLetter(next) || IsDigit(next) || (next == 0 && latinLine));
+            const char form = close || latinMark ? ascii : 0;
+            if (ascii == '(')
+                openedAs = form ? '(' : 'F';
+            else if (ascii == ')')
+                openedAs = 0;
+            return form;
+        }
+        return 0;
+    };
     const auto bar = [&](size_t k) {
         return k < c.Size() && (c.Label(k) == kYi || c.Label(k) == kDash || c.At(k) == '-');
     };
-    // Whether a double quote opened on the line is not closed yet.
-    bool quoted = false;
+    const std::string straight = Ascii('\'');
+    // Whether a double quote opened on the line is not closed yet: a
+    // curly one, a straight one.
+    bool quoted = false, straightOpen = false;
     for (size_t k = 0; k < c.Size(); ++k) {
         const std::string& label = c.Label(k);
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
@@ -935,6 +997,22 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // boxes leave the dash open, which a yi's heavier stroke does not.
             text += kDash + kDash;
             ++k;
+        } else if (k + 1 < c.Size() && (label == straight || c.Label(k + 1) == straight) &&
+                   (label == straight || label == kRightQuote) &&
+                   (c.Label(k + 1) == straight || c.Label(k + 1) == kRightQuote) && !c.Reading(k + 1).spaceBefore) {
+            // Two straight strokes side by side are the typewriter's double
+            // quote. One straight beside one curled is a tapering straight
+            // quote or a curly one drawn thin: what it encloses tells, a
+            // Latin word's quote being straight.
+            const bool closing = quoted || straightOpen;
+            const char inside = closing ? nearest(k, -1) : nearest(k + 1, 1);
+            if ((label == straight && c.Label(k + 1) == straight) || IsLetter(inside) || IsDigit(inside)) {
+                text += '"';
+                straightOpen = !straightOpen;
+            } else {
+                text += closing ? kRightDoubleQuote : kLeftDoubleQuote;
+            }
+            ++k;
         } else if (single(label) && k + 1 < c.Size() && c.Label(k + 1) == label) {
             text += label == kLeftQuote ? kLeftDoubleQuote : kRightDoubleQuote;
             ++k;
@@ -964,6 +1042,8 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             text += c.Label(k);
         } else if (label.size() == 2 && label[1] == ' ') {
             text += label[0];
+        } else if (const char ascii = asciiForm(k)) {
+            text += ascii;
         } else {
             text += label;
         }

@@ -158,4 +158,8 @@ void OnesDrawnAsL(std::vector<LineOfCharacters>& page);
 // else a point when its box leaves one open; between lower-case letters a
 // point when its box leaves one open. Two single quotes side by side are a
 // double one.
-std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics);
+// letterBefore, letterAfter: the nearest letter or digit (ASCII) of the region on the
+// line's row just before it and just after it, 0 for a Chinese character or
+// none: what its marks at either end stand between.
+std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line, const LineMetrics& metrics,
+                                       char letterBefore = 0, char letterAfter = 0);

@@ -48,7 +48,9 @@ TEST(LookAlikes, TheBoxPicksTheMember)
         {"an opening quote at the foot: period", "\xA1\xAE", {1, 27, 6, 6}, ". "},
         {"an opening quote at the top stays", "\xA1\xAE", {1, 1, 6, 10}, "\xA1\xAE"},
         {"an apostrophe at the foot with a tail: comma", "' ", {1, 24, 6, 10}, kComma},
-        {"an apostrophe at the top stays", "' ", {1, 1, 6, 10}, "' "},
+        {"a straight stroke at the top: the typewriter's apostrophe", kComma, {1, 1, 3, 10}, "' "},
+        {"an apostrophe's class, straight at the top", "' ", {1, 1, 3, 10}, "' "},
+        {"an apostrophe's class, curled at the top", "' ", {1, 1, 6, 10}, kRightQuote},
         {"ASCII comma without a tail: period", ", ", {1, 27, 6, 6}, ". "},
         {"enumeration comma at the foot", kEnumerationComma, {1, 24, 8, 8}, kEnumerationComma},
         {"enumeration comma at the top: grave accent", kEnumerationComma, {1, 1, 8, 8}, "` "},
@@ -231,7 +233,8 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a run of ones after a digit", "7-7[l1][l1][l1]", "7-7111"},
         {"a run of ones before a digit", "[l1][l1][l1]0", "1110"},
         {"a run alone is ones", "978-7-[l1][l1][l1]-0 2025\xC4\xEA[l1][l1]\xD4\xC2", "978-7-111-0 2025\xC4\xEA" "11\xD4\xC2"},
-        {"year and time in Chinese", "2[oO0]26\xC4\xEA" "9\xA3\xBA[o0][o0]", "2026\xC4\xEA" "9\xA3\xBA" "00"},
+        // Boxes here stand close: a full-width class's colon among them is ASCII.
+        {"year and time in Chinese", "2[oO0]26\xC4\xEA" "9\xA3\xBA[o0][o0]", "2026\xC4\xEA" "9:00"},
         {"zeros after a digit", "1[o0][o0]", "100"},
         {"a word's zero", "Pyth[0o]n", "Python"},
         {"a word's one, the letter nearest", "He[1l]lo pr[1il]nt", "Hello print"},
@@ -251,7 +254,7 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a stroke beside a sure digit is a number's", "[l1]0:05 [I1]5", "10:05 15"},
         {"formulas keep their ends", "H2[O0] C[O0]2", "H2O CO2"},
         {"a time's and a price's ring after a colon or a point",
-         "[O0]9\xA3\xBA" "00 11:3[O0] 4.5[O0]", "09\xA3\xBA" "00 11:30 4.50"},
+         "[O0]9\xA3\xBA" "00 11:3[O0] 4.5[O0]", "09:00 11:30 4.50"},
         {"a hexadecimal number", "[o0]x[l1]F", "0x1F"},
         {"an ordinal", "[l1]st 2[2Z]nd", "1st 22nd"},
         {"nothing open, nothing changes", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5"},
@@ -263,7 +266,6 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a double quote's strokes of both kinds: it opens, then closes what opened",
          "\xA1\xAF\xA1\xAE\xC4\xEA\xA1\xAF\xA1\xAE \xA1\xAE\xA1\xAF\xC4\xEA\xA1\xB1",
          "\xA1\xB0\xC4\xEA\xA1\xB1\xA1\xB0\xC4\xEA\xA1\xB1"},
-        {"a Chinese text's comma stays", "A\xA3\xAC" "B 7\xA3\xAC\xC4\xEA", "A\xA3\xAC" "B7\xA3\xAC\xC4\xEA"},
     };
     for (const Case& c : cases) {
         std::string wanted;  // the pipeline's text has no word spaces
@@ -272,6 +274,15 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
                 wanted += ch;
         EXPECT_EQ(ChooseReadingsByNeighbours(Line(c.read), kLine), wanted) << c.name;
     }
+    // Quotes drawn as strokes: two straight ones, or a straight one beside
+    // a slightly curled one, are the typewriter's double quote.
+    const std::string rq = "\xA1\xAF";
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("''ls''"), kLine), "\"ls\"");
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("'" + rq + "ls" + rq + "'"), kLine), "\"ls\"");
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("' 'ls"), kLine), "''ls") << "a space between: two apostrophes";
+    const std::string an = "\xB0\xB2", zhuang = "\xD7\xB0";  // 安装, in curly quotes drawn thin
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("'" + rq + an + zhuang + rq + "'"), kLine),
+              "\xA1\xB0" + an + zhuang + "\xA1\xB1");
     // A point the comma's box leaves open.
     std::vector<CharacterReading> price = Line("38\xA3\xAC" "50 example\xA3\xAC" "org");
     price[2].alike = {". "};
@@ -300,6 +311,8 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     std::vector<CharacterReading> name = Line("run2\xA3\xAClog \xC4\xEA\xA3\xAC sync");
     name[4].alike = {". "};
     name[9].alike = {". "};
+    for (size_t k = 10; k < name.size(); ++k)
+        name[k].box.x += 20;  // the full-width comma's blank
     EXPECT_EQ(ChooseReadingsByNeighbours(name, kLine), "run2.log\xC4\xEA\xA3\xACsync");
     // A letter alone among Chinese characters and digits whose box leaves a
     // Chinese character open is that character; beside a letter, or with
@@ -340,6 +353,43 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         std::vector<CharacterReading> line = Line("dev.cno");
         line.back().box.height = height;
         EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << height << " px";
+    }
+}
+
+// The full-width marks that share a class with their ASCII forms: one set
+// close to the character after it (an opening bracket: before it) is ASCII;
+// one with a full-width blank takes the language around it.
+TEST(LookAlikes, AMarksFormByItsBlankAndItsLanguage)
+{
+    const std::string nian = "\xC4\xEA", comma = "\xA3\xAC", colon = "\xA3\xBA", open = "\xA3\xA8",
+                      close = "\xA3\xA9";
+    struct Case {
+        const char* name;
+        std::string read;
+        std::vector<size_t> wide;  // characters with a full-width blank after them
+        char before, after;        // the letters of the regions beside the line
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"Chinese on both sides", nian + comma + nian, {1}, 0, 0, nian + comma + nian},
+        {"between Latin words", "ab" + comma + "cd", {2}, 0, 0, "ab,cd"},
+        {"after a Latin word, before Chinese", "ab" + comma + nian, {2}, 0, 0, "ab" + comma + nian},
+        {"after Chinese, before a Latin word", nian + colon + "cd", {1}, 0, 0, nian + colon + "cd"},
+        {"a colon after a Latin word", "Note" + colon + "cd", {4}, 0, 0, "Note:cd"},
+        {"set close: ASCII whatever is around", nian + comma + nian, {}, 0, 0, nian + "," + nian},
+        {"at the end of a Latin line", "abc" + comma, {}, 0, 0, "abc,"},
+        {"the region before gives the letter", comma + "cd", {0}, 'b', 0, ",cd"},
+        {"no region before", comma + "cd", {0}, 0, 0, comma + "cd"},
+        {"brackets round Latin", nian + open + "ab" + close + nian, {0, 1, 3, 4}, 0, 0, nian + "(ab)" + nian},
+        {"brackets round Chinese", "ab" + open + nian + close + "cd", {1, 2, 3, 4}, 0, 0,
+         "ab" + open + nian + close + "cd"},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharacterReading> line = Line(c.read);
+        for (const size_t k : c.wide)
+            for (size_t i = k + 1; i < line.size(); ++i)
+                line[i].box.x += 20;
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine, c.before, c.after), c.wanted) << c.name;
     }
 }
 
