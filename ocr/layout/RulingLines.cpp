@@ -25,6 +25,13 @@ constexpr int kThinnestLimit = 3;
 constexpr double kShortestRule = 2.5;
 constexpr double kShortestDown = 3.0;
 constexpr double kShortestCellSide = 1.2;
+// A bar at least kBarLength long may be as thick as kThickestBar when it is
+// solid, kBarFill of the rows between its top and foot inked in its columns:
+// a band of desk along a cut page's edge, a bar blacking a word out. No
+// line of characters, however bold, is that solid that long.
+constexpr double kBarLength = 6.0;
+constexpr double kThickestBar = 0.8;
+constexpr double kBarFill = 0.9;
 constexpr int kMeetingGap = 3;
 // A dashed rule: at least kFewestDashes flat pieces (kDashFlatness times
 // as long as thick; a full stop's ring or a point is round) in a row, each no
@@ -93,6 +100,17 @@ int Thickness(const RulingLine& line)
     return t[t.size() / 2];
 }
 
+// The share of the pixels between the line's top and foot in its columns
+// that its area inks.
+double Fill(const RulingLine& line, int area)
+{
+    double spanned = 0;
+    for (const cv::Vec2i& e : line.extent)
+        if (e[0] >= 0)
+            spanned += e[1] - e[0] + 1;
+    return spanned > 0 ? area / spanned : 0;
+}
+
 // Solid rules running across the mask (ink 255 on 0), at least shortest
 // character heights long, of runs at least kRunLength or that long.
 void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<RulingLine>& out)
@@ -127,7 +145,9 @@ void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<Rul
         if (box.width < shortest * height)
             continue;
         RulingLine line = FromLabel(labels, i, box);
-        if (Thickness(line) <= thickest)
+        const int thickness = Thickness(line);
+        if (thickness <= thickest || (box.width >= kBarLength * height && thickness <= kThickestBar * height &&
+                                      Fill(line, stats.at<int>(i, cv::CC_STAT_AREA)) >= kBarFill))
             out.push_back(std::move(line));
     }
 }

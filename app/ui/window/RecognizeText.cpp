@@ -1,13 +1,20 @@
 // The text-recognition button: the document under the document camera to a
 // text document through the OCR progress dialog.
-#include <opencv2/imgproc.hpp>
-
 #include "app/ui/window/LumicorDlg.h"
 #include "foundation/CaptureNames.h"
 #include "imaging/CaptureJob.h"
+#include "imaging/GreyImage.h"
 #include "imaging/Pipelines.h"
+#include "imaging/detection/PrintKept.h"
 #include "ocr/ui/OCRProgressDlg.h"
 #include "platform/TextCodec.h"
+
+namespace {
+
+// A cut holding less of the frame's print than this left text outside.
+constexpr double kKeptPrint = 0.85;
+
+} // namespace
 
 void CLumicorDlg::OnBnClickedOcr()
 {
@@ -50,17 +57,21 @@ void CLumicorDlg::RecognizeText()
         if (documents[i].total() > documents[largest].total())
             largest = i;
     name += L".doc";
+    // A cut that leaves the frame's text outside it took a band of desk at
+    // the edge of a page filling the view for the page's border: the text is
+    // read from the whole frame, as when no document is found.
+    cv::Mat document = documents[largest];
+    if (copy.CUTPAGETYPE == 1 && PrintKept(frame, document) < kKeptPrint)
+        document = frame;
 
     const int dialogMode = settings.ENGOCR ? 1 : 0;
     std::unique_ptr<COCRProgressDlg> dialog =
         m_services.makeOcrDialog ? m_services.makeOcrDialog(this, settings.Language, dialogMode)
                                  : std::make_unique<COCRProgressDlg>(this, settings.Language, dialogMode);
     if (settings.ENGOCR) {
-        cv::Mat grey;
-        cv::cvtColor(documents[largest], grey, cv::COLOR_BGR2GRAY);
-        dialog->SetImage(grey);
+        dialog->SetImage(ToGrey(document));
     } else {
-        dialog->SetImage(documents[largest]);
+        dialog->SetImage(document);
         dialog->SetSettings(settings);
     }
     dialog->SetResultPath(platform::WideToUtf8(name));

@@ -80,6 +80,18 @@ TEST_F(RulingLines, RulesAloneOnTheirRowsAreFoundThoseCarryingOnALineAreNot)
              t.Print(p, U"上海", {40 + 5 * kEm + 4, 40});
          },
          0, 0},
+        {"a thick solid band along the page's foot, a cut page's desk",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"北京上海广州", {40, 300});
+             cv::rectangle(p, cv::Rect(20, 400, 840, kHeight * 2 / 5), cv::Scalar(0), cv::FILLED);
+         },
+         1, 0},
+        {"heavy characters set so tight they touch",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"春天来了北京上海广州学校", {40, 40});
+             cv::erode(p, p, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 3)));
+         },
+         0, 0},
         {"text alone", [](RulingLines& t, cv::Mat& p) { t.Print(p, U"春天来了，一一对应 l|1 Il", {40, 40}); }, 0, 0},
         {"a row of full stops",
          [](RulingLines&, cv::Mat& p) {

@@ -117,6 +117,21 @@ TEST_F(RecognizeTextTest, TheLargestDocumentGoesToTheDialogAndTheCounterRises)
     EXPECT_EQ(dlg->counter, counter + 1);
 }
 
+TEST_F(RecognizeTextTest, APageFillingTheViewIsReadWholeWhenTheCutWouldLeaveItsTextOutside)
+{
+    // A photographed page filling the camera's view, a thin band of desk
+    // along two of its edges, which the document detector takes for a page
+    // of its own.
+    const cv::Mat frame = cv::imread(std::string(LUMICOR_APP_FIXTURES) + "/page-filling-the-view.jpg");
+    ASSERT_FALSE(frame.empty());
+    Window(frame, OCR_STATE_RECOGNIZED);
+    dlg->settings.DeviceMode = 0;
+    dlg->settings.CUTPAGETYPE = 1;
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+    EXPECT_EQ(handed.image.size(), frame.size());
+}
+
 TEST_F(RecognizeTextTest, EnglishRecognitionTakesAGreyPictureInMode1)
 {
     Window(DeskWith({{500, 600}}), OCR_STATE_RECOGNIZED, "[OTHER]\nENGOCR=TRUE\n");
