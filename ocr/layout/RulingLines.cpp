@@ -232,26 +232,33 @@ std::vector<RulingLine> Transposed(std::vector<RulingLine> lines)
     return lines;
 }
 
+// Each column (down the page: row) a line crosses, with the rows (columns)
+// of its band there: its extent and the pad either side, within the page.
+template <class Visit>
+void ForEachBandSlice(cv::Size size, const RulingLine& line, int pad, Visit visit)
+{
+    const int along = line.vertical ? line.box.y : line.box.x;
+    const int across = line.vertical ? size.width : size.height;
+    for (size_t i = 0; i < line.extent.size(); ++i) {
+        const cv::Vec2i e = line.extent[i];
+        if (e[0] >= 0)
+            visit(along + int(i), std::max(0, e[0] - pad), std::min(across - 1, e[1] + pad));
+    }
+}
+
+// The slice of a mask a line's band covers at one place along it.
+cv::Mat Slice(cv::Mat& mask, const RulingLine& line, int at, int from, int to)
+{
+    return line.vertical ? mask.row(at).colRange(from, to + 1) : mask.col(at).rowRange(from, to + 1);
+}
+
 // The pixels of every line's band (its extent and the pad either side), 255.
 cv::Mat Bands(cv::Size size, const std::vector<RulingLine>& lines, int pad)
 {
     cv::Mat bands = cv::Mat::zeros(size, CV_8UC1);
-    for (const RulingLine& line : lines) {
-        const int along = line.vertical ? line.box.y : line.box.x;
-        for (size_t i = 0; i < line.extent.size(); ++i) {
-            const cv::Vec2i e = line.extent[i];
-            if (e[0] < 0)
-                continue;
-            const int at = along + int(i);
-            if (line.vertical) {
-                const int from = std::max(0, e[0] - pad), to = std::min(size.width - 1, e[1] + pad);
-                bands.row(at).colRange(from, to + 1).setTo(255);
-            } else {
-                const int from = std::max(0, e[0] - pad), to = std::min(size.height - 1, e[1] + pad);
-                bands.col(at).rowRange(from, to + 1).setTo(255);
-            }
-        }
-    }
+    for (const RulingLine& line : lines)
+        ForEachBandSlice(size, line, pad,
+                         [&](int at, int from, int to) { Slice(bands, line, at, from, to).setTo(255); });
     return bands;
 }
 
@@ -329,24 +336,12 @@ void RemoveRulingLines(cv::Mat& mask, const std::vector<RulingLine>& lines, int 
         return true;
     };
     cv::Mat clear = cv::Mat::zeros(mask.size(), CV_8UC1);
-    for (const RulingLine& line : lines) {
-        const int along = line.vertical ? line.box.y : line.box.x;
-        for (size_t i = 0; i < line.extent.size(); ++i) {
-            const cv::Vec2i e = line.extent[i];
-            if (e[0] < 0)
-                continue;
-            const int at = along + int(i);
-            const int across = line.vertical ? mask.cols : mask.rows;
-            const int from = std::max(0, e[0] - pad), to = std::min(across - 1, e[1] + pad);
+    for (const RulingLine& line : lines)
+        ForEachBandSlice(mask.size(), line, pad, [&](int at, int from, int to) {
             const bool kept = line.vertical ? runsOn(at, from, 0, -1) || runsOn(at, to, 0, 1)
                                             : runsOn(from, at, -1, 0) || runsOn(to, at, 1, 0);
-            if (kept)
-                continue;
-            if (line.vertical)
-                clear.row(at).colRange(from, to + 1).setTo(255);
-            else
-                clear.col(at).rowRange(from, to + 1).setTo(255);
-        }
-    }
+            if (!kept)
+                Slice(clear, line, at, from, to).setTo(255);
+        });
     mask.setTo(255, clear);
 }

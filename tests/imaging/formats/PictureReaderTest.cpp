@@ -795,19 +795,31 @@ TEST(PictureReader, JpegScansAreBoundedAndACutFileGivesWhatDecodes)
                   "JPEG: more than " + std::to_string(kMaxJpegScans) + " scans");
 }
 
+namespace {
+
+// The tags of an 8-bit grey page of the given size, compression and strip
+// height.
+void GreyPageTags(HandTiff& tiff, std::uint32_t width, std::uint32_t height, std::uint16_t compression,
+                  std::uint32_t rowsPerStrip)
+{
+    tiff.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, width);
+    tiff.Tag(TIFFTAG_IMAGELENGTH, TIFF_LONG, height);
+    tiff.Tag(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8);
+    tiff.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, compression);
+    tiff.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISBLACK);
+    tiff.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
+    tiff.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, rowsPerStrip);
+}
+
+} // namespace
+
 TEST(PictureReader, TiffByteCountsLibtiffRepairsAreStillRepaired)
 {
     // Uncompressed strips whose byte counts differ though their rows do, as
     // some writers store them: libtiff takes the counts from the page's size.
     const cv::Mat grey = NoisyImage(10, 30, CV_8UC1);
     HandTiff tiff;
-    tiff.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 10);
-    tiff.Tag(TIFFTAG_IMAGELENGTH, TIFF_LONG, 30);
-    tiff.Tag(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8);
-    tiff.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_NONE);
-    tiff.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISBLACK);
-    tiff.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
-    tiff.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 10);
+    GreyPageTags(tiff, 10, 30, COMPRESSION_NONE, 10);
     const std::uint32_t at = tiff.Data(std::string(reinterpret_cast<const char*>(grey.data), grey.total()));
     tiff.Tag(TIFFTAG_STRIPOFFSETS, TIFF_LONG, 3,
              HandTiff::Values(at, 4, 1) + HandTiff::Values(at + 100, 4, 1) + HandTiff::Values(at + 200, 4, 1));
@@ -832,13 +844,7 @@ TEST(PictureReader, OldStyleJpegGreyPagesReadAsLibtiffReadsThem)
     const std::string jpeg(reinterpret_cast<char*>(buffer), size);
     std::free(buffer);
     HandTiff tiff;
-    tiff.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 40);
-    tiff.Tag(TIFFTAG_IMAGELENGTH, TIFF_LONG, 24);
-    tiff.Tag(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8);
-    tiff.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_OJPEG);
-    tiff.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISBLACK);
-    tiff.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
-    tiff.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 24);
+    GreyPageTags(tiff, 40, 24, COMPRESSION_OJPEG, 24);
     tiff.Tag(TIFFTAG_JPEGPROC, TIFF_SHORT, JPEGPROC_BASELINE);
     const std::uint32_t at = tiff.Data(jpeg);
     for (const std::uint16_t tag : {TIFFTAG_STRIPOFFSETS, TIFFTAG_JPEGIFOFFSET})
