@@ -55,6 +55,8 @@ constexpr double kWordGap = 0.4;
 // rejects and marks is no text.
 constexpr double kShortestLine = 2.0;
 constexpr size_t kMostlyNoise = 3;
+// A line with this share of its box inside a larger line's box is part of it.
+constexpr double kWithinLine = 0.8;
 // A region on a line's row this many of its heights away or nearer is its
 // neighbour.
 constexpr double kNeighbourReach = 2.0;
@@ -168,6 +170,35 @@ struct PageGroups {
                 kept.push_back(r);
             }
         }
+        lines = kept;
+        regionsOf = lines;
+    }
+
+    // A line whose box lies inside a larger line's is part of that line's
+    // characters: a title's character as tall as two body lines can come
+    // apart into a group of its upper strokes and one of the rest.
+    void JoinLinesWithin()
+    {
+        std::vector<size_t> bySize = lines;
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [&](size_t a, size_t b) { return bounds[a].area() > bounds[b].area(); });
+        for (size_t k = 1; k < bySize.size(); ++k) {
+            const size_t r = bySize[k];
+            for (size_t h = 0; h < k; ++h) {
+                const size_t host = bySize[h];
+                if (joined[host] || bounds[host].area() <= bounds[r].area() ||
+                    (bounds[host] & bounds[r]).area() < kWithinLine * bounds[r].area())
+                    continue;
+                members[host].push_back(r);
+                members[host].insert(members[host].end(), members[r].begin(), members[r].end());
+                joined[r] = true;
+                break;
+            }
+        }
+        std::vector<size_t> kept;
+        for (const size_t l : lines)
+            if (!joined[l])
+                kept.push_back(l);
         lines = kept;
         regionsOf = lines;
     }
@@ -555,6 +586,7 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
     const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask);
     PageGroups page(groups, text.size());
     page.JoinRulesToLines();
+    page.JoinLinesWithin();
     page.JoinMarksToLines();
     page.GatherLoneMarks();
     for (const size_t i : page.regionsOf) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "GlyphRender.h"
@@ -117,6 +118,26 @@ TEST_F(Documents, ARuledTableIsReadRowByRow)
         const glyphs::ErrorCount errors = glyphs::CharacterErrors(wanted, read[2 + r]);
         EXPECT_LE(errors.edits, 1u) << "row " << r << ": " << Utf8(read[2 + r]);
     }
+}
+
+// A photographed notice's title, twice the body's size in a sans face: its
+// first character's upper strokes stand further from the rest than a body
+// line's strokes do, yet they are read with the title, not as a region of
+// their own within the title's.
+TEST_F(Documents, ATitleTwiceTheBodysSizeIsOneRegion)
+{
+    const cv::Mat photo = cv::imread(std::string(LUMICOR_OCR_FIXTURES) + "/notice-photo.jpg");
+    ASSERT_FALSE(photo.empty());
+    std::vector<OcrTextBlock> blocks;
+    ASSERT_TRUE(ocr.RecognizeBlocks(photo, nullptr, blocks, false));
+    ASSERT_GT(blocks.size(), 3u);
+    for (const OcrTextBlock& a : blocks)
+        for (const OcrTextBlock& b : blocks) {
+            const cv::Rect ra(a.x, a.y, a.width, a.height), rb(b.x, b.y, b.width, b.height);
+            if (&a != &b && ra.area() <= rb.area())
+                EXPECT_LT((ra & rb).area(), ra.area() / 2) << Utf8(Utf32OfGbk(a.text)) << " within "
+                                                           << Utf8(Utf32OfGbk(b.text));
+        }
 }
 
 // A receipt's dashed rules, full width and alone on their rows, give no
