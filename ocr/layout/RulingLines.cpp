@@ -25,13 +25,13 @@ constexpr int kThinnestLimit = 3;
 constexpr double kShortestRule = 2.5;
 constexpr double kShortestDown = 3.0;
 constexpr double kShortestCellSide = 1.2;
-// A bar at least kBarLength long may be as thick as kThickestBar when it is
-// solid, kBarFill of the rows between its top and foot inked in its columns:
+// A bar at least kSolidBarLength long may be as thick as kThickestSolidBar when it is
+// solid, kSolidBarFill of the rows between its top and foot inked in its columns:
 // a band of desk along a cut page's edge, a bar blacking a word out. No
 // line of characters, however bold, is that solid that long.
-constexpr double kBarLength = 6.0;
-constexpr double kThickestBar = 0.8;
-constexpr double kBarFill = 0.9;
+constexpr double kSolidBarLength = 6.0;
+constexpr double kThickestSolidBar = 0.8;
+constexpr double kSolidBarFill = 0.9;
 constexpr int kMeetingGap = 3;
 // A dashed rule: at least kFewestDashes flat pieces (kDashFlatness times
 // as long as thick; a full stop's ring or a point is round) in a row, each no
@@ -146,8 +146,8 @@ void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<Rul
             continue;
         RulingLine line = FromLabel(labels, i, box);
         const int thickness = Thickness(line);
-        if (thickness <= thickest || (box.width >= kBarLength * height && thickness <= kThickestBar * height &&
-                                      Fill(line, stats.at<int>(i, cv::CC_STAT_AREA)) >= kBarFill))
+        if (thickness <= thickest || (box.width >= kSolidBarLength * height && thickness <= kThickestSolidBar * height &&
+                                      Fill(line, stats.at<int>(i, cv::CC_STAT_AREA)) >= kSolidBarFill))
             out.push_back(std::move(line));
     }
 }
