@@ -436,13 +436,13 @@ bool CutsThroughPrint(const cv::Mat& grey, const cv::Mat& paper, double side)
         for (int c = 0; c < print.cols; ++c)
             out[c] = piece[size_t(label[c])];
     }
-    const auto grown = [&](double share) {
-        const int r = std::max(1, int(std::lround(share * side)));
-        cv::Mat out;
-        cv::dilate(paper, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
-        return out;
-    };
-    const cv::Mat ring = grown(kFarRing) & ~grown(kNearRing);
+    // The ring by each pixel's distance from the paper: growing the paper
+    // by discs that wide costs a frame's worth of work for every pixel of
+    // their diameter.
+    const auto reach = [&](double share) { return double(std::max(1, int(std::lround(share * side)))); };
+    cv::Mat distance;
+    cv::distanceTransform(paper == 0, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    const cv::Mat ring = (distance > reach(kNearRing)) & (distance <= reach(kFarRing));
     const int ringArea = cv::countNonZero(ring), paperArea = cv::countNonZero(paper);
     if (ringArea == 0 || paperArea == 0)
         return false;

@@ -209,7 +209,7 @@ void SetGreyPage(TIFF* t, std::uint32_t width, std::uint32_t height, std::uint16
 }
 
 // The coded bytes of the first strip or tile of the page libtiff writes
-// for the spec (in a scratch file beside path); empty when not made.
+// for the described page (in a scratch file beside path); empty when not made.
 std::string CodedStrile(const std::string& path, const TiffSpec& spec, const RowMaker& rows)
 {
     const std::string scratch = path + ".coded.tif";
@@ -303,7 +303,7 @@ RowMaker ConvertedRows(const TiffSpec& spec)
     };
 }
 
-// The tags of a page of the spec but its strips or tiles.
+// The tags of the described page, all but its strips or tiles.
 void PageTags(HandTiff& t, const TiffSpec& spec, int bits)
 {
     t.Tag(TIFFTAG_IMAGEWIDTH, TIFF_LONG, static_cast<std::uint32_t>(spec.width));
