@@ -153,25 +153,19 @@ struct PageGroups {
     // alone it holds no character's height to be read by.
     void JoinRulesToLines()
     {
-        std::vector<size_t> kept;
         for (const size_t r : lines) {
             // A line a rule has joined is no rule.
-            if (!members[r].empty()) {
-                kept.push_back(r);
+            if (!members[r].empty())
                 continue;
-            }
             const int best = NearestLine(bounds[r], [&](size_t l) {
                 return l != r && !joined[l] && Underlines(bounds[r], bounds[l]);
             });
             if (best >= 0) {
                 members[size_t(best)].push_back(r);
                 joined[r] = true;
-            } else {
-                kept.push_back(r);
             }
         }
-        lines = kept;
-        regionsOf = lines;
+        KeepUnjoinedLines();
     }
 
     // A line whose box lies inside a larger line's is part of that line's
@@ -195,11 +189,13 @@ struct PageGroups {
                 break;
             }
         }
-        std::vector<size_t> kept;
-        for (const size_t l : lines)
-            if (!joined[l])
-                kept.push_back(l);
-        lines = kept;
+        KeepUnjoinedLines();
+    }
+
+    // The lines no other line has taken in, as the regions so far.
+    void KeepUnjoinedLines()
+    {
+        std::erase_if(lines, [&](size_t l) { return joined[l]; });
         regionsOf = lines;
     }
 

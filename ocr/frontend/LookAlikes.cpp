@@ -238,7 +238,10 @@ std::string PickLookAlike(const std::string& label, const cv::Rect& box, const L
     // The zero has a class of its own, which no box overrides; in a mark's
     // box it can only be a full stop.
     if (IsRing(label))
-        return height < kSmallMark ? kFullStop : label == Ascii('0') ? label : LowerCase(box, line) ? Ascii('o') : Ascii('O');
+        return height < kSmallMark    ? kFullStop
+               : label == Ascii('0')  ? label
+               : LowerCase(box, line) ? Ascii('o')
+                                      : Ascii('O');
     // A rule at the foot of the line is underscores however long (a form's
     // blank); in the middle a long bar is the character yi.
     if (label == kYi || label == Ascii('-') || label == Ascii('_'))
@@ -959,6 +962,7 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
         return k < c.Size() && (c.Label(k) == kYi || c.Label(k) == kDash || c.At(k) == '-');
     };
     const std::string straight = Ascii('\'');
+    const auto stroke = [&](const std::string& l) { return l == straight || l == kRightQuote; };
     // Whether a double quote opened on the line is not closed yet: a
     // curly one, a straight one.
     bool quoted = false, straightOpen = false;
@@ -997,9 +1001,8 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
             // boxes leave the dash open, which a yi's heavier stroke does not.
             text += kDash + kDash;
             ++k;
-        } else if (k + 1 < c.Size() && (label == straight || c.Label(k + 1) == straight) &&
-                   (label == straight || label == kRightQuote) &&
-                   (c.Label(k + 1) == straight || c.Label(k + 1) == kRightQuote) && !c.Reading(k + 1).spaceBefore) {
+        } else if (k + 1 < c.Size() && stroke(label) && stroke(c.Label(k + 1)) &&
+                   (label == straight || c.Label(k + 1) == straight) && !c.Reading(k + 1).spaceBefore) {
             // Two straight strokes side by side are the typewriter's double
             // quote. One straight beside one curled is a tapering straight
             // quote or a curly one drawn thin: what it encloses tells, a

@@ -244,8 +244,6 @@ double LineScore(const std::vector<cv::Point2f>& points, double degrees, bool ve
     return score;
 }
 
-// The ink of an evened-out page as points of a copy at most kSkewSide on its
-// longer side, and that copy's longer side.
 // The ink of an evened-out page that is print: a rule, a table's grid or
 // the edge of something the page does not cover is one long piece of ink
 // that would outweigh every line of print (a rule down the page would make
@@ -275,6 +273,8 @@ cv::Mat PrintInk(const cv::Mat& evenGrey)
     return ink;
 }
 
+// The print of an evened-out page as points of a copy at most kSkewSide on
+// its longer side, and that copy's longer side.
 std::vector<cv::Point2f> InkPoints(const cv::Mat& evenGrey, int& span)
 {
     const cv::Mat grey = GreyPage(evenGrey);
