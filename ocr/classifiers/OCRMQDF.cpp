@@ -196,19 +196,25 @@ bool COCRMQDF::Recognize(const uint8_t* image, int width, int height, char* text
         return false;
 
     const size_t classes = models->size();
-    std::vector<double> coarse(classes);
-    distanceMeasurer->DistancesToBlocks(m_meanBlocks.data(), classes, *f, coarse.data());
     std::map<double, int> shortlist;
     const size_t capacity = std::max(kShortlist, size_t(n));
     // Once the shortlist is full most classes lie beyond its largest
-    // distance: they are passed over without a look into the map.
+    // distance: they are passed over without a look into the map, and a
+    // block of means all beyond it is not summed to its end.
     double largest = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < classes; ++i) {
-        if (shortlist.size() == capacity && !(coarse[i] < largest))
-            continue;
-        EnterShortlist(shortlist, capacity, coarse[i], int(i));
-        if (shortlist.size() == capacity)
-            largest = shortlist.rbegin()->first;
+    const size_t blockSize = f->Count() * kVectorBlock;
+    double coarse[kVectorBlock];
+    for (size_t first = 0; first < classes; first += kVectorBlock) {
+        const size_t count = std::min(kVectorBlock, classes - first);
+        distanceMeasurer->DistancesToBlocksUnder(m_meanBlocks.data() + first / kVectorBlock * blockSize, count,
+                                                 *f, largest, coarse);
+        for (size_t k = 0; k < count; ++k) {
+            if (shortlist.size() == capacity && !(coarse[k] < largest))
+                continue;
+            EnterShortlist(shortlist, capacity, coarse[k], int(first + k));
+            if (shortlist.size() == capacity)
+                largest = shortlist.rbegin()->first;
+        }
     }
 
     // Re-ranked from the largest coarse distance down: of two equal

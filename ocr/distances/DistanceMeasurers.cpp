@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -59,17 +60,25 @@ using LaneBits = long long __attribute__((vector_size(32)));
 constexpr size_t kLanes = 4;
 static_assert(kVectorBlock % kLanes == 0);
 
+// Elements summed before a block's sums are first held against a bound,
+// and between two looks (a look costs about an element's step).
+constexpr size_t kFirstLook = 16;
+constexpr size_t kLookEvery = 8;
+
 // Runs the measure's step over the packed vectors' elements: each vector's
 // sum keeps the element order of Distance, while a block's sums run side by
-// side.
-template <Measure M>
+// side. Bounded, a block whose sums have all reached bound is left there
+// (sums that only grow end no lower).
+template <Measure M, bool kBounded>
 [[gnu::always_inline]] inline void BlockSums(const double* blocks, size_t count, const OcrRecord& feature,
-                                             double* out)
+                                             double bound, double* out)
 {
     constexpr size_t kGroups = kVectorBlock / kLanes;
     constexpr double kStart = M == Measure::kCosine ? 1.0 : 0.0;
+    static_assert(!kBounded || M != Measure::kCosine);
     const LaneBits magnitude = {0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL,
                                 0x7FFFFFFFFFFFFFFFLL};
+    const Lanes limit = {bound, bound, bound, bound};
     const double* f = feature.As<double>();
     const size_t n = feature.Count();
     for (size_t j = 0; j < count; j += kVectorBlock) {
@@ -78,6 +87,15 @@ template <Measure M>
         for (Lanes& a : acc)
             a = Lanes{kStart, kStart, kStart, kStart};
         for (size_t e = 0; e < n; ++e) {
+            if constexpr (kBounded) {
+                if (e >= kFirstLook && (e - kFirstLook) % kLookEvery == 0) {
+                    LaneBits reached = acc[0] >= limit;
+                    for (size_t q = 1; q < kGroups; ++q)
+                        reached &= acc[q] >= limit;
+                    if (reached[0] && reached[1] && reached[2] && reached[3])
+                        break;
+                }
+            }
             const Lanes fe = {f[e], f[e], f[e], f[e]};
             for (size_t q = 0; q < kGroups; ++q) {
                 Lanes v;
@@ -102,19 +120,37 @@ template <Measure M>
 LUMICOR_AVX2_CLONES void CosineBlockSums(const double* blocks, size_t count,
                                                                const OcrRecord& feature, double* out)
 {
-    BlockSums<Measure::kCosine>(blocks, count, feature, out);
+    BlockSums<Measure::kCosine, false>(blocks, count, feature, 0.0, out);
 }
 
 LUMICOR_AVX2_CLONES void L2BlockSums(const double* blocks, size_t count,
                                                            const OcrRecord& feature, double* out)
 {
-    BlockSums<Measure::kL2>(blocks, count, feature, out);
+    BlockSums<Measure::kL2, false>(blocks, count, feature, 0.0, out);
+}
+
+LUMICOR_AVX2_CLONES void L2BlockSumsUnder(const double* blocks, size_t count, const OcrRecord& feature,
+                                          double bound, double* out)
+{
+    if (bound < std::numeric_limits<double>::infinity())
+        BlockSums<Measure::kL2, true>(blocks, count, feature, bound, out);
+    else
+        BlockSums<Measure::kL2, false>(blocks, count, feature, bound, out);
 }
 
 LUMICOR_AVX2_CLONES void CityBlockSums(const double* blocks, size_t count,
                                                              const OcrRecord& feature, double* out)
 {
-    BlockSums<Measure::kCity>(blocks, count, feature, out);
+    BlockSums<Measure::kCity, false>(blocks, count, feature, 0.0, out);
+}
+
+LUMICOR_AVX2_CLONES void CityBlockSumsUnder(const double* blocks, size_t count, const OcrRecord& feature,
+                                            double bound, double* out)
+{
+    if (bound < std::numeric_limits<double>::infinity())
+        BlockSums<Measure::kCity, true>(blocks, count, feature, bound, out);
+    else
+        BlockSums<Measure::kCity, false>(blocks, count, feature, bound, out);
 }
 
 double Square(double d)
@@ -161,6 +197,12 @@ void CL2DistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t coun
     L2BlockSums(blocks, count, feature, out);
 }
 
+void CL2DistanceMeasurerImp::DistancesToBlocksUnder(const double* blocks, size_t count, const OcrRecord& feature,
+                                                    double bound, double* out) const
+{
+    L2BlockSumsUnder(blocks, count, feature, bound, out);
+}
+
 int CCityDistanceMeasurerImp::Distance(const OcrRecord* a, const OcrRecord* b, double* out) const
 {
     if (!Comparable(a, b) || !out)
@@ -173,6 +215,12 @@ void CCityDistanceMeasurerImp::DistancesToBlocks(const double* blocks, size_t co
                                                  double* out) const
 {
     CityBlockSums(blocks, count, feature, out);
+}
+
+void CCityDistanceMeasurerImp::DistancesToBlocksUnder(const double* blocks, size_t count,
+                                                      const OcrRecord& feature, double bound, double* out) const
+{
+    CityBlockSumsUnder(blocks, count, feature, bound, out);
 }
 
 size_t PackedBlockSize(size_t count, size_t n)

@@ -20,6 +20,17 @@ public:
     // which keeps its means this way.
     virtual void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
                                    double* out) const = 0;
+    // The same, but a measure whose sums only grow (L2, City) may stop a
+    // block once every vector in it has reached bound: those vectors' out
+    // values are then partial sums, still at least bound. A search that
+    // keeps only distances under bound finds what it would with the exact
+    // ones. The others ignore bound.
+    virtual void DistancesToBlocksUnder(const double* blocks, size_t count, const OcrRecord& feature,
+                                        double bound, double* out) const
+    {
+        (void)bound;
+        DistancesToBlocks(blocks, count, feature, out);
+    }
 };
 
 // 1 minus the sum of the products: 0 for equal unit vectors, 1 for
@@ -40,6 +51,8 @@ public:
     int Distance(const OcrRecord* a, const OcrRecord* b, double* out) const override;
     void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
                            double* out) const override;
+    void DistancesToBlocksUnder(const double* blocks, size_t count, const OcrRecord& feature, double bound,
+                                double* out) const override;
 };
 
 // The sum of the absolute differences, element reading as for L2.
@@ -48,6 +61,8 @@ public:
     int Distance(const OcrRecord* a, const OcrRecord* b, double* out) const override;
     void DistancesToBlocks(const double* blocks, size_t count, const OcrRecord& feature,
                            double* out) const override;
+    void DistancesToBlocksUnder(const double* blocks, size_t count, const OcrRecord& feature, double bound,
+                                double* out) const override;
 };
 
 // Vectors of n doubles packed for DistancesToBlocks: in blocks of

@@ -205,15 +205,24 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     // which the dilation reads), as the template's samples were: dilated
     // once. Prepared in place, the mask would grow with every box read
     // before, and later boxes would be read fatter and measured taller.
-    const cv::Rect around = (read - cv::Point(1, 1) + cv::Size(2, 2)) & cv::Rect(0, 0, regionMask.cols, regionMask.rows);
-    cv::Mat window = regionMask(around).clone();
-    const cv::Mat image = PrepareCharacterImage(window(read - around.tl()), regionInk(read));
-    // A few more answers than asked, so that one the box cannot be (a
-    // Chinese character for a digit's narrow box) gives way to the next.
-    std::string labels;
-    std::vector<double> distances;
-    const int asked = std::max(candidateCount, kAnswersForTheBox);
-    if (!RecognizeCharacter(image, asked, labels, distances) || distances.empty())
+    BoxReading fresh;
+    BoxReading& reading =
+        m_boxReadings ? (*m_boxReadings)[{read.x, read.y, read.width, read.height}] : fresh;
+    if (!reading.read) {
+        const cv::Rect around =
+            (read - cv::Point(1, 1) + cv::Size(2, 2)) & cv::Rect(0, 0, regionMask.cols, regionMask.rows);
+        cv::Mat window = regionMask(around).clone();
+        const cv::Mat image = PrepareCharacterImage(window(read - around.tl()), regionInk(read));
+        // A few more answers than asked, so that one the box cannot be (a
+        // Chinese character for a digit's narrow box) gives way to the next.
+        const int asked = std::max(candidateCount, kAnswersForTheBox);
+        if (!RecognizeCharacter(image, asked, reading.labels, reading.distances))
+            reading.distances.clear();
+        reading.read = true;
+    }
+    const std::string& labels = reading.labels;
+    const std::vector<double>& distances = reading.distances;
+    if (distances.empty())
         return {};
     const int piece = LargestPiece(regionMask(rect));
     OcrAnswers answers, unfit;
@@ -290,6 +299,14 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     int height = 0;
     if (!EstimateCharHeight(regionMask, height))
         return;
+    // The region's mask and ink stay as they are until its candidates are
+    // built: a window's reading holds for every box read from it.
+    std::map<std::array<int, 4>, BoxReading> readings;
+    m_boxReadings = &readings;
+    struct Forget {
+        std::map<std::array<int, 4>, BoxReading>*& memo;
+        ~Forget() { memo = nullptr; }
+    } forget{m_boxReadings};
     // The line's rows, before candidates change the mask: look-alikes are
     // told apart by their boxes against them.
     LineMetrics line;

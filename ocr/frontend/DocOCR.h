@@ -8,7 +8,9 @@
 //
 // One CDocOCR per recognition job on one thread; it owns its engine and
 // shares nothing.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,16 @@ public:
     COCREngine* engine = nullptr;  // owned
 
 private:
+    // The classifier's answer for one window of a region, kept while one
+    // region's candidates are built: a box wide enough to be two glyphs is
+    // read once to decide the cut, and again as a candidate.
+    struct BoxReading {
+        bool read = false;
+        std::string labels;
+        std::vector<double> distances;
+    };
+    std::map<std::array<int, 4>, BoxReading>* m_boxReadings = nullptr;
+
     // The page prepared once, its regions found and read: one block per
     // region that is text, its rectangle on the prepared page.
     bool ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, PreparedPage& page,

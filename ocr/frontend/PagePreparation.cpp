@@ -223,6 +223,16 @@ cv::Mat PaperLight(const cv::Mat& grey, const cv::Mat& paper)
     return light;
 }
 
+// std::lround without the library call, which costs more than the rest of
+// a point's binning: the whole part, then away from zero from a half (the
+// fraction, x less its whole part, is exact).
+long RoundHalfAway(double x)
+{
+    const long whole = long(x);
+    const double fraction = x - double(whole);
+    return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
+
 // How sharply the ink's points gather into lines at a turn: the sum of the
 // squared counts of their projection across lines running that way
 // (rows, or columns when vertical), one bin per pixel.
@@ -234,7 +244,7 @@ double LineScore(const std::vector<cv::Point2f>& points, double degrees, bool ve
     bins.assign(size_t(3 * span + 1), 0);
     for (const cv::Point2f& p : points) {
         const double across = vertical ? p.x * c + p.y * s : p.y * c - p.x * s;
-        const long bin = std::lround(across) + offset;
+        const long bin = RoundHalfAway(across) + offset;
         if (bin >= 0 && bin < long(bins.size()))
             ++bins[size_t(bin)];
     }
@@ -595,26 +605,34 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     cv::Mat within = paper.empty() ? lit : (lit & paper);
     const cv::Scalar tint = cv::mean(image, within);
     const double white = std::max({tint[0], tint[1], tint[2], 1.0});
-    cv::Mat balanced;
-    image.convertTo(balanced, CV_32FC3);
-    cv::multiply(balanced, cv::Scalar(white / std::max(tint[0], 1.0), white / std::max(tint[1], 1.0),
-                                      white / std::max(tint[2], 1.0)),
-                 balanced);
-    std::vector<cv::Mat> channels;
-    cv::split(balanced, channels);
-    cv::Mat brightest, darkest;
-    cv::max(channels[0], channels[1], brightest);
-    cv::max(brightest, channels[2], brightest);
-    cv::min(channels[0], channels[1], darkest);
-    cv::min(darkest, channels[2], darkest);
-    const cv::Mat chroma = brightest - darkest;
-    cv::Mat coloured = (chroma >= kLeastChroma) & (chroma >= kChromaShare * brightest);
-    cv::Mat greyF;
-    grey.convertTo(greyF, CV_32F);
-    coloured &= greyF <= white - kMarkDepth;
-    if (!paper.empty())
-        coloured &= paper;
-    if (cv::countNonZero(coloured) == 0)
+    const float scale[3] = {float(white / std::max(tint[0], 1.0)), float(white / std::max(tint[1], 1.0)),
+                            float(white / std::max(tint[2], 1.0))};
+    // A pixel's brightest channel and its chroma (brightest less darkest),
+    // the tint divided out; a pass a row, not a picture's worth of
+    // temporaries for each step.
+    const auto balance = [&](const cv::Vec3b& p, float& brightest, float& chroma) {
+        const float b = float(p[0]) * scale[0], g = float(p[1]) * scale[1], r = float(p[2]) * scale[2];
+        brightest = std::max({b, g, r});
+        chroma = brightest - std::min({b, g, r});
+    };
+    const float deepest = float(white - kMarkDepth), share = float(kChromaShare), least = float(kLeastChroma);
+    cv::Mat coloured(image.size(), CV_8U);
+    int colouredCount = 0;
+    for (int r = 0; r < image.rows; ++r) {
+        const cv::Vec3b* in = image.ptr<cv::Vec3b>(r);
+        const uint8_t* g = grey.ptr<uint8_t>(r);
+        const uint8_t* onPaper = paper.empty() ? nullptr : paper.ptr<uint8_t>(r);
+        uint8_t* out = coloured.ptr<uint8_t>(r);
+        for (int c = 0; c < image.cols; ++c) {
+            float brightest, chroma;
+            balance(in[c], brightest, chroma);
+            const bool mark = chroma >= least && chroma >= share * brightest && float(g[c]) <= deepest &&
+                              (!onPaper || onPaper[c]);
+            out[c] = mark ? 255 : 0;
+            colouredCount += mark;
+        }
+    }
+    if (colouredCount == 0)
         return cv::Mat();
     // Blobs of colour, their broken pieces joined.
     const int join = std::max(1, int(std::lround(kMarkJoin * textHeight)));
@@ -623,11 +641,11 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
                      cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1)));
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
-    const double least = kLeastMarkSide * textHeight;
+    const double leastSide = kLeastMarkSide * textHeight;
     std::vector<cv::Rect> marks;
     for (int i = 1; i < n; ++i) {
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        if (std::min(w, h) >= least && std::max(w, h) <= kMarkElongation * std::min(w, h))
+        if (std::min(w, h) >= leastSide && std::max(w, h) <= kMarkElongation * std::min(w, h))
             marks.emplace_back(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h);
     }
     if (marks.empty())
@@ -640,16 +658,19 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     cv::Mat out = grey.clone();
     const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1));
     for (const cv::Rect& box : marks) {
+        cv::Mat brightest(box.size(), CV_32F), chroma(box.size(), CV_32F);
         std::vector<float> inkLight;
-        for (int r = box.y; r < box.br().y; ++r)
-            for (int c = box.x; c < box.br().x; ++c)
-                if (coloured.at<uint8_t>(r, c))
+        for (int r = 0; r < box.height; ++r)
+            for (int c = 0; c < box.width; ++c) {
+                balance(image.at<cv::Vec3b>(box.y + r, box.x + c), brightest.at<float>(r, c), chroma.at<float>(r, c));
+                if (coloured.at<uint8_t>(box.y + r, box.x + c))
                     inkLight.push_back(brightest.at<float>(r, c));
+            }
         if (inkLight.empty())
             continue;
         std::nth_element(inkLight.begin(), inkLight.begin() + std::ptrdiff_t(inkLight.size() / 2), inkLight.end());
         const float markLight = inkLight[inkLight.size() / 2];
-        const cv::Mat mark = (chroma(box) >= kTint) & (brightest(box) >= kMarkLightShare * markLight);
+        const cv::Mat mark = (chroma >= kTint) & (brightest >= kMarkLightShare * markLight);
         cv::Mat light;
         cv::dilate(grey(box), light, disc);
         light.copyTo(out(box), mark);

@@ -1,9 +1,12 @@
 // The three distance measures and the feature normalisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "ocr/ComponentFactories.h"
 #include "ocr/distances/DistanceMeasurers.h"
@@ -73,6 +76,55 @@ TEST(DistanceMeasurers, BlockSearchEqualsDistanceToTheLastBit)
             double one = 0.0;
             ASSERT_EQ(m->Distance(vectors[j].get(), feature.get(), &one), 0);
             EXPECT_EQ(std::memcmp(&one, &batch[j], sizeof one), 0) << name << " vector " << j;
+        }
+    }
+}
+
+TEST(DistanceMeasurers, BoundedBlockSearchKeepsEveryDistanceUnderTheBound)
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> value(0.0, 3.0);
+    const size_t count = 37, n = 61;
+    std::vector<RecordPtr> vectors;
+    for (size_t j = 0; j < count; ++j) {
+        vectors.push_back(MakeRecord(5, int(n), 1));
+        for (size_t e = 0; e < n; ++e)
+            vectors[j]->As<double>()[e] = value(rng);
+    }
+    // One block close to the feature, so that a bound between its
+    // distances and the rest's leaves whole blocks beyond it.
+    RecordPtr feature = MakeRecord(5, int(n), 1);
+    for (size_t e = 0; e < n; ++e)
+        feature->As<double>()[e] = value(rng);
+    for (size_t j = 16; j < 32; ++j)
+        for (size_t e = 0; e < n; ++e)
+            vectors[j]->As<double>()[e] = feature->As<double>()[e] + 0.01 * value(rng);
+    const std::vector<double> blocks =
+        PackVectorBlocks(count, n, [&](size_t j) { return vectors[j]->As<double>(); });
+    for (const char* name : {"Cos", "L2", "City"}) {
+        std::unique_ptr<CDistanceMeasurer> m(CreateDistanceMeasurer(name));
+        std::vector<double> exact(count);
+        m->DistancesToBlocks(blocks.data(), count, *feature, exact.data());
+        std::vector<double> sorted = exact;
+        std::sort(sorted.begin(), sorted.end());
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const double bound : {inf, sorted[count / 2], sorted[16], sorted[0], 0.0}) {
+            std::vector<double> bounded(count + 1, -7.0);
+            m->DistancesToBlocksUnder(blocks.data(), count, *feature, bound, bounded.data());
+            EXPECT_EQ(bounded[count], -7.0) << "nothing written past count";
+            size_t stopped = 0;
+            for (size_t j = 0; j < count; ++j) {
+                if (exact[j] < bound) {
+                    EXPECT_EQ(std::memcmp(&exact[j], &bounded[j], sizeof(double)), 0)
+                        << name << " bound " << bound << " vector " << j;
+                } else {
+                    EXPECT_GE(bounded[j], bound) << name << " bound " << bound << " vector " << j;
+                }
+                stopped += bounded[j] != exact[j];
+            }
+            // Far blocks are left early wherever the sums only grow.
+            if (std::string(name) != "Cos" && bound <= sorted[0])
+                EXPECT_GT(stopped, 0u) << name << " bound " << bound;
         }
     }
 }
