@@ -84,6 +84,11 @@ constexpr double kCutPrint = 0.25;
 // than kEdgeBandGap pixels bridged, and goes with kEdgeBandPad pixels beyond.
 constexpr double kEdgeBandLength = 0.2, kEdgeBandDepth = 0.06;
 constexpr int kEdgeBandGap = 6, kEdgeBandPad = 3;
+// A band's ink is under 1/kBandDarkness of the paper's light beside it, the
+// kBandPaperRank-th of the row from the deepest band's edge to kBandPaperSpan
+// times its depth.
+constexpr int kBandDarkness = 2, kBandPaperSpan = 3;
+constexpr double kBandPaperRank = 0.75;
 // Ink below this grey, on an evened-out page, is what lines and components
 // are measured from.
 constexpr int kInkLevel = 128;
@@ -461,17 +466,29 @@ bool CutsThroughPrint(const cv::Mat& grey, const cv::Mat& paper, double side)
     return on > 0.0 && beyond >= kCutPrint * on;
 }
 
-// The ink runs from one edge of the picture in (rows: from the left edge
-// along each row), light gaps of fewer than kEdgeBandGap bridged: each row's
-// depth of ink from the edge.
-std::vector<int> DepthsFromEdge(const cv::Mat& ink)
+// Each row's depth of ink from the left edge of a grey picture, light gaps
+// of fewer than kEdgeBandGap bridged. Ink is against the paper's light on
+// that row just beyond the deepest band (its kBandPaperRank, so that print
+// there does not count): the picture's own grey, not an evened-out copy,
+// since evening out takes a band wider than its light window for paper.
+std::vector<int> DepthsFromEdge(const cv::Mat& grey, int deepest)
 {
-    std::vector<int> depths(size_t(ink.rows), 0);
-    for (int r = 0; r < ink.rows; ++r) {
-        const uint8_t* row = ink.ptr<uint8_t>(r);
+    std::vector<int> depths(size_t(grey.rows), 0);
+    const int from = deepest, to = std::min(grey.cols, kBandPaperSpan * deepest);
+    if (to - from < 1)
+        return depths;
+    const int rank = int((to - from - 1) * kBandPaperRank);
+    for (int r = 0; r < grey.rows; ++r) {
+        const uint8_t* row = grey.ptr<uint8_t>(r);
+        std::array<int, 256> counts{};
+        for (int c = from; c < to; ++c)
+            ++counts[row[c]];
+        int paper = 0, seen = counts[0];
+        while (seen <= rank)
+            seen += counts[size_t(++paper)];
         int depth = 0, light = 0;
-        for (int c = 0; c < ink.cols && light < kEdgeBandGap; ++c) {
-            if (row[c]) {
+        for (int c = 0; c < grey.cols && light < kEdgeBandGap; ++c) {
+            if (row[c] * kBandDarkness < paper) {
                 depth = c + 1;
                 light = 0;
             } else {
@@ -483,37 +500,37 @@ std::vector<int> DepthsFromEdge(const cv::Mat& ink)
     return depths;
 }
 
-// Marks (255 in bands) the dark bands along the left edge of an evened-out
-// page (the others by turning it): stretches of rows, unbroken for
+// Marks (255 in bands) the dark bands along the left edge of a grey page
+// (the others by turning it): stretches of rows, unbroken for
 // kEdgeBandLength of the edge, inked from the edge in no deeper than
 // kEdgeBandDepth across.
-void MarkLeftBand(const cv::Mat& even, cv::Mat& bands)
+void MarkLeftBand(const cv::Mat& grey, cv::Mat& bands)
 {
-    const std::vector<int> depths = DepthsFromEdge(even < kInkLevel);
-    const int deepest = int(kEdgeBandDepth * even.cols), longest = int(kEdgeBandLength * even.rows);
-    for (int r = 0; r < even.rows;) {
+    const int deepest = int(kEdgeBandDepth * grey.cols), longest = int(kEdgeBandLength * grey.rows);
+    const std::vector<int> depths = DepthsFromEdge(grey, deepest);
+    for (int r = 0; r < grey.rows;) {
         if (depths[size_t(r)] == 0) {
             ++r;
             continue;
         }
         const int start = r;
         int deepAt = 0;
-        while (r < even.rows && depths[size_t(r)] > 0) {
+        while (r < grey.rows && depths[size_t(r)] > 0) {
             deepAt += depths[size_t(r)] > deepest;
             ++r;
         }
         if (r - start < longest || deepAt * 4 > r - start)
             continue;
         for (int k = start; k < r; ++k)
-            bands.row(k).colRange(0, std::min(even.cols, depths[size_t(k)] + kEdgeBandPad)).setTo(255);
+            bands.row(k).colRange(0, std::min(grey.cols, depths[size_t(k)] + kEdgeBandPad)).setTo(255);
     }
 }
 
-// The dark bands along the edges of an evened-out page: 255 in them, 0
-// elsewhere; empty when there are none.
-cv::Mat EdgeBands(const cv::Mat& even)
+// The dark bands along the edges of a grey page: 255 in them, 0 elsewhere;
+// empty when there are none.
+cv::Mat EdgeBands(const cv::Mat& grey)
 {
-    cv::Mat page = even.clone(), bands = cv::Mat::zeros(even.size(), CV_8UC1), turned;
+    cv::Mat page = grey.clone(), bands = cv::Mat::zeros(grey.size(), CV_8UC1), turned;
     for (int turn = 0; turn < 4; ++turn) {
         MarkLeftBand(page, bands);
         cv::rotate(page, turned, cv::ROTATE_90_CLOCKWISE);
@@ -796,7 +813,7 @@ PreparedPage PreparePage(const cv::Mat& image)
     // to tell a sheet by) is no paper: off it, as a desk is, it is neither
     // read nor let darken the ink's level in the light's stretch.
     if (paper.empty()) {
-        if (const cv::Mat bands = EdgeBands(even); !bands.empty()) {
+        if (const cv::Mat bands = EdgeBands(grey); !bands.empty()) {
             paper = bands == 0;
             even = EvenOutLight(grey, paper);
         }

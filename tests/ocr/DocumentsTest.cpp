@@ -256,7 +256,9 @@ TEST_F(Documents, APageFillingTheFrameReadsAsWithADarkBorder)
 }
 
 // A thin dark band along an edge of the frame (a strip of desk the page
-// does not cover, too thin to tell a paper edge by) gives no characters.
+// does not cover, too thin to tell a paper edge by) gives no characters,
+// also where it widens past the reach of the light's evening out (the
+// page's edge seen aslant).
 TEST_F(Documents, ADarkBandAtTheFramesEdgeGivesNothing)
 {
     glyphs::Layout layout;
@@ -264,21 +266,23 @@ TEST_F(Documents, ADarkBandAtTheFramesEdgeGivesNothing)
     layout.margin = 40;
     const std::u32string text = kProse;
     const cv::Mat clean = glyphs::RenderText(song, text, layout);
+    const int w = clean.cols, h = clean.rows;
     cv::RNG rng(3);
     struct Case {
         const char* name;
-        cv::Rect band;
+        std::vector<cv::Point> band;
     };
     const Case cases[] = {
-        {"on the left", {0, 0, 14, clean.rows}},
-        {"along the top", {0, 0, clean.cols, 10}},
-        {"on the right, wider", {clean.cols - 18, 0, 18, clean.rows}},
+        {"on the left", {{0, 0}, {14, 0}, {14, h}, {0, h}}},
+        {"along the top", {{0, 0}, {w, 0}, {w, 10}, {0, 10}}},
+        {"on the right, wider", {{w - 18, 0}, {w, 0}, {w, h}, {w - 18, h}}},
+        {"on the left, widening downwards", {{0, 0}, {6, 0}, {38, h}, {0, h}}},
     };
     for (const Case& c : cases) {
-        cv::Mat frame = clean.clone();
-        cv::Mat band(c.band.size(), CV_8UC1);
+        cv::Mat frame = clean.clone(), band(frame.size(), CV_8UC1), inBand = cv::Mat::zeros(frame.size(), CV_8UC1);
         rng.fill(band, cv::RNG::UNIFORM, 30, 80);
-        band.copyTo(frame(c.band));
+        cv::fillConvexPoly(inBand, c.band, cv::Scalar(255));
+        band.copyTo(frame, inBand);
         glyphs::Blur(frame, 0.8);
         glyphs::AddNoise(frame, 3.0, rng);
         const std::u32string read = Read(frame);
