@@ -57,10 +57,13 @@ constexpr double kPaperInset = 0.015;
 // than wide is a seal or a logo, a longer one a line of coloured print.
 constexpr int kLeastChroma = 25;
 constexpr double kChromaShare = 0.25;
-// Inside a mark, a pixel of any tint (kTint) and at least kMarkLightShare
-// as light as the mark's ink (its median brightest channel) is the mark.
+// Inside a mark, a pixel of any tint (kTint), or within kMarkEdge pixels of
+// its colour (a photograph's colour is coarser than its grey, so a mark's
+// edge goes grey), and at least kMarkLightShare as light as the mark's ink
+// (its median brightest channel) is the mark.
 constexpr int kTint = 10;
 constexpr double kMarkLightShare = 0.7;
+constexpr int kMarkEdge = 2;
 constexpr int kMarkDepth = 30;
 constexpr double kPaperShare = 0.5;
 constexpr double kMarkJoin = 0.3;
@@ -668,12 +671,13 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     if (marks.empty())
         return cv::Mat();
     // Inside a mark's box (its letters inside the ring too) the pixels of
-    // its colour, its edges' blend with paper included (any tint, as bright
-    // as the mark's ink at least), become the paper's light near them (the
+    // its colour, its edges' blend with paper included (any tint, or any
+    // next to its colour, as bright as the mark's ink at least), become the paper's light near them (the
     // grey's local brightest). Black print under the mark is darker than
     // the mark's ink however tinted, and stays as it is.
     cv::Mat out = grey.clone();
     const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1));
+    const cv::Mat edge = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kMarkEdge + 1, 2 * kMarkEdge + 1));
     for (const cv::Rect& box : marks) {
         cv::Mat brightest(box.size(), CV_32F), chroma(box.size(), CV_32F);
         std::vector<float> inkLight;
@@ -687,7 +691,9 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
             continue;
         std::nth_element(inkLight.begin(), inkLight.begin() + std::ptrdiff_t(inkLight.size() / 2), inkLight.end());
         const float markLight = inkLight[inkLight.size() / 2];
-        const cv::Mat mark = (chroma >= kTint) & (brightest >= kMarkLightShare * markLight);
+        cv::Mat nearColour;
+        cv::dilate(coloured(box), nearColour, edge);
+        const cv::Mat mark = ((chroma >= kTint) | nearColour) & (brightest >= kMarkLightShare * markLight);
         cv::Mat light;
         cv::dilate(grey(box), light, disc);
         light.copyTo(out(box), mark);

@@ -193,6 +193,35 @@ TEST_F(Documents, ALogoAndAQrBlockGiveNothing)
     EXPECT_LE(glyphs::CharacterErrors(truth, read).Rate(), 0.03) << Utf8(read);
 }
 
+// A coloured logo in a photograph (its colour coarser than its grey, as a
+// JPEG keeps it, so that its edges go grey) gives no characters.
+TEST_F(Documents, AColourLogoInAPhotographGivesNothing)
+{
+    cv::Mat grey = Paper({1000, 300});
+    Print(grey, U"北京文档相机公司", {160, 40});
+    Print(grey, kProse, {40, 150});
+    cv::Mat page;
+    cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+    // A globe: a blue disc, its meridians and parallels in white.
+    const cv::Point centre(80, 58);
+    const int radius = 44;
+    cv::circle(page, centre, radius, cv::Scalar(100, 55, 30), cv::FILLED, cv::LINE_AA);
+    for (const int across : {0, 16, 32})
+        cv::ellipse(page, centre, cv::Size(across, radius), 0, 0, 360, cv::Scalar(255, 255, 255), 3, cv::LINE_AA);
+    for (const int down : {-22, 0, 22})
+        cv::line(page, centre + cv::Point(-radius, down), centre + cv::Point(radius, down), cv::Scalar(255, 255, 255), 3,
+                 cv::LINE_AA);
+    cv::GaussianBlur(page, page, cv::Size(0, 0), 0.8);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", page, jpeg, {cv::IMWRITE_JPEG_QUALITY, 50}));
+    page = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+
+    const std::u32string truth = U"北京文档相机公司" + std::u32string(kProse);
+    const std::u32string read = Read(page);
+    EXPECT_EQ(ocrtest::InsertedCharacters(truth, read), 0u) << Utf8(read);
+    EXPECT_LE(glyphs::CharacterErrors(truth, read).edits, 1u) << Utf8(read);
+}
+
 // A red seal stamped over the signature and the date of a colour picture
 // takes none of their characters and gives none of its own; a red heading
 // is read as the print it is.
