@@ -672,9 +672,10 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
         return cv::Mat();
     // Inside a mark's box (its letters inside the ring too) the pixels of
     // its colour, its edges' blend with paper included (any tint, or any
-    // next to its colour, as bright as the mark's ink at least), become the paper's light near them (the
-    // grey's local brightest). Black print under the mark is darker than
-    // the mark's ink however tinted, and stays as it is.
+    // next to its colour, as bright as the mark's ink at least), become the
+    // paper's light near them (the grey's local brightest). Black print
+    // under the mark is darker than the mark's ink however tinted, and
+    // stays as it is.
     cv::Mat out = grey.clone();
     const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1));
     const cv::Mat edge = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kMarkEdge + 1, 2 * kMarkEdge + 1));
