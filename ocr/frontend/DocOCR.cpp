@@ -35,6 +35,9 @@ constexpr double kMarkReach = 1.0;
 constexpr double kLoneMarkHeight = 0.2;
 constexpr double kLonePitch = 1.5;
 constexpr double kLongestPitch = 3.0;
+// A character alone on its row's stretch is at least this share of the
+// row's line tall (a digit of a Chinese line about 0.7).
+constexpr double kLoneCharacterHeight = 0.55;
 // A rule (a form's blank, an underscore) is at most a third of the line's
 // height thick and a third of it long or longer (a speck is shorter; its
 // group is grown to three times that), and starts in the line's lower half
@@ -243,6 +246,35 @@ struct PageGroups {
                 }
             joined[m] = true;
             regionsOf.push_back(m);
+        }
+    }
+
+    // A character alone after a row's other regions (a receipt's quantity,
+    // a lone digit in a column of numbers) is too small for a line, far
+    // from the rest of its row: a group of at least kLoneCharacterHeight of
+    // the height of a line to its left whose rows hold its centre, and no
+    // taller, is a region of its own. Specks of that size seldom sit on a
+    // line's row; one before a row's text or beyond every line's end is the
+    // frame's edge.
+    void KeepLoneCharacters()
+    {
+        int textEnd = 0;
+        for (const size_t l : lines)
+            textEnd = std::max(textEnd, bounds[l].br().x);
+        for (const size_t m : marks) {
+            if (joined[m] || bounds[m].br().x > textEnd)
+                continue;
+            const cv::Rect& b = bounds[m];
+            const int cy = b.y + b.height / 2;
+            for (const size_t l : lines) {
+                const cv::Rect& line = bounds[l];
+                if (line.br().x <= b.x && cy >= line.y && cy < line.br().y &&
+                    b.height >= kLoneCharacterHeight * line.height && b.height <= line.height) {
+                    joined[m] = true;
+                    regionsOf.push_back(m);
+                    break;
+                }
+            }
         }
     }
 
@@ -585,6 +617,7 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
     page.JoinLinesWithin();
     page.JoinMarksToLines();
     page.GatherLoneMarks();
+    page.KeepLoneCharacters();
     for (const size_t i : page.regionsOf) {
         const cv::Rect grown = page.RegionRect(i);
         cv::Mat mask = cv::Mat::zeros(grown.size(), CV_8UC1);

@@ -163,6 +163,34 @@ TEST_F(Documents, AReceiptsDashedRulesGiveNothing)
     EXPECT_LE(glyphs::CharacterErrors(truth, read).edits, 1u) << Utf8(read);
 }
 
+// A receipt's quantity stands alone between its item and its price, too
+// small for a line of its own and too far from either to join it: it is
+// read, in its row.
+TEST_F(Documents, AQuantityAloneBetweenItemAndPriceIsRead)
+{
+    struct Row {
+        const char32_t* item;
+        const char32_t* quantity;
+        const char32_t* price;
+    };
+    const Row rows[] = {{U"数学", U"1", U"32.50"}, {U"语文", U"4", U"25.00"}, {U"手机", U"7", U"19.50"}};
+    cv::Mat page = Paper({620, 240});
+    int y = 30;
+    for (const Row& row : rows) {
+        Print(page, row.item, {30, y});
+        Print(page, row.quantity, {330, y});
+        Print(page, row.price, {480, y});
+        y += int(std::lround(1.6 * kEm));
+    }
+    // The tests' template reads a price alone with a look-alike or two
+    // (not what is tested here): each row's item and quantity, in order.
+    const std::u32string read = Read(page);
+    const std::vector<std::u32string> lines = Lines(read);
+    ASSERT_EQ(lines.size(), 3u) << Utf8(read);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(0, 3), std::u32string(rows[i].item) + rows[i].quantity) << Utf8(read);
+}
+
 // A round logo beside the letterhead and a QR code's block of squares give
 // no characters, and the letterhead beside the logo is read.
 TEST_F(Documents, ALogoAndAQrBlockGiveNothing)
