@@ -117,6 +117,18 @@ template <Measure M, bool kBounded>
     }
 }
 
+// BlockSums held against the bound, unbounded when it is infinite (no look
+// could leave a block).
+template <Measure M>
+[[gnu::always_inline]] inline void BlockSumsUnder(const double* blocks, size_t count, const OcrRecord& feature,
+                                                  double bound, double* out)
+{
+    if (bound < std::numeric_limits<double>::infinity())
+        BlockSums<M, true>(blocks, count, feature, bound, out);
+    else
+        BlockSums<M, false>(blocks, count, feature, bound, out);
+}
+
 LUMICOR_AVX2_CLONES void CosineBlockSums(const double* blocks, size_t count,
                                                                const OcrRecord& feature, double* out)
 {
@@ -132,10 +144,7 @@ LUMICOR_AVX2_CLONES void L2BlockSums(const double* blocks, size_t count,
 LUMICOR_AVX2_CLONES void L2BlockSumsUnder(const double* blocks, size_t count, const OcrRecord& feature,
                                           double bound, double* out)
 {
-    if (bound < std::numeric_limits<double>::infinity())
-        BlockSums<Measure::kL2, true>(blocks, count, feature, bound, out);
-    else
-        BlockSums<Measure::kL2, false>(blocks, count, feature, bound, out);
+    BlockSumsUnder<Measure::kL2>(blocks, count, feature, bound, out);
 }
 
 LUMICOR_AVX2_CLONES void CityBlockSums(const double* blocks, size_t count,
@@ -147,10 +156,7 @@ LUMICOR_AVX2_CLONES void CityBlockSums(const double* blocks, size_t count,
 LUMICOR_AVX2_CLONES void CityBlockSumsUnder(const double* blocks, size_t count, const OcrRecord& feature,
                                             double bound, double* out)
 {
-    if (bound < std::numeric_limits<double>::infinity())
-        BlockSums<Measure::kCity, true>(blocks, count, feature, bound, out);
-    else
-        BlockSums<Measure::kCity, false>(blocks, count, feature, bound, out);
+    BlockSumsUnder<Measure::kCity>(blocks, count, feature, bound, out);
 }
 
 double Square(double d)
