@@ -8,11 +8,22 @@
 
 namespace platform {
 
+namespace {
+
+// A page's or a capture's working set, buffers and temporaries together.
+constexpr std::size_t kAdvisedHeap = std::size_t(128) << 20;
+
+} // namespace
+
 void KeepImageBuffersInHeap()
 {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     mallopt(M_TOP_PAD, 64 << 20);
+    // The heap those buffers make is fresh memory, faulted in 4 KB at a time
+    // where nothing says otherwise: on a virtual machine the traps of a first
+    // page read cost more than reading it. Its first stretch in 2 MB pages.
+    PreferHugePagesForNextBlock(kAdvisedHeap);
 }
 
 void PreferHugePages(void* data, std::size_t size)

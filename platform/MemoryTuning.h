@@ -7,7 +7,8 @@ namespace platform {
 // glibc maps each from the kernel and unmaps it when freed, so every capture
 // pays the page faults again (about half of its time on a 12 MP frame). Called
 // once at start-up, this keeps such buffers in the heap for reuse; up to
-// 512 MB of freed memory stays with the process.
+// 512 MB of freed memory stays with the process. The heap's first 128 MB
+// are asked for in 2 MB pages (PreferHugePagesForNextBlock).
 void KeepImageBuffersInHeap();
 
 // A fresh buffer is faulted in 4 KB pages, one trap each; filling a 36 MB
