@@ -436,8 +436,9 @@ int MeasureHeight(const cv::Mat& evenGrey, double angle, bool vertical)
 }
 
 // Whether print lies beyond the paper found (FindPaper's sheet, its
-// shorter side in pixels) nearly as densely as on it.
-bool CutsThroughPrint(const cv::Mat& grey, const cv::Mat& paper, double side)
+// shorter side in pixels; the paper at the picture's size and as found, on
+// the copy kLightShrink times smaller) nearly as densely as on it.
+bool CutsThroughPrint(const cv::Mat& grey, const cv::Mat& paper, const cv::Mat& shrunkPaper, double side)
 {
     cv::Mat print;
     cv::morphologyEx(grey, print, cv::MORPH_BLACKHAT,
@@ -456,11 +457,15 @@ bool CutsThroughPrint(const cv::Mat& grey, const cv::Mat& paper, double side)
     }
     // The ring by each pixel's distance from the paper: growing the paper
     // by discs that wide costs a frame's worth of work for every pixel of
-    // their diameter.
-    const auto reach = [&](double share) { return double(std::max(1, int(std::lround(share * side)))); };
-    cv::Mat distance;
-    cv::distanceTransform(paper == 0, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-    const cv::Mat ring = (distance > reach(kNearRing)) & (distance <= reach(kFarRing));
+    // their diameter. The paper was found on the shrunk copy, so the
+    // distances are taken there, where they cost a sixteenth.
+    const auto reach = [&](double share) {
+        return double(std::max(1, int(std::lround(share * side)))) / kLightShrink;
+    };
+    cv::Mat distance, ring;
+    cv::distanceTransform(shrunkPaper == 0, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    cv::resize((distance > reach(kNearRing)) & (distance <= reach(kFarRing)), ring, grey.size(), 0, 0,
+               cv::INTER_NEAREST);
     const int ringArea = cv::countNonZero(ring), paperArea = cv::countNonZero(paper);
     if (ringArea == 0 || paperArea == 0)
         return false;
@@ -605,12 +610,14 @@ cv::Mat FindPaper(const cv::Mat& image)
     paper = outside(cv::Rect(1, 1, paper.cols, paper.rows)) != 128;
     const int inset = std::max(1, int(std::lround(kPaperInset * std::min(sheet.size.width, sheet.size.height) /
                                                   kLightShrink)));
-    cv::erode(paper, paper, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * inset + 1, 2 * inset + 1)));
-    cv::resize(paper, paper, grey.size(), 0, 0, cv::INTER_NEAREST);
+    cv::Mat shrunkPaper;
+    cv::erode(paper, shrunkPaper,
+              cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * inset + 1, 2 * inset + 1)));
+    cv::resize(shrunkPaper, paper, grey.size(), 0, 0, cv::INTER_NEAREST);
     const size_t inside = size_t(cv::countNonZero(paper)), all = grey.total();
     if (double(inside) < kMinPaperShare * double(all) || double(all - inside) < kMinSurroundShare * double(all))
         return cv::Mat();
-    if (CutsThroughPrint(grey, paper, std::min(sheet.size.width, sheet.size.height)))
+    if (CutsThroughPrint(grey, paper, shrunkPaper, std::min(sheet.size.width, sheet.size.height)))
         return cv::Mat();
     return paper;
 }
