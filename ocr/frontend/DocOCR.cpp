@@ -400,14 +400,25 @@ bool RecognizeWithEngine(COCREngine* engine, const cv::Mat& image, int candidate
     return true;
 }
 
+namespace {
+
+// Whether b's centre row lies in a's rows, its bottom included.
+bool CentreInRows(const OcrTextBlock& a, const OcrTextBlock& b)
+{
+    const int cy = b.y + b.height / 2;
+    return cy >= a.y && cy <= a.y + a.height;
+}
+
+} // namespace
+
 bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b)
 {
-    const int cy = a.y + a.height / 2;
-    if (cy < b.y)
-        return true;
-    if (cy > b.y + b.height)
-        return false;
-    return a.x + a.width / 2 <= b.x + b.width / 2;
+    // Either centre in the other's rows makes one row: a price set a little
+    // higher than its label (a photograph's keystone), the label's centre
+    // just under the price's bottom, is still read after the label.
+    if (CentreInRows(b, a) || CentreInRows(a, b))
+        return a.x + a.width / 2 <= b.x + b.width / 2;
+    return a.y + a.height / 2 < b.y;
 }
 
 CDocOCR::~CDocOCR()
@@ -442,7 +453,9 @@ std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks)
     for (const auto* n = list.head; n; n = n->next) {
         const OcrTextBlock& block = n->value;
         if (previous)
-            text += block.y + block.height / 2 < previous->y + previous->height ? kRegionGap : "\r\n";
+            text += block.y + block.height / 2 < previous->y + previous->height || CentreInRows(block, *previous)
+                        ? kRegionGap
+                        : "\r\n";
         text += block.text;
         previous = &block;
     }

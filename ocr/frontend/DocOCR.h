@@ -54,14 +54,16 @@ struct OcrCandidateBox {
 
 using OcrAnswers = std::vector<OcrAnswer>;
 
-// True when a is read before b: a's centre row above b's top, else below b's
-// bottom false, else the centre columns decide (equal: true). Not a strict
-// ordering; the text order is what OcrList::Sort makes of it.
+// True when a is read before b: when either's centre row lies in the
+// other's rows (bottom included) the centre columns decide (equal: true),
+// else a's centre row above b's top. Not a strict ordering; the text order
+// is what OcrList::Sort makes of it.
 bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b);
 
 // The blocks' texts in reading order (OcrList::Sort with
 // CompareReadingOrder from the given order): six spaces before a block whose
-// centre row lies above the previous block's bottom, else "\r\n".
+// centre row lies above the previous block's bottom or in whose rows the
+// previous block's centre row lies, else "\r\n".
 std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks);
 
 class CDocOCR {

@@ -58,6 +58,8 @@ TEST(DocOCR, BlocksJoinInReadingOrder)
         {"centre 30 below b's rows: b first", {Block("a", 0, 20, 10, 20), Block("b", 100, 0, 10, 20)}, "b\r\na"},
         {"in b's rows: the smaller centre column first",
          {Block("a", 100, 2, 10, 20), Block("b", 0, 5, 10, 20)}, "b      a"},
+        {"a price set higher than its label: its centre in the label's rows, one line, the label first",
+         {Block("label", 49, 1125, 122, 34), Block("price", 515, 1116, 106, 25)}, "label      price"},
         {"equal centres keep their order", {Block("a", 0, 2, 10, 20), Block("b", 0, 5, 10, 20)}, "a      b"},
         {"empty texts keep their separators", {Block("", 0, 0, 10, 20), Block("b", 0, 40, 10, 20)}, "\r\nb"},
     };
