@@ -1,6 +1,7 @@
 #include "ocr/frontend/LatticeDecoder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -8,7 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "ocr/frontend/LookAlikes.h"
+
 namespace {
+
+// LatticeNode::script.
+constexpr int kNeutral = 0, kChineseScript = 1, kLatinScript = 2;
 
 // Group numbers of the start and end nodes.
 constexpr int kStartGroup = -1;
@@ -19,6 +25,27 @@ constexpr int kFirstColumnSearch = 1000000;
 int RightEdge(const OcrCandidateBox& box)
 {
     return box.x + box.width - 1;
+}
+
+// What a node adds to a path after the node before it: its span x weight,
+// less its cost, and its change cost after the other script.
+double Gain(const LatticeNode& before, const LatticeNode& node)
+{
+    const bool change = before.script != kNeutral && node.script != kNeutral && before.script != node.script;
+    return node.span * node.weight - node.cost - (change ? node.changeCost : 0.0);
+}
+
+// Chinese, Latin letters, or neither (digits, marks, placeholders: they
+// stand beside either).
+int ScriptOf(const OcrString& text)
+{
+    const std::string label(text.Text(), size_t(text.Length()));
+    if (IsChineseLabel(label))
+        return kChineseScript;
+    if ((label.size() == 2 && label[1] == ' ' && std::isalpha(static_cast<unsigned char>(label[0]))) ||
+        IsLigatureLabel(label))
+        return kLatinScript;
+    return kNeutral;
 }
 
 LatticeNode* FindNode(Lattice& lattice, int group, int index)
@@ -133,6 +160,14 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
         }
     }
 
+    // The costs are weight over the line's height (its median candidate's),
+    // as the gains are weight over columns.
+    std::vector<int> heights;
+    for (const OcrCandidateBox* b : boxes)
+        heights.push_back(b->height);
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(n / 2), heights.end());
+    const double cost = kCharacterCost * kWeightScale * heights[n / 2];
+    const double changeCost = kScriptChangeCost * kWeightScale * heights[n / 2];
     AddLatticeNode(lattice, kStartGroup, 0, OcrString("<s>"), 0.0, kStartGroup);
     std::vector<int> groupSize(size_t(groupCount), 0), groupRight(size_t(groupCount), 0);
     for (size_t i = 0; i < n; ++i)
@@ -142,6 +177,9 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
             AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
                            predecessor[i]);
             lattice.tail->box = boxes[i];
+            lattice.tail->script = ScriptOf(a->value.text);
+            lattice.tail->cost = cost;
+            lattice.tail->changeCost = changeCost;
             lattice.tail->span =
                 right[i] - (predecessor[i] == kStartGroup ? minStart - 1 : groupRight[size_t(predecessor[i])]);
         }
@@ -169,7 +207,7 @@ void PruneLatticeGroup(Lattice& lattice, int group)
             continue;
         for (LatticeEdge* e = node->inEdges; e; e = e->nextIn) {
             const LatticeNode* p = e->source;
-            e->score = p->score + node->span * node->weight;
+            e->score = p->score + Gain(*p, *node);
             edges.push_back(e);
         }
     }
@@ -232,7 +270,7 @@ std::vector<std::vector<const LatticeNode*>> TraceReadings(Lattice& lattice)
             auto h = std::make_unique<PathHypothesis>();
             h->nodes.Assign(b->nodes);
             h->nodes.Insert(0, e->source);
-            h->pathWeight = b->pathWeight + x->span * x->weight;
+            h->pathWeight = b->pathWeight + Gain(*e->source, *x);
             h->estimate = h->pathWeight + e->source->score;
             open.push_back(std::move(h));
         }

@@ -41,6 +41,9 @@ struct LatticeNode {
     int32_t span = 1;  // columns it adds after its predecessor group's right edge
     int32_t predecessor = 0;  // group whose nodes precede this one (-1 start)
     const OcrCandidateBox* box = nullptr;  // the candidate it reads; null for start and end
+    int32_t script = 0;        // 0 digits, marks and placeholders; 1 Chinese; 2 Latin letters
+    double cost = 0.0;         // taken off span x weight on every path; 0 for start and end
+    double changeCost = 0.0;   // taken off too after a node of the other script
 };
 
 // The node list; nodes and their edges are owned by the lattice's arena.
@@ -120,3 +123,12 @@ inline constexpr double kPrunedNodeScore = -8.98846567431158e307;
 // Readings the search keeps open, and the candidates' weight scale.
 inline constexpr int kOpenReadings = 5;
 inline constexpr double kWeightScale = 10.0;
+// What reading a character costs, as weight over the line's height: a
+// reading in more characters must earn each, so that a wide character's
+// separate strokes, each read as a narrow mark (a Kai men as I, ` and ]),
+// do not outweigh the whole read a little less surely.
+inline constexpr double kCharacterCost = 0.03;
+// And what a change between Chinese and Latin letters costs (digits and
+// marks stand beside either): a Chinese character's pieces read as letters
+// among Chinese change twice.
+inline constexpr double kScriptChangeCost = 0.06;

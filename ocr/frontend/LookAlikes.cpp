@@ -164,12 +164,6 @@ bool IsFootMark(const std::string& label)
     return std::find(std::begin(kFootMarks), std::end(kFootMarks), label) != std::end(kFootMarks);
 }
 
-// A Chinese character's label (the character yi apart: it shares a shape
-// with the dashes).
-bool IsChinese(const std::string& label)
-{
-    return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
-}
 
 // One of the strokes a face may draw alike (l I 1 |).
 bool IsStrokeShape(const std::string& label)
@@ -220,6 +214,11 @@ T MedianOf(std::vector<T>& v)
 }
 
 } // namespace
+
+bool IsChineseLabel(const std::string& label)
+{
+    return label.size() == 2 && uint8_t(label[0]) >= kFirstHanziLead && label != kYi;
+}
 
 bool IsLigatureLabel(const std::string& label)
 {
@@ -283,7 +282,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
     // The character yi has a rule of its own.
-    if (IsChinese(label))
+    if (IsChineseLabel(label))
         return box.width >= kNarrowestChinese * line.charHeight &&
                box.height >= (label == kEr ? kShortestEr : kShortestChinese) * line.charHeight &&
                OnePieceSpans(box, largestPiece);
@@ -314,7 +313,7 @@ double CalibratedDistance(const std::string& label, double distance, const cv::R
 {
     if (label.size() != 2)
         return distance;
-    if (IsChinese(label) && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
+    if (IsChineseLabel(label) && line.charHeight > 0 && box.width < kNarrowChinese * line.charHeight)
         return distance + kNarrowChinesePenalty;
     const bool letter = IsLetterLike(label);
     const bool letterSized = line.charHeight <= 0 || (box.height >= kSmallMark * line.charHeight &&
@@ -378,7 +377,7 @@ std::string ChineseOfALetter(const std::vector<OcrAnswer>& answers, const cv::Re
         return std::string();
     const double reach = answers[0].distance / scale + kChoiceMargin;
     for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
-        if (IsChinese(answers[k].label))
+        if (IsChineseLabel(answers[k].label))
             return answers[k].label;
     return std::string();
 }
@@ -705,7 +704,7 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 const bool stroke = c.At(k) == 'l' || c.At(k) == 'I' || c.At(k) == '|';
                 // A Chinese character read beside a number is its unit (14日,
                 // 3月); only one enclosed by digits is one of them.
-                const bool unit = IsChinese(c.Label(k));
+                const bool unit = IsChineseLabel(c.Label(k));
                 if (((left && right) || ((left || right) && !unit && (n >= 3 || stroke || numberBeside))) &&
                     c.ReadAs(k, IsDigit))
                     changed = true;
@@ -806,7 +805,7 @@ double Em(const Choice& c, const LineMetrics& line)
     std::vector<int> pitches;
     for (size_t k = 1; k < c.Size(); ++k) {
         const int pitch = c.Reading(k).box.x - c.Reading(k - 1).box.x;
-        if (IsChinese(c.Label(k)) && IsChinese(c.Label(k - 1)) && !c.Reading(k).spaceBefore &&
+        if (IsChineseLabel(c.Label(k)) && IsChineseLabel(c.Label(k - 1)) && !c.Reading(k).spaceBefore &&
             pitch < 2 * line.charHeight)
             pitches.push_back(pitch);
     }
@@ -918,7 +917,7 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     const auto nearest = [&](size_t from, int step) -> char {
         for (long i = long(from) + step; i >= 0 && i < long(c.Size()); i += step) {
             const std::string& l = c.Label(size_t(i));
-            if (IsChinese(l) || l == kYi)
+            if (IsChineseLabel(l) || l == kYi)
                 return kChineseNear;
             if (IsLetter(c.At(size_t(i))) || IsDigit(c.At(size_t(i))))
                 return c.At(size_t(i));
@@ -928,7 +927,7 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     size_t latin = 0, chinese = 0;
     for (size_t k = 0; k < c.Size(); ++k) {
         latin += IsLetter(c.At(k));
-        chinese += IsChinese(c.Label(k));
+        chinese += IsChineseLabel(c.Label(k));
     }
     const bool latinLine = latin > chinese;
     char openedAs = 0;  // the form of the bracket the line left open

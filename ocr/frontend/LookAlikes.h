@@ -34,6 +34,10 @@ struct OcrAnswer {
 // for it.
 bool IsLigatureLabel(const std::string& label);
 
+// A Chinese character's label (the character yi apart: it shares a shape
+// with the dashes).
+bool IsChineseLabel(const std::string& label);
+
 // The member of the label's look-alike group that a box of this size and
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);

@@ -47,8 +47,8 @@ TEST(LatticeDecoder, OneCandidateScoresItsWeightOverItsColumns)
     EXPECT_EQ(texts, (std::vector<std::string>{"<s>", "AA", "</s>"}));
     EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->weight, 9.0);
     EXPECT_EQ(Node(lattice, 0, 0)->span, 10);
-    EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->score, 90.0);
-    EXPECT_DOUBLE_EQ(Node(lattice, -2, 0)->score, 90.0);
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 0)->score, 90.0 - kCharacterCost * kWeightScale * 20);
+    EXPECT_DOUBLE_EQ(Node(lattice, -2, 0)->score, 90.0 - kCharacterCost * kWeightScale * 20);
     ASSERT_EQ(results.count, 1);
     EXPECT_STREQ(results.head->value.Text(), "AA");
 }
@@ -72,12 +72,52 @@ TEST(LatticeDecoder, ReadingsRankByWeightPerColumn)
         // 8.2 x 14 + 10 x 8 = 194.8 against 9 x 22 = 198: a sure narrow
         // stroke does not carry a doubtful wide piece (by characters the
         // pair's mean, 9.1, would win).
+        // Each character costs 0.03 x 10 x 20 = 6: 9.5 x 10 + 9.4 x 4 +
+        // 7.4 x 10 = 206.6 - 18 against 8.2 x 24 = 196.8 - 6 (a Kai men's
+        // strokes, read as I, ` and ], against the whole).
+        {"narrow pieces a little surer than the whole pay for their number",
+         {Box(0, 10, {{"I ", 0.95}}), Box(0, 24, {{"MM", 0.82}}), Box(12, 2, {{"` ", 0.94}}),
+          Box(14, 10, {{"] ", 0.74}})},
+         {"MM", "I`]"}},
         {"a sure stroke beside a doubtful piece loses to the whole",
          {Box(0, 14, {{"AA", 0.82}}), Box(0, 22, {{"WW", 0.9}}), Box(16, 6, {{"BB", 1.0}})},
          {"WW", "AABB"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeReadings(c.boxes), c.readings) << c.name;
+}
+
+TEST(LatticeDecoder, AChangeBetweenChineseAndLettersCosts)
+{
+    // GBK: men (a door), bu (a part); "I " and "l " letters, "1 " a digit.
+    const char* men = "\xC3\xC5";
+    const char* bu = "\xB2\xBF";
+    struct Case {
+        const char* name;
+        std::vector<OcrCandidateBox> boxes;
+        std::string reading;
+    };
+    // bu, then [20, 39] as men or as two pieces of 10: 164 - 6 against
+    // 2 x (90 - 6), and the pieces as letters after Chinese pay a change
+    // (12) too.
+    const Case cases[] = {
+        {"letters after Chinese pay the change",
+         {Box(0, 20, {{bu, 0.9}}), Box(20, 20, {{men, 0.82}}), Box(20, 10, {{"I ", 0.9}}),
+          Box(30, 10, {{"l ", 0.9}})},
+         std::string(bu) + men},
+        {"digits after Chinese do not",
+         {Box(0, 20, {{bu, 0.9}}), Box(20, 20, {{men, 0.82}}), Box(20, 10, {{"1 ", 0.9}}),
+          Box(30, 10, {{"1 ", 0.9}})},
+         std::string(bu) + "11"},
+        {"letters after letters do not", {Box(0, 20, {{"A ", 0.9}}), Box(20, 20, {{men, 0.82}}),
+                                          Box(20, 10, {{"I ", 0.9}}), Box(30, 10, {{"l ", 0.9}})},
+         "AIl"},
+    };
+    for (const Case& c : cases) {
+        const auto readings = DecodeReadings(c.boxes);
+        ASSERT_FALSE(readings.empty()) << c.name;
+        EXPECT_EQ(readings[0], c.reading) << c.name;
+    }
 }
 
 TEST(LatticeDecoder, PredecessorsAndGroupsFollowTheRightEdges)
@@ -129,7 +169,7 @@ TEST(LatticeDecoder, AGroupKeepsItsTenBestEdges)
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(Node(lattice, 0, 6)->inEdges, nullptr);
     EXPECT_EQ(Node(lattice, 0, 6)->score, kPrunedNodeScore);
-    EXPECT_DOUBLE_EQ(Node(lattice, 0, 5)->score, 6.0);  // 0.6 over ten columns
+    EXPECT_DOUBLE_EQ(Node(lattice, 0, 5)->score, 6.0 - kCharacterCost * kWeightScale * 20);  // 0.6 over ten columns
 }
 
 TEST(LatticeDecoder, PlaceholdersAndSpacesLeaveTheText)
