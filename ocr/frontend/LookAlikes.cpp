@@ -164,7 +164,6 @@ bool IsFootMark(const std::string& label)
     return std::find(std::begin(kFootMarks), std::end(kFootMarks), label) != std::end(kFootMarks);
 }
 
-
 // One of the strokes a face may draw alike (l I 1 |).
 bool IsStrokeShape(const std::string& label)
 {
