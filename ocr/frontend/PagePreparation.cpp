@@ -60,9 +60,12 @@ constexpr double kChromaShare = 0.25;
 // Inside a mark, a pixel of any tint (kTint), or within kMarkEdge pixels of
 // its colour (a photograph's colour is coarser than its grey, so a mark's
 // edge goes grey), and at least kMarkLightShare as light as the mark's ink
-// (its median brightest channel) is the mark.
+// (its median brightest channel) is the mark, unless it holds black of at
+// least kPrintUnderMark (optical density, natural log: 26 % darker than the
+// paper) once the mark's ink is taken out.
 constexpr int kTint = 10;
 constexpr double kMarkLightShare = 0.7;
+constexpr float kPrintUnderMark = 0.3f;
 constexpr int kMarkEdge = 2;
 constexpr int kMarkDepth = 30;
 constexpr double kPaperShare = 0.5;
@@ -673,7 +676,12 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     for (int i = 1; i < n; ++i) {
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         if (std::min(w, h) >= leastSide && std::max(w, h) <= kMarkElongation * std::min(w, h))
-            marks.emplace_back(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h);
+            // Grown by the join: the mark's blurred fringe, too faint to
+            // count as its colour, would otherwise stay as a rule along the
+            // box's edge against the paper cleared inside it.
+            marks.push_back(cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT) - join, stats.at<int>(i, cv::CC_STAT_TOP) - join,
+                                     w + 2 * join, h + 2 * join) &
+                            cv::Rect(0, 0, image.cols, image.rows));
     }
     if (marks.empty())
         return cv::Mat();
@@ -682,29 +690,74 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     // next to its colour, as bright as the mark's ink at least), become the
     // paper's light near them (the grey's local brightest). Black print
     // under the mark is darker than the mark's ink however tinted, and
-    // stays as it is.
+    // stays as it is; so does a thin or blurred stroke of print crossing
+    // it, as light as the mark's ink there but of another colour: each such
+    // pixel is split into two inks whose densities add, black (alike in
+    // every channel) and the mark's (its median pixel's, channel by
+    // channel), and keeps its black where that is at least kPrintUnderMark.
     cv::Mat out = grey.clone();
     const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1));
     const cv::Mat edge = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kMarkEdge + 1, 2 * kMarkEdge + 1));
+    const float logTint[3] = {float(std::log(std::max(tint[0], 1.0))), float(std::log(std::max(tint[1], 1.0))),
+                              float(std::log(std::max(tint[2], 1.0)))};
+    std::array<float, 256> logOf;
+    for (int v = 0; v < 256; ++v)
+        logOf[size_t(v)] = float(std::log(std::max(v, 1)));
+    const auto density = [&](const cv::Vec3b& p) {
+        return cv::Vec3f(std::max(0.0f, logTint[0] - logOf[p[0]]), std::max(0.0f, logTint[1] - logOf[p[1]]),
+                         std::max(0.0f, logTint[2] - logOf[p[2]]));
+    };
+    const float paperGrey = float(std::max(1.0, 0.114 * tint[0] + 0.587 * tint[1] + 0.299 * tint[2]));
     for (const cv::Rect& box : marks) {
         cv::Mat brightest(box.size(), CV_32F), chroma(box.size(), CV_32F);
         std::vector<float> inkLight;
+        std::array<std::vector<float>, 3> inkDensity;
         for (int r = 0; r < box.height; ++r)
             for (int c = 0; c < box.width; ++c) {
-                balance(image.at<cv::Vec3b>(box.y + r, box.x + c), brightest.at<float>(r, c), chroma.at<float>(r, c));
-                if (coloured.at<uint8_t>(box.y + r, box.x + c))
+                const cv::Vec3b& p = image.at<cv::Vec3b>(box.y + r, box.x + c);
+                balance(p, brightest.at<float>(r, c), chroma.at<float>(r, c));
+                if (coloured.at<uint8_t>(box.y + r, box.x + c)) {
                     inkLight.push_back(brightest.at<float>(r, c));
+                    const cv::Vec3f d = density(p);
+                    for (size_t k = 0; k < 3; ++k)
+                        inkDensity[k].push_back(d[int(k)]);
+                }
             }
         if (inkLight.empty())
             continue;
-        std::nth_element(inkLight.begin(), inkLight.begin() + std::ptrdiff_t(inkLight.size() / 2), inkLight.end());
-        const float markLight = inkLight[inkLight.size() / 2];
+        const auto median = [](std::vector<float>& v) {
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const float markLight = median(inkLight);
+        const cv::Vec3f ink(median(inkDensity[0]), median(inkDensity[1]), median(inkDensity[2]));
+        // Least squares of a pixel's density as black + amount × ink.
+        const float inkSum = ink[0] + ink[1] + ink[2], inkSquare = ink.dot(ink);
+        const float det = 3.0f * inkSquare - inkSum * inkSum;
+        const bool unmix = det > 1e-6f;
         cv::Mat nearColour;
         cv::dilate(coloured(box), nearColour, edge);
-        const cv::Mat mark = ((chroma >= kTint) | nearColour) & (brightest >= kMarkLightShare * markLight);
         cv::Mat light;
         cv::dilate(grey(box), light, disc);
-        light.copyTo(out(box), mark);
+        for (int r = 0; r < box.height; ++r)
+            for (int c = 0; c < box.width; ++c) {
+                if ((chroma.at<float>(r, c) < kTint && !nearColour.at<uint8_t>(r, c)) ||
+                    brightest.at<float>(r, c) < kMarkLightShare * markLight)
+                    continue;
+                const float paperHere = std::max(1.0f, float(light.at<uint8_t>(r, c)));
+                float black = 0.0f;
+                if (unmix) {
+                    const cv::Vec3f d = density(image.at<cv::Vec3b>(box.y + r, box.x + c));
+                    const float dSum = d[0] + d[1] + d[2], dInk = d.dot(ink);
+                    const float amount = (3.0f * dInk - inkSum * dSum) / det;
+                    black = amount <= 0.0f ? dSum / 3.0f : (inkSquare * dSum - inkSum * dInk) / det;
+                    // Measured from the paper here, not the page's.
+                    black -= std::log(paperGrey / paperHere);
+                }
+                out.at<uint8_t>(box.y + r, box.x + c) =
+                    black >= kPrintUnderMark ? cv::saturate_cast<uint8_t>(paperHere * std::exp(-black))
+                                             : cv::saturate_cast<uint8_t>(paperHere);
+            }
     }
     return out;
 }

@@ -283,6 +283,35 @@ TEST_F(Documents, ASealOverTheSignatureLeavesItsText)
     EXPECT_LE(glyphs::CharacterErrors(truth, read).edits, 2u) << Utf8(read);
 }
 
+// A photograph of the same: warm light, blurred so that the thin strokes of
+// print are no darker than the seal's ink, the colour coarse as JPEG keeps
+// it. The strokes crossing the seal are kept by their colour, not erased
+// with it, and the seal's faint fringe leaves no rule joining the lines.
+TEST_F(Documents, ASealOverBlurredPrintInAPhotographLeavesItsStrokes)
+{
+    cv::Mat grey = Paper({1000, 420});
+    Print(grey, kProse, {40, 110});
+    Print(grey, U"学校：北京文档相机公司\n2026年3月15日", {560, 250});
+    cv::Mat page;
+    cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+    cv::multiply(page, cv::Scalar(160, 180, 205), page, 1.0 / 255.0);
+    cv::Mat seal(page.size(), CV_8UC3, cv::Scalar(255, 255, 255));
+    const cv::Point centre(700, 290);
+    const cv::Scalar red(110, 100, 235);
+    cv::circle(seal, centre, 80, red, 7, cv::LINE_AA);
+    cv::circle(seal, centre, 62, red, 2, cv::LINE_AA);
+    cv::multiply(page, seal, page, 1.0 / 255.0);
+    cv::GaussianBlur(page, page, cv::Size(0, 0), 1.3);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", page, jpeg, {cv::IMWRITE_JPEG_QUALITY, 75}));
+    page = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+
+    const std::u32string truth = std::u32string(kProse) + U"学校：北京文档相机公司2026年3月15日";
+    const std::u32string read = Read(page);
+    EXPECT_EQ(ocrtest::InsertedCharacters(truth, read), 0u) << Utf8(read);
+    EXPECT_LE(glyphs::CharacterErrors(truth, read).edits, 2u) << Utf8(read);
+}
+
 // A page filling the frame, its light falling to grey on one side, has no
 // paper edge to find: read whole, it reads as well as the same frame with a
 // dark border round it, where the paper is found.
