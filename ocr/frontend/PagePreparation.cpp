@@ -66,6 +66,14 @@ constexpr double kChromaShare = 0.25;
 constexpr int kTint = 10;
 constexpr double kMarkLightShare = 0.7;
 constexpr float kPrintUnderMark = 0.3f;
+// Black is told from a mark's ink by colour only where the ink leaves a
+// channel nearly clear, its density there at most kClearestInkChannel (a
+// seal's red); in an ink dark in every channel (a navy logo) a photograph's
+// coarse colour passes for black along every edge.
+constexpr float kClearestInkChannel = 0.25f;
+// The paper round a mark: this rank of the grey of its box's pixels of no
+// tint, print among them.
+constexpr double kPaperAroundMark = 0.75;
 constexpr int kMarkEdge = 2;
 constexpr int kMarkDepth = 30;
 constexpr double kPaperShare = 0.5;
@@ -688,13 +696,15 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
     // Inside a mark's box (its letters inside the ring too) the pixels of
     // its colour, its edges' blend with paper included (any tint, or any
     // next to its colour, as bright as the mark's ink at least), become the
-    // paper's light near them (the grey's local brightest). Black print
+    // paper's light near them (the grey's local brightest, or the paper's
+    // round the mark where that is lighter). Black print
     // under the mark is darker than the mark's ink however tinted, and
     // stays as it is; so does a thin or blurred stroke of print crossing
     // it, as light as the mark's ink there but of another colour: each such
     // pixel is split into two inks whose densities add, black (alike in
     // every channel) and the mark's (its median pixel's, channel by
-    // channel), and keeps its black where that is at least kPrintUnderMark.
+    // channel), and keeps its black where that is at least kPrintUnderMark
+    // (where the ink leaves a channel clear).
     cv::Mat out = grey.clone();
     const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * join + 1, 2 * join + 1));
     const cv::Mat edge = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kMarkEdge + 1, 2 * kMarkEdge + 1));
@@ -734,11 +744,24 @@ cv::Mat GreyWithoutColourMarks(const cv::Mat& image, const cv::Mat& paper, int t
         // Least squares of a pixel's density as black + amount × ink.
         const float inkSum = ink[0] + ink[1] + ink[2], inkSquare = ink.dot(ink);
         const float det = 3.0f * inkSquare - inkSum * inkSum;
-        const bool unmix = det > 1e-6f;
+        const bool unmix = det > 1e-6f && std::min({ink[0], ink[1], ink[2]}) <= kClearestInkChannel;
         cv::Mat nearColour;
         cv::dilate(coloured(box), nearColour, edge);
         cv::Mat light;
         cv::dilate(grey(box), light, disc);
+        // Where the mark is solid wider than the disc (a logo's filled
+        // shape), the nearest paper lies beyond the disc's reach: the paper
+        // of the box round the mark is the least its light is.
+        std::vector<uint8_t> around;
+        for (int r = 0; r < box.height; ++r)
+            for (int c = 0; c < box.width; ++c)
+                if (!nearColour.at<uint8_t>(r, c) && chroma.at<float>(r, c) < kTint)
+                    around.push_back(grey.at<uint8_t>(box.y + r, box.x + c));
+        if (!around.empty()) {
+            const auto at = around.begin() + std::ptrdiff_t(double(around.size() - 1) * kPaperAroundMark);
+            std::nth_element(around.begin(), at, around.end());
+            light = cv::max(light, *at);
+        }
         for (int r = 0; r < box.height; ++r)
             for (int c = 0; c < box.width; ++c) {
                 if ((chroma.at<float>(r, c) < kTint && !nearColour.at<uint8_t>(r, c)) ||
@@ -973,3 +996,4 @@ cv::Mat NormalizeCropContrast(const cv::Mat& crop)
         return crop.clone();
     return Stretch(crop, background, ink);
 }
+
