@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
@@ -204,19 +205,49 @@ void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector
         const cv::Rect& tail = dashes[chain.back()].box;
         if (chain.size() < kFewestDashes || tail.br().x - head.x < kShortestDashed * height)
             continue;
-        cv::Rect box;
+        std::vector<std::pair<int, cv::Rect>> pieces;
         for (const size_t k : chain) {
-            box = box.empty() ? dashes[k].box : (box | dashes[k].box);
+            pieces.emplace_back(dashes[k].label, dashes[k].box);
             used[k] = true;
         }
+        // A rule cut to its length may end in a stub of a dash, too short
+        // to be flat: one at the rule's pitch, in its rows, no longer than
+        // a dash and at most twice as thick (blur rounds it), belongs to
+        // it. Left out, it would be ink beside the rule's end, as a label
+        // is, and the rule would be taken for part of a line of text.
+        std::vector<int> gaps;
+        for (size_t k = 1; k < chain.size(); ++k)
+            gaps.push_back(dashes[chain[k]].box.x - dashes[chain[k - 1]].box.br().x);
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        const int pitchGap = gaps[gaps.size() / 2];
+        const auto stub = [&](const Dash& end, bool after) {
+            for (int i = 1; i < n; ++i) {
+                const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                                   stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+                const int gap = after ? box.x - end.box.br().x : end.box.x - box.br().x;
+                if (gap < 1 || std::abs(gap - pitchGap) > drift || box.height > 2 * end.box.height ||
+                    box.height > thickest || box.width > end.box.width ||
+                    std::abs(box.y + box.height / 2.0 - end.centre) > drift)
+                    continue;
+                return std::make_optional(std::make_pair(i, box));
+            }
+            return std::optional<std::pair<int, cv::Rect>>();
+        };
+        if (const auto before = stub(dashes[chain.front()], false))
+            pieces.push_back(*before);
+        if (const auto after = stub(dashes[chain.back()], true))
+            pieces.push_back(*after);
+        cv::Rect box;
+        for (const auto& piece : pieces)
+            box = box.empty() ? piece.second : (box | piece.second);
         RulingLine line;
         line.dashed = true;
         line.box = box;
         line.extent.assign(size_t(box.width), cv::Vec2i(-1, -1));
-        for (const size_t k : chain) {
-            const RulingLine piece = FromLabel(labels, dashes[k].label, dashes[k].box);
+        for (const auto& [label, pieceBox] : pieces) {
+            const RulingLine piece = FromLabel(labels, label, pieceBox);
             for (size_t c = 0; c < piece.extent.size(); ++c)
-                line.extent[size_t(dashes[k].box.x - box.x) + c] = piece.extent[c];
+                line.extent[size_t(pieceBox.x - box.x) + c] = piece.extent[c];
         }
         out.push_back(std::move(line));
     }

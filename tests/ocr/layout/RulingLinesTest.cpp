@@ -65,6 +65,16 @@ TEST_F(RulingLines, RulesAloneOnTheirRowsAreFoundThoseCarryingOnALineAreNot)
              Dashes(p, 110, 40, 700, 12, 8);
          },
          1, 0},
+        {"a dashed rule cut to its length, ending in a stub of a dash",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"合计 8041", {40, 40});
+             // Dashes as thick as a photographed receipt's, the last cut
+             // to a blot of more ink than a speck.
+             for (int x = 40; x + 12 <= 700; x += 20)
+                 cv::rectangle(p, cv::Rect(x, 108, 12, 4), cv::Scalar(0), cv::FILLED);
+             cv::rectangle(p, cv::Rect(700, 107, 7, 6), cv::Scalar(0), cv::FILLED);
+         },
+         1, 0},
         {"a rule down the page, three lines tall", [](RulingLines&, cv::Mat& p) { Rule(p, {400, 40}, {400, 140}); }, 0,
          1},
         {"a form's blank after its label",
