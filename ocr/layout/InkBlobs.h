@@ -20,8 +20,9 @@ struct InkBlob {
 // to kLargestBlobSide character heights on their longer side, at least
 // kThinnestBlob on their shorter and no more than kBlobElongation times
 // longer one way than the other. A print's largest character (a title's,
-// twice the body's size) stays below them; a table's grid, far larger, is
-// no blob (its rules are taken out as ruling lines). A QR code's block of
+// twice the body's size) stays below them, and two of them that touch (a
+// heavy heading set tight) are twice as wide as high; a table's grid, far
+// larger, is no blob (its rules are taken out as ruling lines). A QR code's block of
 // squares, in many pieces near each other that fill a square of that size,
 // is one too. Each blob takes the pieces that lie wholly within its box (a
 // logo's letter inside its ring).
@@ -29,7 +30,7 @@ std::vector<InkBlob> FindInkBlobs(const cv::Mat& textMask, int textHeight);
 inline constexpr double kLeastBlobSide = 2.6;
 inline constexpr double kLargestBlobSide = 8.0;
 inline constexpr double kThinnestBlob = 1.2;
-inline constexpr double kBlobElongation = 2.5;
+inline constexpr double kBlobElongation = 1.5;
 
 // Takes the blobs out of a mask of the same page (ink 0 on 255), in place:
 // each one's hull, grown by a little of the character height to take the

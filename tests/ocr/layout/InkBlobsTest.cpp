@@ -1,6 +1,7 @@
 // Blobs of ink that are no print (a round logo, a QR code's block of
 // squares) found on a page's text mask and taken out with what they
-// enclose; print beside them, and print twice the body's size, stays.
+// enclose; print beside them, and print twice the body's size, stays, also
+// where its characters touch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,5 +72,12 @@ TEST_F(InkBlobs, PrintIsNoBlob)
     cv::Mat page(300, 1200, CV_8UC1, cv::Scalar(255));
     Print(page, U"春天来了，山上的花都开了。", {20, 20});
     Print(page, U"会议通知", {20, 100}, 2 * kEm);
+    // A heading in a heavy face, set so tight that its characters touch:
+    // two of them are one piece as large as a logo, but twice as wide.
+    cv::Mat heading(3 * kEm, 12 * kEm, CV_8UC1, cv::Scalar(255));
+    Print(heading, U"仓库温湿度记录", {0, kEm / 2}, 2 * kEm);
+    cv::erode(heading, heading, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 5)));
+    cv::Mat below = page(cv::Rect(cv::Point(20, 190), heading.size()));
+    cv::min(below, heading, below);
     EXPECT_TRUE(FindInkBlobs(Mask(page), kHeight).empty());
 }
