@@ -11,8 +11,10 @@ namespace {
 constexpr int kFirstRow = 0xB0, kLastRow = 0xD7, kFirstCell = 0xA1, kLastCell = 0xFE, kLastCellOfLastRow = 0xF9;
 
 // The arrows are a manual's menu paths (设置→编辑器); upright ones, rare in
-// a line, read quotes' and colons' strokes.
-const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←";
+// a line, read quotes' and colons' strokes. The signs are a form's or a
+// data sheet's (56.5℃, ≥50, ±0.5, 3×4): read as what they are not, the
+// degree sign's ring and its C come out as two characters.
+const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←℃≤≥±×";
 // Latin print joins f to a following i or l in one glyph; GBK has no code
 // for it, so its label is its two letters.
 const std::u32string kLigatures = U"\uFB01\uFB02";
