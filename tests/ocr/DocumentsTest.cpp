@@ -23,6 +23,11 @@ using ocrtest::Utf32OfGbk;
 
 constexpr int kEm = 32;
 
+// A page with some prose above the rest, so that the page has lines
+// enough to measure its print by.
+constexpr char32_t kProse[] = U"春天来了，山上的花都开了。我们在学校里学习语文和数学。\n"
+                              U"中国有很多美丽的城市，北京、上海和广州都是大城市。";
+
 class Documents : public testing::Test {
 protected:
     void SetUp() override
@@ -48,6 +53,17 @@ protected:
         const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
         cv::Mat target = page(where);
         cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
+    }
+    // A colour page of prose with a signature and its date below on the
+    // right, where a seal is stamped.
+    cv::Mat SignedLetter() const
+    {
+        cv::Mat grey(420, 1000, CV_8UC1, cv::Scalar(255));
+        Print(grey, kProse, {40, 110});
+        Print(grey, U"学校：北京文档相机公司\n2026年3月15日", {560, 250});
+        cv::Mat page;
+        cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+        return page;
     }
     std::u32string Read(const cv::Mat& picture)
     {
@@ -84,11 +100,6 @@ std::string Utf8(const std::u32string& text)
 {
     return glyphs::Utf32ToUtf8(text);
 }
-
-// A page with some prose above the rest, so that the page has lines
-// enough to measure its print by.
-constexpr char32_t kProse[] = U"春天来了，山上的花都开了。我们在学校里学习语文和数学。\n"
-                              U"中国有很多美丽的城市，北京、上海和广州都是大城市。";
 
 } // namespace
 
@@ -255,11 +266,7 @@ TEST_F(Documents, AColourLogoInAPhotographGivesNothing)
 // is read as the print it is.
 TEST_F(Documents, ASealOverTheSignatureLeavesItsText)
 {
-    cv::Mat grey = Paper({1000, 420});
-    Print(grey, kProse, {40, 110});
-    Print(grey, U"学校：北京文档相机公司\n2026年3月15日", {560, 250});
-    cv::Mat page;
-    cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+    cv::Mat page = SignedLetter();
     // The heading in red ink.
     const cv::Mat heading = Text(U"公司会议", 2 * kEm);
     cv::Mat headingInk = page(cv::Rect(cv::Point(380, 15), heading.size()));
@@ -289,11 +296,7 @@ TEST_F(Documents, ASealOverTheSignatureLeavesItsText)
 // with it, and the seal's faint fringe leaves no rule joining the lines.
 TEST_F(Documents, ASealOverBlurredPrintInAPhotographLeavesItsStrokes)
 {
-    cv::Mat grey = Paper({1000, 420});
-    Print(grey, kProse, {40, 110});
-    Print(grey, U"学校：北京文档相机公司\n2026年3月15日", {560, 250});
-    cv::Mat page;
-    cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
+    cv::Mat page = SignedLetter();
     cv::multiply(page, cv::Scalar(160, 180, 205), page, 1.0 / 255.0);
     cv::Mat seal(page.size(), CV_8UC3, cv::Scalar(255, 255, 255));
     const cv::Point centre(700, 290);
