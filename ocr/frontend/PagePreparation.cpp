@@ -996,4 +996,3 @@ cv::Mat NormalizeCropContrast(const cv::Mat& crop)
         return crop.clone();
     return Stretch(crop, background, ink);
 }
-

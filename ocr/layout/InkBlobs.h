@@ -22,9 +22,9 @@ struct InkBlob {
 // longer one way than the other. A print's largest character (a title's,
 // twice the body's size) stays below them, and two of them that touch (a
 // heavy heading set tight) are twice as wide as high; a table's grid, far
-// larger, is no blob (its rules are taken out as ruling lines). A QR code's block of
-// squares, in many pieces near each other that fill a square of that size,
-// is one too. Each blob takes the pieces that lie wholly within its box (a
+// larger, is no blob (its rules are taken out as ruling lines). A QR code's
+// block of squares, in many pieces near each other that fill a square of
+// that size, is one too. Each blob takes the pieces that lie wholly within its box (a
 // logo's letter inside its ring).
 std::vector<InkBlob> FindInkBlobs(const cv::Mat& textMask, int textHeight);
 inline constexpr double kLeastBlobSide = 2.6;

@@ -166,10 +166,13 @@ void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector
         cv::Rect box;
         double centre;
     };
+    const auto boxOf = [&](int i) {
+        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    };
     std::vector<Dash> dashes;
     for (int i = 1; i < n; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Rect box = boxOf(i);
         if (box.height <= thickest && box.width >= kDashFlatness * box.height &&
             (longestDash <= 0 || box.width <= longestDash * height))
             dashes.push_back({i, box, box.y + box.height / 2.0});
@@ -222,8 +225,7 @@ void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector
         const int pitchGap = gaps[gaps.size() / 2];
         const auto stub = [&](const Dash& end, bool after) {
             for (int i = 1; i < n; ++i) {
-                const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                                   stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+                const cv::Rect box = boxOf(i);
                 const int gap = after ? box.x - end.box.br().x : end.box.x - box.br().x;
                 if (gap < 1 || std::abs(gap - pitchGap) > drift || box.height > 2 * end.box.height ||
                     box.height > thickest || box.width > end.box.width ||
