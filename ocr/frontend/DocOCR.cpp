@@ -74,10 +74,12 @@ bool IsMark(const std::string& label)
 }
 
 // The choices a page's lines make together, before each line's text is
-// chosen: its bars' dashes and yi, and whether its face draws l as a one.
+// chosen: its bars' dashes and yi, its degree signs, and whether its face
+// draws l as a one.
 void ReadByThePage(std::vector<LineOfCharacters>& lines)
 {
     ReadDashesAmongYi(lines);
+    DegreeSignsAfterDigits(lines);
     OnesDrawnAsL(lines);
 }
 

@@ -28,6 +28,13 @@ constexpr double kLongBar = 0.8;
 // (underscore).
 constexpr double kUpper = 0.45;
 constexpr double kLower = 0.8;
+// A ring after a digit whose centre lies in the digit's upper third, and
+// which is at most this share of the digit's height, is the degree sign
+// (its C beside it, or a face's narrow degree Celsius sign drawn as the
+// two): a full stop sits at the foot or, in a Taiwanese face, about the
+// digit's middle; o stands on the baseline, a zero as tall as the digit.
+constexpr double kDegreeCentre = 1.0 / 3.0;
+constexpr double kDegreeOfDigit = 0.6;
 // Underscores are set edge to edge, each half an em wide, as a Chinese
 // face sets Latin; the em is the pitch of the line's Chinese characters
 // set solid (each takes a whole em), else the line's character height over
@@ -146,6 +153,7 @@ const std::string kColon = "\xA3\xBA";
 const std::string kEnumerationComma = "\xA1\xA2";
 const std::string kLeftQuote = "\xA1\xAE";
 const std::string kRightQuote = "\xA1\xAF";
+const std::string kDegree = "\xA1\xE3";
 const std::string kLeftDoubleQuote = "\xA1\xB0";
 const std::string kRightDoubleQuote = "\xA1\xB1";
 const std::string kRightArrow = "\xA1\xFA";
@@ -858,6 +866,26 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
         const Bar& low = bars[firstHigher ? 1 : 0];
         if (low.centre >= high.centre + kDashDrop && low.thickness <= kDashThinner * high.thickness)
             low.reading->label = kDash;
+    }
+}
+
+void DegreeSignsAfterDigits(std::vector<LineOfCharacters>& page)
+{
+    for (LineOfCharacters& line : page) {
+        std::vector<CharacterReading>& cs = line.characters;
+        for (size_t k = 1; k < cs.size(); ++k) {
+            const cv::Rect& digit = cs[k - 1].box;
+            const cv::Rect& ring = cs[k].box;
+            if (cs[k - 1].label.size() != 2 || cs[k - 1].label[1] != ' ' || !IsDigit(cs[k - 1].label[0]) ||
+                !IsRing(cs[k].label) || digit.height <= 0)
+                continue;
+            if (ring.y + ring.height / 2.0 - digit.y < kDegreeCentre * digit.height &&
+                ring.height <= kDegreeOfDigit * digit.height) {
+                cs[k].label = kDegree;
+                cs[k].alike.clear();
+                cs[k].tied.clear();
+            }
+        }
     }
 }
 

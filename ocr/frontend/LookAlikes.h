@@ -140,6 +140,13 @@ struct LineOfCharacters {
 // lower and a fifth thinner at once).
 void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
 
+// Reads as the degree sign each ring (full stop, o, O or zero) just after a
+// digit that hangs in the digit's upper third and is much lower than it:
+// the ring of 58°C, and a face's degree Celsius sign drawn narrow as the
+// two, which the classifier takes for a ring and a C. The degree sign has
+// no class of its own; only its place tells it.
+void DegreeSignsAfterDigits(std::vector<LineOfCharacters>& page);
+
 // Marks the page's lines (LineMetrics::onesLikeL) where most of its strokes
 // between two letters, l by their place (toolkit, help), were read as the
 // digit one: a face that draws the two alike (some Ming and Kai faces' l

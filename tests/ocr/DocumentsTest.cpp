@@ -395,7 +395,7 @@ TEST_F(Documents, TokensComeOutAsPrinted)
     glyphs::Font latin;
     std::string error;
     ASSERT_TRUE(latin.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
-    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\""};
+    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C"};
     const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”"};
     const auto line = [](const std::vector<std::u32string>& tokens, const std::u32string& gap) {
         std::u32string out;

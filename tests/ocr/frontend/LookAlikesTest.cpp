@@ -393,6 +393,46 @@ TEST(LookAlikes, AMarksFormByItsBlankAndItsLanguage)
     }
 }
 
+// A ring just after a digit, hanging in its upper part and much lower than
+// it, is the degree sign, whatever member of the ring's class the box
+// picked; a full stop, an o or a zero after a digit stay.
+TEST(LookAlikes, ARingHangingBesideADigitIsTheDegreeSign)
+{
+    const std::string kDegree = "\xA1\xE3";
+    struct Case {
+        const char* name;
+        std::string before, ring;
+        cv::Rect ringBox;  // beside a digit at y 10, 20 rows high
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"a small ring at the digit's top", "8 ", kFullStop, {20, 10, 8, 8}, kDegree},
+        {"blurred, read as o", "8 ", "o ", {20, 10, 9, 9}, kDegree},
+        {"read as a zero", "5 ", "0 ", {20, 11, 9, 9}, kDegree},
+        {"a full stop at the foot", "8 ", kFullStop, {20, 24, 6, 6}, kFullStop},
+        {"a Taiwanese face's full stop about the middle", "8 ", kFullStop, {20, 15, 8, 8}, kFullStop},
+        {"an o on the baseline", "8 ", "o ", {20, 17, 12, 13}, "o "},
+        {"a zero as tall as the digit", "5 ", "0 ", {20, 10, 13, 20}, "0 "},
+        {"after a letter", "n ", kFullStop, {20, 10, 8, 8}, kFullStop},
+        {"after a Chinese character", kTian, kFullStop, {20, 10, 8, 8}, kFullStop},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharacterReading> line(3);
+        line[0].label = c.before;
+        line[0].box = {4, 10, 14, 20};
+        line[1].label = c.ring;
+        line[1].box = c.ringBox;
+        line[1].alike = {"0 "};
+        line[2].label = "C ";
+        line[2].box = {32, 10, 16, 20};
+        std::vector<LineOfCharacters> page{{line, kLine}};
+        DegreeSignsAfterDigits(page);
+        EXPECT_EQ(page[0].characters[1].label, c.wanted) << c.name;
+        if (c.wanted == kDegree)
+            EXPECT_TRUE(page[0].characters[1].alike.empty()) << c.name << ": nothing else is left open";
+    }
+}
+
 // A page whose l between letters read mostly as ones: its face draws them
 // alike, and a word's first or last stroke is read as the word makes it.
 TEST(LookAlikes, AFaceDrawingLAsOne)
