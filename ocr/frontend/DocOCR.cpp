@@ -58,8 +58,11 @@ constexpr double kWordGap = 0.4;
 // rejects and marks is no text.
 constexpr double kShortestLine = 2.0;
 constexpr size_t kMostlyNoise = 3;
-// A line with this share of its box inside a larger line's box is part of it.
+// A line with this share of its box inside a larger line's box is part of it,
+// and so is one with this share of its rows in a larger line's and columns
+// in it as many as kSharedColumns of its height.
 constexpr double kWithinLine = 0.8;
+constexpr double kSharedColumns = 0.5;
 // A region on a line's row this many of its heights away or nearer is its
 // neighbour.
 constexpr double kNeighbourReach = 2.0;
@@ -175,9 +178,19 @@ struct PageGroups {
 
     // A line whose box lies inside a larger line's is part of that line's
     // characters: a title's character as tall as two body lines can come
-    // apart into a group of its upper strokes and one of the rest.
+    // apart into a group of its upper strokes and one of the rest. So is
+    // one whose box shares its rows and half a character's width of columns
+    // or more: a heavy title's strokes give the stroke mask only their
+    // edges, and a character whose pieces do not reach each other can end
+    // one group and begin the next, the two boxes overlapping sideways. (A
+    // mark's few columns, a closing quote's, join nothing.)
     void JoinLinesWithin()
     {
+        const auto within = [&](const cv::Rect& host, const cv::Rect& r) {
+            const cv::Rect shared = host & r;
+            return shared.area() >= kWithinLine * r.area() ||
+                   (shared.height >= kWithinLine * r.height && shared.width >= kSharedColumns * r.height);
+        };
         std::vector<size_t> bySize = lines;
         std::stable_sort(bySize.begin(), bySize.end(),
                          [&](size_t a, size_t b) { return bounds[a].area() > bounds[b].area(); });
@@ -185,8 +198,7 @@ struct PageGroups {
             const size_t r = bySize[k];
             for (size_t h = 0; h < k; ++h) {
                 const size_t host = bySize[h];
-                if (joined[host] || bounds[host].area() <= bounds[r].area() ||
-                    (bounds[host] & bounds[r]).area() < kWithinLine * bounds[r].area())
+                if (joined[host] || bounds[host].area() <= bounds[r].area() || !within(bounds[host], bounds[r]))
                     continue;
                 members[host].push_back(r);
                 members[host].insert(members[host].end(), members[r].begin(), members[r].end());

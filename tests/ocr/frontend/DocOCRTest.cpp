@@ -167,6 +167,41 @@ TEST(DocOCR, ALoneMarkBesideALineJoinsIt)
     }
 }
 
+// A character of a heavy title whose pieces do not reach each other (the
+// stroke mask holds only the edges of its strokes) can end one group and
+// begin the next: two groups sharing their rows and a good part of a
+// character's width of columns are one line. A closing quote's few columns
+// join nothing.
+TEST(DocOCR, TwoGroupsOverlappingSidewaysInTheirRowsAreOneLine)
+{
+    struct Case {
+        const char* name;
+        int barWidth;  // its piece's box grows by its width to the left, twice it to the right
+        size_t regions;
+    };
+    const Case cases[] = {
+        {"over half a character's width shared", 50, 1},
+        {"a few columns shared", 33, 2},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(90, 320, CV_8UC1, cv::Scalar(255));
+        // The first group: two stems and, apart from them, a bar at their
+        // tops' rows whose grown box reaches over the second group's first
+        // columns.
+        for (const int x : {20, 30})
+            strokes(cv::Rect(x, 10, 6, 60)).setTo(0);
+        strokes(cv::Rect(50, 10, c.barWidth, 4)).setTo(0);
+        // The second: stems starting below the bar's rows, touching nothing
+        // of the first.
+        for (const int x : {120, 136, 152, 168})
+            strokes(cv::Rect(x, 16, 6, 54)).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+        EXPECT_EQ(rects.size(), c.regions) << c.name << ": " << (rects.empty() ? cv::Rect() : rects[0]);
+    }
+}
+
 // A form's blank set under a line's characters (as some faces set the
 // underscore) joins that line; a rule further down, or a band too thick for
 // a rule, stays a region of its own.
