@@ -28,10 +28,12 @@ int RightEdge(const OcrCandidateBox& box)
 }
 
 // What a node adds to a path after the node before it: its span x weight,
-// less its cost, and its change cost after the other script.
+// less its cost, and its change cost after the other script, the script
+// carried past any marks and digits between (a Chinese character's pieces
+// read as a letter between two marks among Chinese change twice).
 double Gain(const LatticeNode& before, const LatticeNode& node)
 {
-    const bool change = before.script != kNeutral && node.script != kNeutral && before.script != node.script;
+    const bool change = before.carried != kNeutral && node.script != kNeutral && before.carried != node.script;
     return node.span * node.weight - node.cost - (change ? node.changeCost : 0.0);
 }
 
@@ -177,7 +179,7 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
             AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
                            predecessor[i]);
             lattice.tail->box = boxes[i];
-            lattice.tail->script = ScriptOf(a->value.text);
+            lattice.tail->script = lattice.tail->carried = ScriptOf(a->value.text);
             lattice.tail->cost = cost;
             lattice.tail->changeCost = changeCost;
             lattice.tail->span =
@@ -235,6 +237,8 @@ void PruneLatticeGroup(Lattice& lattice, int group)
                 best = e;
         node->score = best->score;
         node->pathLength = best->source->pathLength + 1;
+        if (node->script == kNeutral)
+            node->carried = best->source->carried;
     }
 }
 

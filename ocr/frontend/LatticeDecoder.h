@@ -42,6 +42,9 @@ struct LatticeNode {
     int32_t predecessor = 0;  // group whose nodes precede this one (-1 start)
     const OcrCandidateBox* box = nullptr;  // the candidate it reads; null for start and end
     int32_t script = 0;        // 0 digits, marks and placeholders; 1 Chinese; 2 Latin letters
+    // The script of the last node not of 0 on its best path up to here: what
+    // a node after it changes from (marks between leave the change a change).
+    int32_t carried = 0;
     double cost = 0.0;         // taken off span x weight on every path; 0 for start and end
     double changeCost = 0.0;   // taken off too after a node of the other script
 };

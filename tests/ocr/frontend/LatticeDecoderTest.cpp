@@ -112,6 +112,11 @@ TEST(LatticeDecoder, AChangeBetweenChineseAndLettersCosts)
         {"letters after letters do not", {Box(0, 20, {{"A ", 0.9}}), Box(20, 20, {{men, 0.82}}),
                                           Box(20, 10, {{"I ", 0.9}}), Box(30, 10, {{"l ", 0.9}})},
          "AIl"},
+        // A Kai xiao's three strokes, read as a comma, a letter and a mark.
+        {"a mark between Chinese and a letter leaves the change a change",
+         {Box(0, 20, {{bu, 0.9}}), Box(20, 20, {{men, 0.82}}), Box(20, 10, {{", ", 0.9}}),
+          Box(30, 10, {{"l ", 0.9}})},
+         std::string(bu) + men},
     };
     for (const Case& c : cases) {
         const auto readings = DecodeReadings(c.boxes);
