@@ -63,6 +63,9 @@ constexpr size_t kMostlyNoise = 3;
 // in it as many as kSharedColumns of its height.
 constexpr double kWithinLine = 0.8;
 constexpr double kSharedColumns = 0.5;
+// Two marks sharing columns whose tops lie within this many of a mark's
+// height of each other stand one over the other as one mark's parts.
+constexpr double kStackedMarks = 3.0;
 // A region on a line's row this many of its heights away or nearer is its
 // neighbour.
 constexpr double kNeighbourReach = 2.0;
@@ -225,7 +228,15 @@ struct PageGroups {
     void JoinMarksToLines()
     {
         for (const size_t m : marks) {
-            const cv::Rect& b = bounds[m];
+            // Marks one over the other in the same columns (a colon's or
+            // a semicolon's two dots) are one mark: its box picks the line,
+            // so that the two do not go to the lines either side of it.
+            cv::Rect b = bounds[m];
+            for (const size_t other : marks) {
+                const cv::Rect& o = bounds[other];
+                if (other != m && o.x < b.br().x && b.x < o.br().x && std::abs(o.y - b.y) < kStackedMarks * o.height)
+                    b |= o;
+            }
             const int best = NearestLine(b, [&](size_t l) {
                 const cv::Rect& line = bounds[l];
                 return b.height <= line.height && (WithinReach(b, line) || Underlines(b, line));

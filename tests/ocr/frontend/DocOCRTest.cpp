@@ -202,6 +202,33 @@ TEST(DocOCR, TwoGroupsOverlappingSidewaysInTheirRowsAreOneLine)
     }
 }
 
+// A colon between two lines of a row, its dots slanted as a Kai face
+// draws them, the upper one nearer the right line and the lower one the
+// left: the two dots are one mark and join one line.
+TEST(DocOCR, AColonsTwoDotsJoinOneLine)
+{
+    cv::Mat strokes(60, 240, CV_8UC1, cv::Scalar(255));
+    for (const int x : {40, 56, 72, 130, 146, 162})
+        strokes(cv::Rect(x, 10, 6, 30)).setTo(0);
+    const cv::Rect upper(106, 16, 4, 4), lower(94, 30, 4, 4);
+    strokes(upper).setTo(0);
+    strokes(lower).setTo(0);
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+    ASSERT_EQ(rects.size(), 2u);
+    const auto holds = [&](const cv::Rect& dot) {
+        int count = 0;
+        for (const cv::Rect& r : rects)
+            count += (r & dot) == dot;
+        return count;
+    };
+    EXPECT_EQ(holds(upper), 1);
+    EXPECT_EQ(holds(lower), 1);
+    for (const cv::Rect& r : rects)
+        EXPECT_EQ((r & upper) == upper, (r & lower) == lower) << r;
+}
+
 // A form's blank set under a line's characters (as some faces set the
 // underscore) joins that line; a rule further down, or a band too thick for
 // a rule, stays a region of its own.
