@@ -412,6 +412,12 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The ASCII character a label stands for; 0 for any other label.
+char Ascii0(const std::string& label)
+{
+    return label.size() == 2 && label[1] == ' ' ? label[0] : 0;
+}
+
 bool IsLetter(char c)
 {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
@@ -493,8 +499,6 @@ public:
     }
 
 private:
-    static char Ascii0(const std::string& label) { return label.size() == 2 && label[1] == ' ' ? label[0] : 0; }
-
     const std::vector<CharacterReading>& m_line;
     std::vector<std::string> m_read;
 };
@@ -876,8 +880,7 @@ void DegreeSignsAfterDigits(std::vector<LineOfCharacters>& page)
         for (size_t k = 1; k < cs.size(); ++k) {
             const cv::Rect& digit = cs[k - 1].box;
             const cv::Rect& ring = cs[k].box;
-            if (cs[k - 1].label.size() != 2 || cs[k - 1].label[1] != ' ' || !IsDigit(cs[k - 1].label[0]) ||
-                !IsRing(cs[k].label) || digit.height <= 0)
+            if (!IsDigit(Ascii0(cs[k - 1].label)) || !IsRing(cs[k].label) || digit.height <= 0)
                 continue;
             if (ring.y + ring.height / 2.0 - digit.y < kDegreeCentre * digit.height &&
                 ring.height <= kDegreeOfDigit * digit.height) {

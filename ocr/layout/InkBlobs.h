@@ -24,8 +24,8 @@ struct InkBlob {
 // heavy heading set tight) are twice as wide as high; a table's grid, far
 // larger, is no blob (its rules are taken out as ruling lines). A QR code's
 // block of squares, in many pieces near each other that fill a square of
-// that size, is one too. Each blob takes the pieces that lie wholly within its box (a
-// logo's letter inside its ring).
+// that size, is one too. Each blob takes the pieces that lie wholly within
+// its box (a logo's letter inside its ring).
 std::vector<InkBlob> FindInkBlobs(const cv::Mat& textMask, int textHeight);
 inline constexpr double kLeastBlobSide = 2.6;
 inline constexpr double kLargestBlobSide = 8.0;
