@@ -699,6 +699,7 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         return read;
     read.found = true;
     std::vector<CharacterReading>& characters = read.line.characters;
+    std::vector<size_t> readBoxes;
     size_t rejected = 0, marks = 0;
     int right = -1;
     for (const PathStep& step : DecodeBestPath(boxes)) {
@@ -717,6 +718,20 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         right = b.x + b.width;
         marks += IsMark(c.label);
         characters.push_back(std::move(c));
+        readBoxes.push_back(step.box);
+    }
+    // A C's box joined with the box before it: a face's degree Celsius sign
+    // drawn narrow is read as a ring and a C (DegreeSignsAfterDigits). Such
+    // a box may be wider than any candidate.
+    for (size_t k = 0; k + 1 < readBoxes.size(); ++k) {
+        if (characters[k + 1].label != "C " && characters[k + 1].label != "c ")
+            continue;
+        const OcrCandidateBox& a = boxes[readBoxes[k]];
+        const OcrCandidateBox& b = boxes[readBoxes[k + 1]];
+        const cv::Rect joined = cv::Rect(a.x, a.y, a.width, a.height) | cv::Rect(b.x, b.y, b.width, b.height);
+        const OcrAnswers both = ReadBox(regionMask, regionInk, joined, line);
+        if (!both.empty() && both[0].fits)
+            characters[k].withNext = both[0].label;
     }
     // A line's width of rejects and marks alone (a desk's grain, a border,
     // the speckle of a shadow) is no text; a mark alone on its line is.

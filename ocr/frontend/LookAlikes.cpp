@@ -154,6 +154,7 @@ const std::string kEnumerationComma = "\xA1\xA2";
 const std::string kLeftQuote = "\xA1\xAE";
 const std::string kRightQuote = "\xA1\xAF";
 const std::string kDegree = "\xA1\xE3";
+const std::string kCelsius = "\xA1\xE6";
 const std::string kLeftDoubleQuote = "\xA1\xB0";
 const std::string kRightDoubleQuote = "\xA1\xB1";
 const std::string kRightArrow = "\xA1\xFA";
@@ -882,11 +883,18 @@ void DegreeSignsAfterDigits(std::vector<LineOfCharacters>& page)
             const cv::Rect& ring = cs[k].box;
             if (!IsDigit(Ascii0(cs[k - 1].label)) || !IsRing(cs[k].label) || digit.height <= 0)
                 continue;
-            if (ring.y + ring.height / 2.0 - digit.y < kDegreeCentre * digit.height &&
-                ring.height <= kDegreeOfDigit * digit.height) {
-                cs[k].label = kDegree;
-                cs[k].alike.clear();
-                cs[k].tied.clear();
+            if (ring.y + ring.height / 2.0 - digit.y >= kDegreeCentre * digit.height ||
+                ring.height > kDegreeOfDigit * digit.height)
+                continue;
+            cs[k].label = kDegree;
+            cs[k].alike.clear();
+            cs[k].tied.clear();
+            if (k + 1 < cs.size() && std::toupper(Ascii0(cs[k + 1].label)) == 'C' && !cs[k + 1].spaceBefore &&
+                cs[k].withNext == kCelsius) {
+                cs[k].label = kCelsius;
+                cs[k].box |= cs[k + 1].box;
+                cs[k].withNext = cs[k + 1].withNext;
+                cs.erase(cs.begin() + std::ptrdiff_t(k) + 1);
             }
         }
     }

@@ -123,6 +123,9 @@ struct CharacterReading {
     std::vector<std::string> alike;
     std::vector<std::string> tied;  // the alike readings scored as close as the best (TiedReadings)
     std::string chinese;            // ChineseOfALetter
+    // The best reading of the box joining this character and the next one,
+    // where the next is a C (a degree Celsius sign's right part).
+    std::string withNext{};
 };
 
 // A line's best reading and the line it stands in.
@@ -144,7 +147,9 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
 // digit that hangs in the digit's upper third and is much lower than it:
 // the ring of 58°C, and a face's degree Celsius sign drawn narrow as the
 // two, which the classifier takes for a ring and a C. The degree sign has
-// no class of its own; only its place tells it.
+// no class of its own; only its place tells it. Such a ring and the C just
+// after it are the one degree Celsius sign where the classifier reads their
+// joined box as it.
 void DegreeSignsAfterDigits(std::vector<LineOfCharacters>& page);
 
 // Marks the page's lines (LineMetrics::onesLikeL) where most of its strokes

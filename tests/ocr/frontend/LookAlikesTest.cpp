@@ -433,6 +433,46 @@ TEST(LookAlikes, ARingHangingBesideADigitIsTheDegreeSign)
     }
 }
 
+// A face that draws the degree Celsius sign narrow prints a ring and a C:
+// after a digit they are the one sign where their joined box reads as it.
+TEST(LookAlikes, ARingAndACReadTogetherAsCelsiusAreOneSign)
+{
+    const std::string kDegree = "\xA1\xE3", kCelsius = "\xA1\xE6";
+    struct Case {
+        const char* name;
+        std::string joined, after;
+        bool spaceBefore;
+        std::vector<std::string> wanted;
+    };
+    const Case cases[] = {
+        {"the joined box reads as the sign", kCelsius, "C ", false, {"8 ", kCelsius}},
+        {"read with a small c", kCelsius, "c ", false, {"8 ", kCelsius}},
+        {"the joined box reads otherwise", "G ", "C ", false, {"8 ", kDegree, "C "}},
+        {"no joined reading", "", "C ", false, {"8 ", kDegree, "C "}},
+        {"a word's blank between", kCelsius, "C ", true, {"8 ", kDegree, "C "}},
+        {"not a C after the ring", kCelsius, "F ", false, {"8 ", kDegree, "F "}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharacterReading> line(3);
+        line[0].label = "8 ";
+        line[0].box = {4, 10, 14, 20};
+        line[1].label = kFullStop;
+        line[1].box = {20, 10, 8, 8};
+        line[1].withNext = c.joined;
+        line[2].label = c.after;
+        line[2].box = {30, 10, 16, 20};
+        line[2].spaceBefore = c.spaceBefore;
+        std::vector<LineOfCharacters> page{{line, kLine}};
+        DegreeSignsAfterDigits(page);
+        std::vector<std::string> read;
+        for (const CharacterReading& r : page[0].characters)
+            read.push_back(r.label);
+        EXPECT_EQ(read, c.wanted) << c.name;
+        if (read.size() == 2)
+            EXPECT_EQ(page[0].characters[1].box, cv::Rect(20, 10, 26, 20)) << c.name << ": the two boxes joined";
+    }
+}
+
 // A page whose l between letters read mostly as ones: its face draws them
 // alike, and a word's first or last stroke is read as the word makes it.
 TEST(LookAlikes, AFaceDrawingLAsOne)
