@@ -134,4 +134,4 @@ inline constexpr double kCharacterCost = 0.03;
 // And what a change between Chinese and Latin letters costs (digits and
 // marks stand beside either): a Chinese character's pieces read as letters
 // among Chinese change twice.
-inline constexpr double kScriptChangeCost = 0.06;
+inline constexpr double kScriptChangeCost = 0.09;

@@ -99,7 +99,7 @@ TEST(LatticeDecoder, AChangeBetweenChineseAndLettersCosts)
     };
     // bu, then [20, 39] as men or as two pieces of 10: 164 - 6 against
     // 2 x (90 - 6), and the pieces as letters after Chinese pay a change
-    // (12) too.
+    // (18) too.
     const Case cases[] = {
         {"letters after Chinese pay the change",
          {Box(0, 20, {{bu, 0.9}}), Box(20, 20, {{men, 0.82}}), Box(20, 10, {{"I ", 0.9}}),
@@ -117,6 +117,13 @@ TEST(LatticeDecoder, AChangeBetweenChineseAndLettersCosts)
          {Box(0, 20, {{bu, 0.9}}), Box(20, 20, {{men, 0.82}}), Box(20, 10, {{", ", 0.9}}),
           Box(30, 10, {{"l ", 0.9}})},
          std::string(bu) + men},
+        // A Kai men's dot, left stroke and hook, each read surely: men's
+        // 24 x 7.2 - 6 against 197.5 for the pieces, less a change into
+        // letters and one back into Chinese.
+        {"a character's sure pieces among Chinese change twice",
+         {Box(0, 20, {{bu, 0.9}}), Box(20, 24, {{men, 0.72}}), Box(20, 5, {{"l ", 0.97}}),
+          Box(25, 5, {{"` ", 0.96}}), Box(30, 14, {{"J ", 0.85}}), Box(44, 20, {{bu, 0.9}})},
+         std::string(bu) + men + bu},
     };
     for (const Case& c : cases) {
         const auto readings = DecodeReadings(c.boxes);
