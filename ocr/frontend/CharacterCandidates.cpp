@@ -34,6 +34,11 @@ constexpr double kCutWidth = 0.6;
 // nearer than kSurePiece, the whole staying a candidate.
 constexpr double kWeakRead = 0.2;
 constexpr double kSurePiece = 0.1;
+// A box of fewer pixels than this share of a character's square is a
+// speck (a camera's grain, a pixel or two left of a band), read as nothing
+// however near a bar or a mark reads: the smallest point runs about three
+// pixels square at 22 px, a share of 0.02.
+constexpr double kSpeckArea = 0.005;
 // A mark beside a glyph (a point, a comma, a quote) is lower than this share
 // of the line's height and lies in its top or bottom kMarkRows.
 constexpr double kMarkPiece = 0.42;
@@ -348,11 +353,14 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             if (rect.empty())
                 continue;
             const bool apart = MarkApart(regionMask, gaps, s.starts[i], s.ends[j], line);
-            const OcrAnswers answers = ReadBox(regionMask, regionInk, rect, line, apart);
-            if (answers.empty())
+            const bool speck = double(rect.area()) < kSpeckArea * line.charHeight * line.charHeight;
+            const OcrAnswers answers = speck ? OcrAnswers() : ReadBox(regionMask, regionInk, rect, line, apart);
+            if (answers.empty() && !speck)
                 continue;
             OcrCandidateBox box;
-            if (answers[0].distance < acceptThreshold) {
+            if (speck) {
+                box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});
+            } else if (answers[0].distance < acceptThreshold) {
                 for (int k = 0; k < candidateCount && size_t(k) < answers.size(); ++k) {
                     const std::string picked = PickLookAlike(answers[size_t(k)].label, rect, line);
                     box.alternatives.Insert(box.alternatives.count, {OcrString(picked.c_str()),

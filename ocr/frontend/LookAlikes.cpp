@@ -88,6 +88,9 @@ constexpr double kShortestColon = 0.36;
 // thickest bar in a line, at most a fifth (a bold serif's, whose end the
 // arrow's head resembles).
 constexpr double kShortestArrow = 0.25;
+// The shortest level bar, a Latin face's hyphen, runs about a third of an
+// em; a speck of a pixel or two at the foot of a line is no underscore.
+constexpr double kShortestBar = 0.15;
 
 // A Latin letter or digit has few strokes: the classifier's distance for a
 // right reading of one runs about half again as far as for a Chinese
@@ -310,6 +313,9 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
         return box.height >= kShortestChinese * line.charHeight;
     if (label == kRightArrow || label == kLeftArrow)
         return box.height >= kShortestArrow * line.charHeight;
+    static const std::string bars[] = {kYi, kDash, Ascii('-'), Ascii('_'), Ascii('~'), "\xA1\xAD"};
+    if (std::find(std::begin(bars), std::end(bars), label) != std::end(bars))
+        return box.width >= kShortestBar * line.charHeight;
     static const std::string colons[] = {"\xA3\xBB", "\xA3\xBA", Ascii(':'), Ascii(';')};
     if (std::find(std::begin(colons), std::end(colons), label) != std::end(colons))
         return box.width <= kLargestMark * line.charHeight && box.height <= kTallestColon * line.charHeight &&

@@ -55,7 +55,9 @@ std::string AnswerInBox(const std::string& label, const cv::Rect& box, const Lin
 // digit, Latin letters of x-height, half of a character) or whose largest
 // connected piece of ink (its extent; 0 when not known) is small beside
 // them (marks side by side), a small mark in a box of a whole character's
-// size, a bracket in a low box, an arrow in a box as low as a bar; a letter,
+// size, a bracket in a low box, an arrow in a box as low as a bar, a bar
+// (yi, a dash, hyphen, underscore or tilde) in a box narrower than any
+// hyphen (a speck); a letter,
 // digit or sign in a box whose ink stands apart, an empty column between
 // (apart: a digit and a point side by side). True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0,
