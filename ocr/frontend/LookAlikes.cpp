@@ -89,7 +89,8 @@ constexpr double kShortestColon = 0.36;
 // arrow's head resembles).
 constexpr double kShortestArrow = 0.25;
 // The shortest level bar, a Latin face's hyphen, runs about a third of an
-// em; a speck of a pixel or two at the foot of a line is no underscore.
+// em; a speck of a pixel or two at the foot of a line is no underscore, and
+// no tilde or ellipsis either, which are wider still.
 constexpr double kShortestBar = 0.15;
 
 // A Latin letter or digit has few strokes: the classifier's distance for a
@@ -158,6 +159,7 @@ const std::string kLeftQuote = "\xA1\xAE";
 const std::string kRightQuote = "\xA1\xAF";
 const std::string kDegree = "\xA1\xE3";
 const std::string kCelsius = "\xA1\xE6";
+const std::string kEllipsis = "\xA1\xAD";
 const std::string kLeftDoubleQuote = "\xA1\xB0";
 const std::string kRightDoubleQuote = "\xA1\xB1";
 const std::string kRightArrow = "\xA1\xFA";
@@ -313,7 +315,7 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
         return box.height >= kShortestChinese * line.charHeight;
     if (label == kRightArrow || label == kLeftArrow)
         return box.height >= kShortestArrow * line.charHeight;
-    static const std::string bars[] = {kYi, kDash, Ascii('-'), Ascii('_'), Ascii('~'), "\xA1\xAD"};
+    static const std::string bars[] = {kYi, kDash, Ascii('-'), Ascii('_'), Ascii('~'), kEllipsis};
     if (std::find(std::begin(bars), std::end(bars), label) != std::end(bars))
         return box.width >= kShortestBar * line.charHeight;
     static const std::string colons[] = {"\xA3\xBB", "\xA3\xBA", Ascii(':'), Ascii(';')};

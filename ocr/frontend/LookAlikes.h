@@ -56,8 +56,8 @@ std::string AnswerInBox(const std::string& label, const cv::Rect& box, const Lin
 // connected piece of ink (its extent; 0 when not known) is small beside
 // them (marks side by side), a small mark in a box of a whole character's
 // size, a bracket in a low box, an arrow in a box as low as a bar, a bar
-// (yi, a dash, hyphen, underscore or tilde) in a box narrower than any
-// hyphen (a speck); a letter,
+// (yi, a dash, hyphen, underscore, tilde or ellipsis) in a box narrower
+// than any hyphen (a speck); a letter,
 // digit or sign in a box whose ink stands apart, an empty column between
 // (apart: a digit and a point side by side). True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0,
@@ -126,7 +126,8 @@ struct CharacterReading {
     std::vector<std::string> tied;  // the alike readings scored as close as the best (TiedReadings)
     std::string chinese;            // ChineseOfALetter
     // The best reading of the box joining this character and the next one,
-    // where the next is a C (a degree Celsius sign's right part).
+    // where a digit stands before it and a C after it (a degree Celsius
+    // sign's two parts).
     std::string withNext{};
 };
 
