@@ -723,11 +723,9 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
     // A C's box joined with the box before it, after a digit: a face's
     // degree Celsius sign drawn narrow is read as a ring and a C
     // (DegreeSignsAfterDigits). Such a box may be wider than any candidate.
-    const auto digit = [](const std::string& label) {
-        return label.size() == 2 && label[1] == ' ' && std::isdigit(static_cast<unsigned char>(label[0]));
-    };
     for (size_t k = 1; k + 1 < readBoxes.size(); ++k) {
-        if ((characters[k + 1].label != "C " && characters[k + 1].label != "c ") || !digit(characters[k - 1].label))
+        if (std::toupper(Ascii0(characters[k + 1].label)) != 'C' ||
+            !std::isdigit(static_cast<unsigned char>(Ascii0(characters[k - 1].label))))
             continue;
         const OcrCandidateBox& a = boxes[readBoxes[k]];
         const OcrCandidateBox& b = boxes[readBoxes[k + 1]];

@@ -414,17 +414,16 @@ std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, con
     return tied;
 }
 
+char Ascii0(const std::string& label)
+{
+    return label.size() == 2 && label[1] == ' ' ? label[0] : 0;
+}
+
 namespace {
 
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The ASCII character a label stands for; 0 for any other label.
-char Ascii0(const std::string& label)
-{
-    return label.size() == 2 && label[1] == ' ' ? label[0] : 0;
 }
 
 bool IsLetter(char c)

@@ -38,6 +38,10 @@ bool IsLigatureLabel(const std::string& label);
 // with the dashes).
 bool IsChineseLabel(const std::string& label);
 
+// The ASCII character a label stands for (a character and a space); 0 for
+// any other label.
+char Ascii0(const std::string& label);
+
 // The member of the label's look-alike group that a box of this size and
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
