@@ -707,9 +707,9 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
             c.ReadAs(k, IsDigit);
         return;
     }
-    // Within a number an open character between digits is one, and one
-    // beside a digit when the number has three characters or more (7lll,
-    // 1oo; but O2 stays a formula's).
+    // Within a number an open character between digits is one, and so is
+    // one after a digit (3O), and one before a digit when the number has
+    // three characters or more (7lll, 1oo; but O2 stays a formula's).
     if (allDigits) {
         // Nor is a part of a time or a number after a point (09:00, 11:30, 1.5O).
         const bool numberBeside = NumberBeside(c, first) || NumberBeside(c, last - 1);
@@ -724,7 +724,7 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
                 // A Chinese character read beside a number is its unit (14日,
                 // 3月); only one enclosed by digits is one of them.
                 const bool unit = IsChineseLabel(c.Label(k));
-                if (((left && right) || ((left || right) && !unit && (n >= 3 || stroke || numberBeside))) &&
+                if (((left && right) || (left && !unit) || (right && !unit && (n >= 3 || stroke || numberBeside))) &&
                     c.ReadAs(k, IsDigit))
                     changed = true;
             }

@@ -257,6 +257,7 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a lone small l is the digit one", "4\xD4\xC2[l1]\xC8\xD5 [l1]", "4\xD4\xC2" "1\xC8\xD5 1"},
         {"a stroke beside a sure digit is a number's", "[l1]0:05 [I1]5", "10:05 15"},
         {"formulas keep their ends", "H2[O0] C[O0]2", "H2O CO2"},
+        {"a ring after a digit is a zero", "3[O0] 4[o0]", "30 40"},
         {"a time's and a price's ring after a colon or a point",
          "[O0]9\xA3\xBA" "00 11:3[O0] 4.5[O0]", "09:00 11:30 4.50"},
         {"a hexadecimal number", "[o0]x[l1]F", "0x1F"},
