@@ -297,7 +297,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
 }
 
 void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
-                              std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics)
+                              std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics, bool alone)
 {
     if (regionMask.empty() || !engine)
         return;
@@ -316,6 +316,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     // told apart by their boxes against them.
     LineMetrics line;
     line.charHeight = height;
+    int oneBoxWidth = 0;
     {
         std::vector<cv::Point> ink;
         cv::findNonZero(regionMask, ink);
@@ -331,12 +332,14 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             line.bottom = rows;
             line.charHeight = std::max(height, int(kExtentShare * rows));
         }
+        if (alone)
+            oneBoxWidth = extent.width;
     }
     if (metrics)
         *metrics = line;
     // Widths by the same height: a short line's rank height alone would
     // keep a character with a left radical from ever being one box.
-    const int maxW = int(line.charHeight * kMaxWidthPerHeight);
+    const int maxW = std::max(int(line.charHeight * kMaxWidthPerHeight), oneBoxWidth);
     std::vector<int> profile = ColumnProfile(regionMask);
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;

@@ -38,6 +38,16 @@ constexpr double kLongestPitch = 3.0;
 // A character alone on its row's stretch is at least this share of the
 // row's line tall (a digit of a Chinese line about 0.7).
 constexpr double kLoneCharacterHeight = 0.55;
+// A bar alone on its row's stretch is a character (yi, a dash) from this
+// share of the row's line height long to this one; its group is grown to
+// kGrownWidth times the bar's width (JoinStrokeBoxes).
+constexpr double kLoneBarLength = 0.3;
+constexpr double kLoneBarLongest = 1.2;
+constexpr double kGrownWidth = 3.0;
+// A lone character's strokes lie within this share of a character's height
+// of its row's middle.
+constexpr double kLoneStackReach = 0.6;
+constexpr double kThinnestCharacter = 0.1;
 // A rule (a form's blank, an underscore) is at most a third of the line's
 // height thick and a third of it long or longer (a speck is shorter; its
 // group is grown to three times that), and starts in the line's lower half
@@ -133,7 +143,8 @@ std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
 // too small for a region of their own, which join the region they belong to.
 struct PageGroups {
     PageGroups(const std::vector<std::vector<cv::Point>>& groups, cv::Size size)
-        : page(size), members(groups.size()), joined(groups.size(), false), loneRows(groups.size())
+        : page(size), members(groups.size()), joined(groups.size(), false), lone(groups.size(), false),
+          loneRows(groups.size())
     {
         for (size_t i = 0; i < groups.size(); ++i) {
             bounds.push_back(cv::boundingRect(groups[i]));
@@ -274,32 +285,81 @@ struct PageGroups {
         }
     }
 
-    // A character alone after a row's other regions (a receipt's quantity,
-    // a lone digit in a column of numbers) is too small for a line, far
-    // from the rest of its row: a group of at least kLoneCharacterHeight of
-    // the height of a line to its left whose rows hold its centre, and no
-    // taller, is a region of its own. Specks of that size seldom sit on a
-    // line's row; one before a row's text or beyond every line's end is the
-    // frame's edge.
+    // A character alone in its row's stretch (a receipt's quantity, a lone
+    // digit in a column of numbers, a table's serial number or its "—" for
+    // nothing) is too small for a line, far from the rest of its row: a
+    // group whose centre a line of the row holds is a region of its own
+    // when it stands as tall as a character (kLoneCharacterHeight of the
+    // line's height to the line's) or is a bar of a character's width
+    // across the line's middle, read in the line's rows. Specks of that
+    // size seldom sit on a line's row; one beyond the columns the page's
+    // lines take (before the first that starts clear of the frame's edge,
+    // after every line's end) is the frame's edge.
     void KeepLoneCharacters()
     {
-        int textEnd = 0;
-        for (const size_t l : lines)
+        if (lines.empty())
+            return;
+        int textStart = page.width, textEnd = 0;
+        std::vector<int> heights;
+        for (const size_t l : lines) {
+            if (bounds[l].x > 1)
+                textStart = std::min(textStart, bounds[l].x);
             textEnd = std::max(textEnd, bounds[l].br().x);
+            heights.push_back(bounds[l].height);
+        }
+        // A row of digits alone is shorter than a Chinese character in it:
+        // the page's own lines tell how tall one stands.
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const int typical = heights[heights.size() / 2];
         for (const size_t m : marks) {
-            if (joined[m] || bounds[m].br().x > textEnd)
+            // (A group is grown sideways: its centre stands where its ink does.)
+            if (joined[m] || bounds[m].x + bounds[m].width / 2 < textStart || bounds[m].br().x > textEnd)
                 continue;
-            const cv::Rect& b = bounds[m];
-            const int cy = b.y + b.height / 2;
-            for (const size_t l : lines) {
-                const cv::Rect& line = bounds[l];
-                if (line.br().x <= b.x && cy >= line.y && cy < line.br().y &&
-                    b.height >= kLoneCharacterHeight * line.height && b.height <= line.height) {
-                    joined[m] = true;
-                    regionsOf.push_back(m);
-                    break;
+            const int my = bounds[m].y + bounds[m].height / 2;
+            const auto row = std::find_if(lines.begin(), lines.end(), [&](size_t l) {
+                return SidewaysGap(bounds[m], bounds[l]) >= 0 && my >= bounds[l].y && my < bounds[l].br().y;
+            });
+            if (row == lines.end())
+                continue;
+            const cv::Rect& line = bounds[*row];
+            // A Chinese character stands about as tall as it is wide.
+            int tall = std::max({line.height, typical, int(bounds[m].width / kGrownWidth)});
+            const int middle = line.y + line.height / 2;
+            // The character's other strokes over or under it in its columns
+            // (the bars of two, three) come with it.
+            std::vector<size_t> parts;
+            cv::Rect b = bounds[m];
+            for (const size_t other : marks) {
+                const cv::Rect& o = bounds[other];
+                const int oy = o.y + o.height / 2;
+                if (other != m && !joined[other] && o.x < bounds[m].br().x && bounds[m].x < o.br().x &&
+                    std::abs(oy - middle) <= kLoneStackReach * tall) {
+                    parts.push_back(other);
+                    b |= o;
                 }
             }
+            tall = std::max(tall, int(b.width / kGrownWidth));
+            const int cy = b.y + b.height / 2;
+            // Before the row's text, a hair's width is what a logo or a border
+            // left (a one is as wide as a hyphen is thick or wider).
+            const bool before = b.br().x <= line.x;
+            const bool character = b.height >= kLoneCharacterHeight * line.height && b.height <= tall &&
+                                   (!before || b.width >= kThinnestCharacter * kGrownWidth * line.height);
+            const bool bar = b.height * kRuleFlatness <= line.height &&
+                             b.width >= kLoneBarLength * kGrownWidth * line.height &&
+                             b.width <= kLoneBarLongest * kGrownWidth * tall && 4 * std::abs(cy - middle) <= line.height;
+            if (!character && !bar)
+                continue;
+            // Read in a character's rows: a flat character alone (one, two)
+            // holds no height to be read by.
+            loneRows[m] = cv::Rect(b.x, middle - tall / 2, b.width, tall) & cv::Rect(1, 1, page.width - 2, page.height - 2);
+            for (const size_t p : parts) {
+                members[m].push_back(p);
+                joined[p] = true;
+            }
+            joined[m] = true;
+            lone[m] = true;
+            regionsOf.push_back(m);
         }
     }
 
@@ -356,6 +416,7 @@ struct PageGroups {
     std::vector<size_t> lines, marks;
     std::vector<std::vector<size_t>> members;  // of each region's group
     std::vector<bool> joined;
+    std::vector<bool> lone;  // a character alone in its row's stretch
     std::vector<cv::Rect> loneRows;  // a lone mark's line rows
     std::vector<size_t> regionsOf;   // the groups that make regions, in order
 };
@@ -535,8 +596,9 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
     }
     std::vector<cv::Mat> regions;
     std::vector<cv::Rect> rects;
+    std::vector<bool> alone;
     const int textHeight = binary ? EstimateTextHeight(page.grey) : int(std::lround(page.textHeight * page.scale));
-    FindPageRegions(page.grey, binary, regions, rects, textHeight);
+    FindPageRegions(page.grey, binary, regions, rects, textHeight, &alone);
     if (Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别"))
         return false;
     blocks.clear();
@@ -544,7 +606,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
     std::vector<cv::Rect> places;
     const size_t n = regions.size();
     for (size_t i = 0; i < n; ++i) {
-        RegionReading read = ReadRegion(regions[i], 255 - page.grey(rects[i]));
+        RegionReading read = ReadRegion(regions[i], 255 - page.grey(rects[i]), alone[i]);
         if (read.isText) {
             lines.push_back(std::move(read.line));
             places.push_back(rects[i]);
@@ -567,7 +629,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
 }
 
 void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
-                              std::vector<cv::Rect>& rects, int textHeight) const
+                              std::vector<cv::Rect>& rects, int textHeight, std::vector<bool>* alone) const
 {
     cv::Mat textMask, strokeMask;
     if (binary) {
@@ -595,7 +657,7 @@ void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::
     takeOut(FindInkBlobs(textMask, textHeight), RemoveInkBlobs);
     regions.clear();
     rects.clear();
-    FindTextRegions(strokeMask, textMask, regions, rects);
+    FindTextRegions(strokeMask, textMask, regions, rects, alone);
 }
 
 cv::Mat CDocOCR::TextMask(const cv::Mat& grey, int32_t thresholdC, cv::Mat* strokes)
@@ -643,8 +705,10 @@ cv::Mat CDocOCR::EnhanceStrokes(cv::Mat grey, int strokeWidth)
 }
 
 void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
-                              std::vector<cv::Rect>& rects)
+                              std::vector<cv::Rect>& rects, std::vector<bool>* alone)
 {
+    if (alone)
+        alone->clear();
     if (strokeMask.empty())
         return;
     regions.clear();
@@ -670,6 +734,8 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
         cv::bitwise_and(text(grown), mask, region);
         regions.push_back(region);
         rects.push_back(grown);
+        if (alone)
+            alone->push_back(page.lone[i]);
     }
 }
 
@@ -686,7 +752,7 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     return true;
 }
 
-CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk)
+CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk, bool alone)
 {
     RegionReading read;
     if (regionMask.empty() || !engine)
@@ -694,7 +760,7 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
     std::vector<OcrCandidateBox> boxes;
     std::vector<OcrAnswers> answers;
     LineMetrics& line = read.line.metrics;
-    BuildCandidates(regionMask, boxes, regionInk, &answers, &line);
+    BuildCandidates(regionMask, boxes, regionInk, &answers, &line, alone);
     if (boxes.empty())
         return read;
     read.found = true;

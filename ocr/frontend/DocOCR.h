@@ -92,9 +92,10 @@ public:
     // blobs of ink that are no print taken out of the masks first
     // (FindRulingLines, FindInkBlobs); binary: the grey is its own
     // text and stroke mask. textHeight: its characters' height, 0 for a
-    // prepared page's.
+    // prepared page's. alone: for each region, whether it holds a character
+    // alone in its row's stretch (FindTextRegions), when asked for.
     void FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
-                         std::vector<cv::Rect>& rects, int textHeight = 0) const;
+                         std::vector<cv::Rect>& rects, int textHeight = 0, std::vector<bool>* alone = nullptr) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction
     // comes out dark (255 minus its contrast), wide dark areas, paper and the
     // outer frame 255. 8-bit result of the grey (or BGR) input's size.
@@ -109,9 +110,11 @@ public:
     // grown stroke boxes of at least 1024 pixels (with the smaller marks
     // that end or open it), with its rectangle grown by one pixel on every
     // side; a mark alone on a line of its own gets a region in that line's
-    // rows. Masks are ink 0 on 255.
+    // rows, and so does a character alone in its row's stretch (a table
+    // cell's serial number, a yi), which alone tells, when asked for. Masks
+    // are ink 0 on 255.
     static void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
-                                std::vector<cv::Rect>& rects);
+                                std::vector<cv::Rect>& rects, std::vector<bool>* alone = nullptr);
     // The best reading of one region; false (text unchanged) without engine,
     // for an empty mask or without candidates.
     bool RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat regionInk);
@@ -120,9 +123,10 @@ public:
     // other values ink; regionInk: inverted grey of the same rectangle.
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
     // The same, with each box's answers (ReadBox) beside it and the line's
-    // metrics, when asked for.
+    // metrics, when asked for. alone: the region holds one character alone
+    // (its ink may be one box however flat: a two, a three).
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
-                         std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics);
+                         std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics, bool alone = false);
     // The classifier's answers for one candidate box (prepared on a copy of
     // its window of the mask), each with its calibrated distance: those the box
     // can hold first, nearest first, then the others; empty when the
@@ -158,7 +162,7 @@ public:
         bool isText = false;
         LineOfCharacters line;
     };
-    RegionReading ReadRegion(cv::Mat regionMask, cv::Mat regionInk);
+    RegionReading ReadRegion(cv::Mat regionMask, cv::Mat regionInk, bool alone = false);
 
     double acceptThreshold = 0.32;
     int32_t candidateCount = 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,63 @@ TEST_F(Documents, AQuantityAloneBetweenItemAndPriceIsRead)
     ASSERT_EQ(lines.size(), 3u) << Utf8(read);
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].substr(0, 3), std::u32string(rows[i].item) + rows[i].quantity) << Utf8(read);
+}
+
+// A ruled table (the grid drawn as in ARuledTableIsReadRowByRow) with the
+// given rows of three cells, under some prose, each cell's text set at its
+// left.
+cv::Mat RuledTable(const std::vector<std::vector<std::u32string>>& rows,
+                   const std::function<void(cv::Mat&, const std::u32string&, cv::Point)>& print)
+{
+    cv::Mat page = Paper({1100, 160 + int(rows.size()) * 2 * kEm});
+    print(page, kProse, {40, 20});
+    const int top = 140, rowHeight = 2 * kEm, columns[] = {40, 200, 560, 940};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 3; ++c)
+            print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3});
+    for (size_t r = 0; r <= rows.size(); ++r)
+        cv::line(page, {columns[0], top + int(r) * rowHeight}, {columns[3], top + int(r) * rowHeight}, 0, 2);
+    for (const int x : columns)
+        cv::line(page, {x, top}, {x, top + int(rows.size()) * rowHeight}, 0, 2);
+    return page;
+}
+
+// A character alone in its cell at the start of a row (a serial number) and
+// a bar alone in a cell (yi, a dash for nothing) are too small for a line
+// and far from the rest of the row: each is read, in its row.
+TEST_F(Documents, ATablesSerialNumbersAndALoneBarAreRead)
+{
+    const std::vector<std::vector<std::u32string>> rows = {
+        {U"1", U"北京", U"32"}, {U"2", U"上海", U"一"}, {U"3", U"广州", U"45"}, {U"一", U"学校", U"8041"}};
+    const cv::Mat page =
+        RuledTable(rows, [&](cv::Mat& p, const std::u32string& text, cv::Point at) { Print(p, text, at); });
+    const std::u32string read = Read(page);
+    const std::vector<std::u32string> lines = Lines(read);
+    ASSERT_EQ(lines.size(), 2 + rows.size()) << Utf8(read);
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(lines[2 + r], rows[r][0] + rows[r][1] + rows[r][2]) << "row " << r << ": " << Utf8(read);
+}
+
+// The numerals one, two and three alone in their cells, their bars apart
+// and shorter than the row's digits' height, are read as one character each
+// (the full-class template: the tests' has no two or three).
+TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
+        GTEST_SKIP() << "the full-class template was not built";
+    CDocOCR full;
+    ASSERT_TRUE(full.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
+    const std::vector<std::vector<std::u32string>> rows = {
+        {U"一", U"2490", U"249"}, {U"二", U"4000", U"560"}, {U"三", U"6500", U"1300"}};
+    const cv::Mat page =
+        RuledTable(rows, [&](cv::Mat& p, const std::u32string& text, cv::Point at) { Print(p, text, at); });
+    std::string gbk;
+    ASSERT_TRUE(full.Recognize(page, nullptr, false, gbk));
+    const std::u32string read = Utf32OfGbk(gbk);
+    const std::vector<std::u32string> lines = Lines(read);
+    ASSERT_EQ(lines.size(), 2 + rows.size()) << Utf8(read);
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(lines[2 + r], rows[r][0] + rows[r][1] + rows[r][2]) << "row " << r << ": " << Utf8(read);
 }
 
 // A round logo beside the letterhead and a QR code's block of squares give

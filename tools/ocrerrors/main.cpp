@@ -167,6 +167,7 @@ struct PageRegions {
     cv::Mat grey;
     std::vector<cv::Mat> regions;
     std::vector<cv::Rect> rects;
+    std::vector<bool> alone;  // a region holding a character alone
 };
 
 bool FindRegions(const std::string& templatePath, const cv::Mat& page, PageRegions& found)
@@ -175,7 +176,7 @@ bool FindRegions(const std::string& templatePath, const cv::Mat& page, PageRegio
     if (!found.ocr.Initialize(templatePath.c_str()))
         return false;
     found.grey = page;
-    found.ocr.FindPageRegions(page, false, found.regions, found.rects);
+    found.ocr.FindPageRegions(page, false, found.regions, found.rects, 0, &found.alone);
     return true;
 }
 
@@ -194,7 +195,7 @@ void PrintPath(PageRegions& page, size_t r)
     std::vector<OcrCandidateBox> boxes;
     std::vector<OcrAnswers> answers;
     LineMetrics line;
-    page.ocr.BuildCandidates(mask, boxes, 255 - page.grey(page.rects[r]), &answers, &line);
+    page.ocr.BuildCandidates(mask, boxes, 255 - page.grey(page.rects[r]), &answers, &line, page.alone[r]);
     for (const PathStep& step : DecodeBestPath(boxes)) {
         const OcrCandidateBox& b = boxes[step.box];
         const cv::Rect box(b.x, b.y, b.width, b.height);
