@@ -620,6 +620,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
         }
     }
     ReadByThePage(lines);
+    DigitsInColumnsOfNumbers(lines, places);
     for (size_t k = 0; k < lines.size(); ++k) {
         const auto [before, after] = LettersBeside(lines, places, k);
         blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics, before, after),

@@ -35,6 +35,9 @@ constexpr double kLower = 0.8;
 // digit's middle; o stands on the baseline, a zero as tall as the digit.
 constexpr double kDegreeCentre = 1.0 / 3.0;
 constexpr double kDegreeOfDigit = 0.6;
+// A line over or under another this many of its heights away or nearer is
+// its neighbour in a column.
+constexpr double kColumnReach = 3.0;
 // Underscores are set edge to edge, each half an em wide, as a Chinese
 // face sets Latin; the em is the pitch of the line's Chinese characters
 // set solid (each takes a whole em), else the line's character height over
@@ -878,6 +881,37 @@ void ReadDashesAmongYi(std::vector<LineOfCharacters>& page)
         const Bar& low = bars[firstHigher ? 1 : 0];
         if (low.centre >= high.centre + kDashDrop && low.thickness <= kDashThinner * high.thickness)
             low.reading->label = kDash;
+    }
+}
+
+void DigitsInColumnsOfNumbers(std::vector<LineOfCharacters>& lines, const std::vector<cv::Rect>& places)
+{
+    const auto isDigit = [](const std::string& label) { return IsDigit(Ascii0(label)); };
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::vector<CharacterReading>& cs = lines[k].characters;
+        if (cs.size() != 1 || isDigit(cs[0].label))
+            continue;
+        const auto digit = std::find_if(cs[0].alike.begin(), cs[0].alike.end(), isDigit);
+        if (digit == cs[0].alike.end())
+            continue;
+        const cv::Rect& r = places[k];
+        const int reach = int(kColumnReach * r.height);
+        int above = -1, below = -1;
+        for (size_t i = 0; i < places.size(); ++i) {
+            const cv::Rect& o = places[i];
+            if (i == k || lines[i].characters.empty() || o.x >= r.br().x || r.x >= o.br().x)
+                continue;
+            if (o.br().y <= r.y && r.y - o.br().y <= reach && (above < 0 || o.br().y > places[size_t(above)].br().y))
+                above = int(i);
+            if (o.y >= r.br().y && o.y - r.br().y <= reach && (below < 0 || o.y < places[size_t(below)].y))
+                below = int(i);
+        }
+        const auto number = [&](int i) { return i >= 0 && isDigit(lines[size_t(i)].characters.front().label); };
+        if (number(above) || number(below)) {
+            cs[0].label = *digit;
+            cs[0].alike.clear();
+            cs[0].tied.clear();
+        }
     }
 }
 

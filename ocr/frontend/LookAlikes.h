@@ -150,6 +150,13 @@ struct LineOfCharacters {
 // lower and a fifth thinner at once).
 void ReadDashesAmongYi(std::vector<LineOfCharacters>& page);
 
+// A character alone on its line whose box leaves a digit open (a table's
+// zero read as O) is that digit when the nearest line over or under it in
+// its columns (places: each line's rectangle on the page), within three of
+// its heights, begins with a digit: a column of numbers. Under letters (a
+// column of blood groups) it stays.
+void DigitsInColumnsOfNumbers(std::vector<LineOfCharacters>& lines, const std::vector<cv::Rect>& places);
+
 // Reads as the degree sign each ring (full stop, o, O or zero) just after a
 // digit that hangs in the digit's upper third and is much lower than it:
 // the ring of 58°C, and a face's degree Celsius sign drawn narrow as the

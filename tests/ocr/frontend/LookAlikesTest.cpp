@@ -478,6 +478,49 @@ TEST(LookAlikes, ARingAndACReadTogetherAsCelsiusAreOneSign)
     }
 }
 
+// A character alone in a table's cell, its box open to a digit, is the
+// digit in a column of numbers only.
+TEST(LookAlikes, ALoneCharacterOpenToADigitInAColumnOfNumbersIsTheDigit)
+{
+    struct Case {
+        const char* name;
+        std::string over, under;  // the cells over and under it ("" none)
+        cv::Rect place;           // its own cell's line
+        std::string wanted;
+    };
+    // The column's cells stand at x 100 to 160, 60 pixels apart.
+    const cv::Rect cell(100, 200, 30, 28);
+    const Case cases[] = {
+        {"a number over it", "22", "", cell, "0"},
+        {"a number under it", "", "3", cell, "0"},
+        {"letters round it", "A", "B", cell, "O"},
+        {"nothing in its column", "", "", cell, "O"},
+        {"the number out of reach", "22", "", cell + cv::Point(0, 120), "O"},
+        {"the number in another column", "22", "", cell + cv::Point(200, 0), "O"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineOfCharacters> lines;
+        std::vector<cv::Rect> places;
+        lines.push_back({Line("[O0]"), kLine});
+        places.push_back(c.place);
+        if (!c.over.empty()) {
+            lines.push_back({Line(c.over), kLine});
+            places.push_back({100, 140, 40, 28});
+        }
+        if (!c.under.empty()) {
+            lines.push_back({Line(c.under), kLine});
+            places.push_back({100, 260, 20, 28});
+        }
+        DigitsInColumnsOfNumbers(lines, places);
+        EXPECT_EQ(lines[0].characters[0].label, c.wanted + " ") << c.name;
+    }
+    // A sure letter, and a line of more than one character, stay.
+    std::vector<LineOfCharacters> lines{{Line("O"), kLine}, {Line("[O0]K"), kLine}, {Line("22"), kLine}};
+    DigitsInColumnsOfNumbers(lines, {cell, cell + cv::Point(0, 60), cell - cv::Point(0, 60)});
+    EXPECT_EQ(lines[0].characters[0].label, "O ");
+    EXPECT_EQ(lines[1].characters[0].label, "O ");
+}
+
 // A page whose l between letters read mostly as ones: its face draws them
 // alike, and a word's first or last stroke is read as the word makes it.
 TEST(LookAlikes, AFaceDrawingLAsOne)
