@@ -1,10 +1,12 @@
 #include "ocr/frontend/DocOCR.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 
 #include <opencv2/imgproc.hpp>
 
@@ -495,6 +497,43 @@ bool CentreInRows(const OcrTextBlock& a, const OcrTextBlock& b)
     return cy >= a.y && cy <= a.y + a.height;
 }
 
+// Rows: blocks side by side each of whose centre rows lies in the other's
+// chain into one row, which is read where its first block stands, left to
+// right. A line a photograph leaves tilted, found as several regions, has
+// ends a line's height apart: pair by pair its blocks stand in one row, yet
+// its higher end would sort before its lower start.
+void KeepRowsTogether(std::vector<OcrTextBlock>& order)
+{
+    std::vector<size_t> row(order.size());
+    std::iota(row.begin(), row.end(), size_t(0));
+    const auto rowOf = [&](size_t i) {
+        while (row[i] != i)
+            i = row[i] = row[row[i]];
+        return i;
+    };
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            const OcrTextBlock& a = order[i];
+            const OcrTextBlock& b = order[j];
+            if (CentreInRows(a, b) && CentreInRows(b, a)) {
+                const size_t ra = rowOf(i), rb = rowOf(j);
+                row[std::max(ra, rb)] = std::min(ra, rb);
+            }
+        }
+    std::vector<size_t> index(order.size());
+    std::iota(index.begin(), index.end(), size_t(0));
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+        const size_t ra = rowOf(a), rb = rowOf(b);
+        if (ra != rb)
+            return ra < rb;
+        return order[a].x + order[a].width / 2 < order[b].x + order[b].width / 2;
+    });
+    std::vector<OcrTextBlock> sorted;
+    for (const size_t i : index)
+        sorted.push_back(std::move(order[i]));
+    order = std::move(sorted);
+}
+
 } // namespace
 
 bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b)
@@ -534,10 +573,13 @@ std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks)
     for (const OcrTextBlock& b : blocks)
         list.Insert(list.count, b);
     list.Sort(CompareReadingOrder);
+    std::vector<OcrTextBlock> order;
+    for (const auto* n = list.head; n; n = n->next)
+        order.push_back(n->value);
+    KeepRowsTogether(order);
     std::string text;
     const OcrTextBlock* previous = nullptr;
-    for (const auto* n = list.head; n; n = n->next) {
-        const OcrTextBlock& block = n->value;
+    for (const OcrTextBlock& block : order) {
         if (previous)
             text += block.y + block.height / 2 < previous->y + previous->height || CentreInRows(block, *previous)
                         ? kRegionGap

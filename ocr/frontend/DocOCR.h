@@ -61,9 +61,11 @@ using OcrAnswers = std::vector<OcrAnswer>;
 bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b);
 
 // The blocks' texts in reading order (OcrList::Sort with
-// CompareReadingOrder from the given order): six spaces before a block whose
-// centre row lies above the previous block's bottom or in whose rows the
-// previous block's centre row lies, else "\r\n".
+// CompareReadingOrder from the given order, then each chain of blocks whose
+// centre rows lie in each other's read together, left to right, where its
+// first block stands: a tilted line's pieces): six spaces before a block
+// whose centre row lies above the previous block's bottom or in whose rows
+// the previous block's centre row lies, else "\r\n".
 std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks);
 
 class CDocOCR {

@@ -62,6 +62,10 @@ TEST(DocOCR, BlocksJoinInReadingOrder)
          {Block("label", 49, 1125, 122, 34), Block("price", 515, 1116, 106, 25)}, "label      price"},
         {"equal centres keep their order", {Block("a", 0, 2, 10, 20), Block("b", 0, 5, 10, 20)}, "a      b"},
         {"empty texts keep their separators", {Block("", 0, 0, 10, 20), Block("b", 0, 40, 10, 20)}, "\r\nb"},
+        {"a tilted line's blocks, its end's centre above its start's top: one row, left to right",
+         {Block("c", 220, 16, 100, 30), Block("a", 0, 40, 100, 30), Block("b", 110, 28, 100, 30),
+          Block("d", 0, 80, 300, 30)},
+         "a      b      c\r\nd"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JoinTextBlocks(c.blocks), c.text) << c.name;
