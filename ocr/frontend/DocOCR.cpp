@@ -78,6 +78,11 @@ constexpr double kSharedColumns = 0.5;
 // Two marks sharing columns whose tops lie within this many of a mark's
 // height of each other stand one over the other as one mark's parts.
 constexpr double kStackedMarks = 3.0;
+// Parts of one line over each other stand at most this share of the
+// smaller's height apart, and a line beside them is at least this share of
+// the two together tall.
+constexpr double kStackedGap = 0.15;
+constexpr double kExtentOfBeside = 0.9;
 // A region on a line's row this many of its heights away or nearer is its
 // neighbour.
 constexpr double kNeighbourReach = 2.0;
@@ -146,7 +151,7 @@ std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
 struct PageGroups {
     PageGroups(const std::vector<std::vector<cv::Point>>& groups, cv::Size size)
         : page(size), members(groups.size()), joined(groups.size(), false), lone(groups.size(), false),
-          loneRows(groups.size())
+          bridges(groups.size()), loneRows(groups.size())
     {
         for (size_t i = 0; i < groups.size(); ++i) {
             bounds.push_back(cv::boundingRect(groups[i]));
@@ -220,6 +225,48 @@ struct PageGroups {
                 members[host].insert(members[host].end(), members[r].begin(), members[r].end());
                 joined[r] = true;
                 break;
+            }
+        }
+        KeepUnjoinedLines();
+    }
+
+    // Two lines one right over the other (at most kStackedGap of the
+    // smaller's height apart), the narrower's columns within the wider's,
+    // together no taller than a line beside them in their rows, are one
+    // line's parts: a heavy title's characters whose upper strokes the
+    // stroke mask, which keeps only a heavy stroke's edges, leaves apart
+    // from the rest. Two lines of a paragraph stand further apart, and
+    // nothing beside them is as tall as both.
+    void JoinStackedParts()
+    {
+        for (const size_t upper : lines) {
+            for (const size_t lower : lines) {
+                const cv::Rect& u = bounds[upper];
+                const cv::Rect& l = bounds[lower];
+                if (upper == lower || joined[upper] || joined[lower] || l.y < u.br().y ||
+                    l.y - u.br().y > kStackedGap * std::min(u.height, l.height))
+                    continue;
+                const cv::Rect& narrow = u.width <= l.width ? u : l;
+                const cv::Rect& wide = u.width <= l.width ? l : u;
+                if (narrow.x < wide.x || narrow.br().x > wide.br().x)
+                    continue;
+                const cv::Rect both = u | l;
+                const bool besideAsTall = std::any_of(lines.begin(), lines.end(), [&](size_t o) {
+                    const cv::Rect& r = bounds[o];
+                    return o != upper && o != lower && !joined[o] && r.height >= kExtentOfBeside * both.height &&
+                           std::abs((r.y + r.height / 2) - (both.y + both.height / 2)) * 4 <= both.height;
+                });
+                if (!besideAsTall)
+                    continue;
+                const size_t host = u.width <= l.width ? lower : upper, part = host == lower ? upper : lower;
+                members[host].push_back(part);
+                members[host].insert(members[host].end(), members[part].begin(), members[part].end());
+                // The rows between them, where the strokes that join the
+                // parts run, are the line's too.
+                bridges[host].push_back(cv::Rect(narrow.x, u.br().y - 1, narrow.width, l.y - u.br().y + 2));
+                bridges[host].insert(bridges[host].end(), bridges[part].begin(), bridges[part].end());
+                bounds[host] = both;
+                joined[part] = true;
             }
         }
         KeepUnjoinedLines();
@@ -419,6 +466,7 @@ struct PageGroups {
     std::vector<std::vector<size_t>> members;  // of each region's group
     std::vector<bool> joined;
     std::vector<bool> lone;  // a character alone in its row's stretch
+    std::vector<std::vector<cv::Rect>> bridges;  // rows between a line's stacked parts
     std::vector<cv::Rect> loneRows;  // a lone mark's line rows
     std::vector<size_t> regionsOf;   // the groups that make regions, in order
 };
@@ -759,6 +807,7 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
     const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask);
     PageGroups page(groups, text.size());
     page.JoinRulesToLines();
+    page.JoinStackedParts();
     page.JoinLinesWithin();
     page.JoinMarksToLines();
     page.GatherLoneMarks();
@@ -773,6 +822,8 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
         fill(i);
         for (const size_t m : page.members[i])
             fill(m);
+        for (const cv::Rect& bridge : page.bridges[i])
+            cv::rectangle(mask, bridge - grown.tl(), cv::Scalar(255), cv::FILLED);
         cv::Mat region;
         cv::bitwise_and(text(grown), mask, region);
         regions.push_back(region);

@@ -1,6 +1,7 @@
 // The page pipeline's own steps, with a fake classifier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +204,52 @@ TEST(DocOCR, TwoGroupsOverlappingSidewaysInTheirRowsAreOneLine)
         std::vector<cv::Rect> rects;
         CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
         EXPECT_EQ(rects.size(), c.regions) << c.name << ": " << (rects.empty() ? cv::Rect() : rects[0]);
+    }
+}
+
+// A heavy title's character whose upper strokes the stroke mask leaves
+// apart from the rest: two groups one right over the other, beside a line
+// as tall as both, are one line. Lines of a paragraph stand further apart,
+// and parts with nothing as tall beside them stay apart.
+TEST(DocOCR, AHeavyTitlesUpperStrokesJoinTheRest)
+{
+    struct Case {
+        const char* name;
+        int lowerTop;  // the upper part's rows are 10 to 30
+        bool beside;   // a line beside them, rows 10 to 70
+        size_t regions;
+    };
+    const Case cases[] = {
+        {"two rows apart, a line beside as tall as both", 32, true, 2},
+        {"a paragraph's line gap apart", 40, true, 3},
+        {"nothing beside as tall", 32, false, 2},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(90, 320, CV_8UC1, cv::Scalar(255));
+        for (const int x : {30, 46, 62})
+            strokes(cv::Rect(x, 10, 6, 20)).setTo(0);
+        for (const int x : {20, 36, 52, 68, 84})
+            strokes(cv::Rect(x, c.lowerTop, 6, 70 - c.lowerTop)).setTo(0);
+        if (c.beside)
+            for (const int x : {170, 186, 202, 218})
+                strokes(cv::Rect(x, 10, 6, 60)).setTo(0);
+        // The text mask holds the heavy stroke that joins the parts, whose
+        // inside the stroke mask leaves out.
+        cv::Mat text = strokes.clone();
+        text(cv::Rect(40, 30, 6, 2)).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, text, regions, rects);
+        ASSERT_EQ(rects.size(), c.regions) << c.name;
+        if (c.regions == 2 && c.beside) {
+            const auto title = std::find_if(rects.begin(), rects.end(), [](const cv::Rect& r) { return r.x < 100; });
+            ASSERT_NE(title, rects.end());
+            EXPECT_LE(title->y, 10) << c.name;
+            EXPECT_GE(title->br().y, 70) << c.name;
+            // Its ink is both parts' and the stroke in the rows between.
+            EXPECT_EQ(cv::countNonZero(regions[size_t(title - rects.begin())]), 3 * 6 * 20 + 5 * 6 * 38 + 12)
+                << c.name;
+        }
     }
 }
 
