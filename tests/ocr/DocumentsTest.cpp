@@ -6,8 +6,8 @@
 // the frame's edge, and tokens whose look-alikes must come out as printed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,11 @@ constexpr int kEm = 32;
 // enough to measure its print by.
 constexpr char32_t kProse[] = U"春天来了，山上的花都开了。我们在学校里学习语文和数学。\n"
                               U"中国有很多美丽的城市，北京、上海和广州都是大城市。";
+
+cv::Mat Paper(cv::Size size)
+{
+    return cv::Mat(size, CV_8UC1, cv::Scalar(255));
+}
 
 class Documents : public testing::Test {
 protected:
@@ -66,6 +71,24 @@ protected:
         cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
         return page;
     }
+    // A ruled table, every cell bordered, with the given rows of three cells
+    // between the columns' rules, under some prose, each cell's text set at
+    // its left.
+    cv::Mat RuledTable(const std::vector<std::vector<std::u32string>>& rows,
+                       const std::array<int, 4>& columns = {40, 200, 560, 940}) const
+    {
+        const int top = 140, rowHeight = 2 * kEm;
+        cv::Mat page = Paper({1100, top + int(rows.size()) * rowHeight + 124});
+        Print(page, kProse, {40, 20});
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < 3; ++c)
+                Print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3});
+        for (size_t r = 0; r <= rows.size(); ++r)
+            cv::line(page, {columns[0], top + int(r) * rowHeight}, {columns[3], top + int(r) * rowHeight}, 0, 2);
+        for (const int x : columns)
+            cv::line(page, {x, top}, {x, top + int(rows.size()) * rowHeight}, 0, 2);
+        return page;
+    }
     std::u32string Read(const cv::Mat& picture)
     {
         std::string gbk;
@@ -76,11 +99,6 @@ protected:
     glyphs::Font song;
     CDocOCR ocr;
 };
-
-cv::Mat Paper(cv::Size size)
-{
-    return cv::Mat(size, CV_8UC1, cv::Scalar(255));
-}
 
 // The lines of a reading, their spaces left out.
 std::vector<std::u32string> Lines(const std::u32string& read)
@@ -102,6 +120,16 @@ std::string Utf8(const std::u32string& text)
     return glyphs::Utf32ToUtf8(text);
 }
 
+// Each row of a RuledTable read on a line of its own, its cells in order,
+// after the prose's two lines.
+void ExpectRowsRead(const std::u32string& read, const std::vector<std::vector<std::u32string>>& rows)
+{
+    const std::vector<std::u32string> lines = Lines(read);
+    ASSERT_EQ(lines.size(), 2 + rows.size()) << Utf8(read);
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(lines[2 + r], rows[r][0] + rows[r][1] + rows[r][2]) << "row " << r << ": " << Utf8(read);
+}
+
 } // namespace
 
 // Every cell bordered: the grid gives no characters, and each row's cells
@@ -112,17 +140,7 @@ TEST_F(Documents, ARuledTableIsReadRowByRow)
                                                            {U"2026-03-15", U"北京", U"010-6275"},
                                                            {U"2026-03-16", U"上海", U"8041"},
                                                            {U"2026-03-17", U"广州", U"1,250.00"}};
-    cv::Mat page = Paper({1100, 520});
-    Print(page, kProse, {40, 20});
-    const int top = 140, rowHeight = 2 * kEm, columns[] = {40, 330, 620, 940};
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < 3; ++c)
-            Print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3});
-    for (size_t r = 0; r <= rows.size(); ++r)
-        cv::line(page, {columns[0], top + int(r) * rowHeight}, {columns[3], top + int(r) * rowHeight}, 0, 2);
-    for (const int x : columns)
-        cv::line(page, {x, top}, {x, top + int(rows.size()) * rowHeight}, 0, 2);
-
+    const cv::Mat page = RuledTable(rows, {40, 330, 620, 940});
     const std::vector<std::u32string> read = Lines(Read(page));
     ASSERT_EQ(read.size(), 2 + rows.size()) << Utf8(Read(page));
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -203,25 +221,6 @@ TEST_F(Documents, AQuantityAloneBetweenItemAndPriceIsRead)
         EXPECT_EQ(lines[i].substr(0, 3), std::u32string(rows[i].item) + rows[i].quantity) << Utf8(read);
 }
 
-// A ruled table (the grid drawn as in ARuledTableIsReadRowByRow) with the
-// given rows of three cells, under some prose, each cell's text set at its
-// left.
-cv::Mat RuledTable(const std::vector<std::vector<std::u32string>>& rows,
-                   const std::function<void(cv::Mat&, const std::u32string&, cv::Point)>& print)
-{
-    cv::Mat page = Paper({1100, 160 + int(rows.size()) * 2 * kEm});
-    print(page, kProse, {40, 20});
-    const int top = 140, rowHeight = 2 * kEm, columns[] = {40, 200, 560, 940};
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < 3; ++c)
-            print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3});
-    for (size_t r = 0; r <= rows.size(); ++r)
-        cv::line(page, {columns[0], top + int(r) * rowHeight}, {columns[3], top + int(r) * rowHeight}, 0, 2);
-    for (const int x : columns)
-        cv::line(page, {x, top}, {x, top + int(rows.size()) * rowHeight}, 0, 2);
-    return page;
-}
-
 // A character alone in its cell at the start of a row (a serial number) and
 // a bar alone in a cell (yi, a dash for nothing) are too small for a line
 // and far from the rest of the row: each is read, in its row.
@@ -229,13 +228,7 @@ TEST_F(Documents, ATablesSerialNumbersAndALoneBarAreRead)
 {
     const std::vector<std::vector<std::u32string>> rows = {
         {U"1", U"北京", U"32"}, {U"2", U"上海", U"一"}, {U"3", U"广州", U"45"}, {U"一", U"学校", U"8041"}};
-    const cv::Mat page =
-        RuledTable(rows, [&](cv::Mat& p, const std::u32string& text, cv::Point at) { Print(p, text, at); });
-    const std::u32string read = Read(page);
-    const std::vector<std::u32string> lines = Lines(read);
-    ASSERT_EQ(lines.size(), 2 + rows.size()) << Utf8(read);
-    for (size_t r = 0; r < rows.size(); ++r)
-        EXPECT_EQ(lines[2 + r], rows[r][0] + rows[r][1] + rows[r][2]) << "row " << r << ": " << Utf8(read);
+    ExpectRowsRead(Read(RuledTable(rows)), rows);
 }
 
 // The numerals one, two and three alone in their cells, their bars apart
@@ -249,15 +242,9 @@ TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
     ASSERT_TRUE(full.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
     const std::vector<std::vector<std::u32string>> rows = {
         {U"一", U"2490", U"249"}, {U"二", U"4000", U"560"}, {U"三", U"6500", U"1300"}};
-    const cv::Mat page =
-        RuledTable(rows, [&](cv::Mat& p, const std::u32string& text, cv::Point at) { Print(p, text, at); });
     std::string gbk;
-    ASSERT_TRUE(full.Recognize(page, nullptr, false, gbk));
-    const std::u32string read = Utf32OfGbk(gbk);
-    const std::vector<std::u32string> lines = Lines(read);
-    ASSERT_EQ(lines.size(), 2 + rows.size()) << Utf8(read);
-    for (size_t r = 0; r < rows.size(); ++r)
-        EXPECT_EQ(lines[2 + r], rows[r][0] + rows[r][1] + rows[r][2]) << "row " << r << ": " << Utf8(read);
+    ASSERT_TRUE(full.Recognize(RuledTable(rows), nullptr, false, gbk));
+    ExpectRowsRead(Utf32OfGbk(gbk), rows);
 }
 
 // A round logo beside the letterhead and a QR code's block of squares give
