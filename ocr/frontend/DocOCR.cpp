@@ -69,6 +69,8 @@ constexpr double kWordGap = 0.4;
 // whose best reading holds more than (kMostlyNoise - 1) / kMostlyNoise
 // rejects and marks is no text.
 constexpr double kShortestLine = 2.0;
+// A region less tall than this share of the page's text height is no line.
+constexpr double kFlattestLine = 0.3;
 constexpr size_t kMostlyNoise = 3;
 // A line with this share of its box inside a larger line's box is part of it,
 // and so is one with this share of its rows in a larger line's and columns
@@ -750,6 +752,18 @@ void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::
     regions.clear();
     rects.clear();
     FindTextRegions(strokeMask, textMask, regions, rects, alone);
+    // A region far flatter than the page's print (a sliver of a band's edge
+    // left along the frame, a rule's remnant) holds no line of text, however
+    // many boxes its specks make.
+    const int height = textHeight > 0 ? textHeight : kPreparedTextHeight;
+    for (size_t i = regions.size(); i-- > 0;) {
+        if (rects[i].height >= kFlattestLine * height)
+            continue;
+        regions.erase(regions.begin() + std::ptrdiff_t(i));
+        rects.erase(rects.begin() + std::ptrdiff_t(i));
+        if (alone)
+            alone->erase(alone->begin() + std::ptrdiff_t(i));
+    }
 }
 
 cv::Mat CDocOCR::TextMask(const cv::Mat& grey, int32_t thresholdC, cv::Mat* strokes)

@@ -253,6 +253,24 @@ TEST(DocOCR, AHeavyTitlesUpperStrokesJoinTheRest)
     }
 }
 
+// A sliver along the frame's edge, specks a few pixels tall in a row (what
+// is left of a band's edge), is no line however wide; a line of the page's
+// print height beside it is.
+TEST(DocOCR, ARegionFarFlatterThanThePrintIsNoLine)
+{
+    cv::Mat grey(200, 600, CV_8UC1, cv::Scalar(230));
+    for (int x = 40; x < 200; x += 16)
+        grey(cv::Rect(x, 60, 6, 30)).setTo(20);
+    for (int x = 20; x < 400; x += 8)
+        grey(cv::Rect(x, 2 + (x / 8) % 2, 4, 4)).setTo(20);
+    CDocOCR ocr;
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    ocr.FindPageRegions(grey, false, regions, rects, 30);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_GE(rects[0].y, 50);
+}
+
 // A colon between two lines of a row, its dots slanted as a Kai face
 // draws them, the upper one nearer the right line and the lower one the
 // left: the two dots are one mark and join one line.
