@@ -399,12 +399,14 @@ struct PageGroups {
                                    (!before || b.width >= kThinnestCharacter * kGrownWidth * line.height);
             const bool bar = b.height * kRuleFlatness <= line.height &&
                              b.width >= kLoneBarLength * kGrownWidth * line.height &&
-                             b.width <= kLoneBarLongest * kGrownWidth * tall && 4 * std::abs(cy - middle) <= line.height;
+                             b.width <= kLoneBarLongest * kGrownWidth * tall &&
+                             4 * std::abs(cy - middle) <= line.height;
             if (!character && !bar)
                 continue;
             // Read in a character's rows: a flat character alone (one, two)
             // holds no height to be read by.
-            loneRows[m] = cv::Rect(b.x, middle - tall / 2, b.width, tall) & cv::Rect(1, 1, page.width - 2, page.height - 2);
+            loneRows[m] =
+                cv::Rect(b.x, middle - tall / 2, b.width, tall) & cv::Rect(1, 1, page.width - 2, page.height - 2);
             for (const size_t p : parts) {
                 members[m].push_back(p);
                 joined[p] = true;
