@@ -11,8 +11,11 @@
 
 namespace {
 
-// The widest candidate, in character heights.
+// The widest candidate, in character heights; a region holding a character
+// alone may be one box of its whole ink's width when the box reads no
+// further off than the second.
 constexpr double kMaxWidthPerHeight = 1.2;
+constexpr double kSureWideBox = 0.1;
 // The contour height taken as the character height: index count / this.
 constexpr size_t kHeightRankDivisor = 8;
 // Answers asked of the classifier per candidate, whatever the caller's count,
@@ -338,12 +341,15 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     if (metrics)
         *metrics = line;
     // Widths by the same height: a short line's rank height alone would
-    // keep a character with a left radical from ever being one box.
-    const int maxW = std::max(int(line.charHeight * kMaxWidthPerHeight), oneBoxWidth);
+    // keep a character with a left radical from ever being one box. Wide
+    // segments are split by the usual width, so that a lone region's
+    // characters (6%) stay candidates each.
+    const int usualW = int(line.charHeight * kMaxWidthPerHeight);
+    const int maxW = std::max(usualW, oneBoxWidth);
     std::vector<int> profile = ColumnProfile(regionMask);
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;
-    SplitWideSegments(profile, maxW);
+    SplitWideSegments(profile, usualW);
     CutTouchingGlyphs(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
     const size_t n = s.starts.size();
@@ -359,6 +365,11 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             const bool speck = double(rect.area()) < kSpeckArea * line.charHeight * line.charHeight;
             const OcrAnswers answers = speck ? OcrAnswers() : ReadBox(regionMask, regionInk, rect, line, apart);
             if (answers.empty() && !speck)
+                continue;
+            // A box wider than the line's height allows stands for one
+            // character only when it reads as one surely; two characters
+            // (6%) read as one rare wide one far off.
+            if (w > usualW && (answers.empty() || answers[0].distance > kSureWideBox))
                 continue;
             OcrCandidateBox box;
             if (speck) {

@@ -96,7 +96,8 @@ public:
     // text and stroke mask; a region under a third of the print's height
     // tall is no line and is left out. textHeight: its characters' height,
     // 0 for a prepared page's. alone: for each region, whether it holds a
-    // character alone in its row's stretch (FindTextRegions), when asked for.
+    // character alone: in its row's stretch (FindTextRegions), or no wider
+    // than one of the print and as tall, when asked for.
     void FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
                          std::vector<cv::Rect>& rects, int textHeight = 0, std::vector<bool>* alone = nullptr) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction

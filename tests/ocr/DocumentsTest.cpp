@@ -44,18 +44,20 @@ protected:
         ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
         ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
     }
-    // The text printed in Song on white, tight round its lines.
-    cv::Mat Text(const std::u32string& text, int em = kEm) const
+    // The text printed in Song (or the face given) on white, tight round
+    // its lines.
+    cv::Mat Text(const std::u32string& text, int em = kEm, const glyphs::Font* face = nullptr) const
     {
         glyphs::Layout layout;
         layout.pixelSize = em;
         layout.margin = 0;
-        return glyphs::RenderText(song, text, layout);
+        return glyphs::RenderText(face ? *face : song, text, layout);
     }
     // Prints the text with its top left at the point, darkening the page.
-    void Print(cv::Mat& page, const std::u32string& text, cv::Point at, int em = kEm) const
+    void Print(cv::Mat& page, const std::u32string& text, cv::Point at, int em = kEm,
+               const glyphs::Font* face = nullptr) const
     {
-        const cv::Mat print = Text(text, em);
+        const cv::Mat print = Text(text, em, face);
         const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
         cv::Mat target = page(where);
         cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
@@ -73,16 +75,17 @@ protected:
     }
     // A ruled table, every cell bordered, with the given rows of three cells
     // between the columns' rules, under some prose, each cell's text set at
-    // its left.
+    // its left, in Song or the face given.
     cv::Mat RuledTable(const std::vector<std::vector<std::u32string>>& rows,
-                       const std::array<int, 4>& columns = {40, 200, 560, 940}) const
+                       const std::array<int, 4>& columns = {40, 200, 560, 940},
+                       const glyphs::Font* face = nullptr) const
     {
         const int top = 140, rowHeight = 2 * kEm;
         cv::Mat page = Paper({1100, top + int(rows.size()) * rowHeight + 124});
-        Print(page, kProse, {40, 20});
+        Print(page, kProse, {40, 20}, kEm, face);
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < 3; ++c)
-                Print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3});
+                Print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3}, kEm, face);
         for (size_t r = 0; r <= rows.size(); ++r)
             cv::line(page, {columns[0], top + int(r) * rowHeight}, {columns[3], top + int(r) * rowHeight}, 0, 2);
         for (const int x : columns)
@@ -245,6 +248,18 @@ TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
     std::string gbk;
     ASSERT_TRUE(full.Recognize(RuledTable(rows), nullptr, false, gbk));
     ExpectRowsRead(Utf32OfGbk(gbk), rows);
+}
+
+// Kai's eight and work are far wider than tall: alone in their cells each
+// is one character, not two halves; a percentage stays two characters.
+TEST_F(Documents, AWideCharacterAloneInItsCellIsOneCharacter)
+{
+    glyphs::Font kai;
+    std::string error;
+    ASSERT_TRUE(kai.Open(LUMICOR_FONT_KAI, 0, error)) << error;
+    const std::vector<std::vector<std::u32string>> rows = {
+        {U"八", U"2490", U"249"}, {U"工", U"4000", U"6%"}, {U"公", U"28%", U"9%"}};
+    ExpectRowsRead(Read(RuledTable(rows, {40, 200, 560, 940}, &kai)), rows);
 }
 
 // A round logo beside the letterhead and a QR code's block of squares give
