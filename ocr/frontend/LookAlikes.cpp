@@ -716,6 +716,15 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
     if (allDigits) {
         // Nor is a part of a time or a number after a point (09:00, 11:30, 1.5O).
         const bool numberBeside = NumberBeside(c, first) || NumberBeside(c, last - 1);
+        // A character alone by a decimal point with a digit beyond is a
+        // number's digit (O.38 in a column of readings, 1.O).
+        const auto pointThenDigit = [&](size_t point, size_t digit) {
+            return point < c.Size() && digit < c.Size() && c.At(point) == '.' && IsDigit(c.At(digit));
+        };
+        if (n == 1 && (pointThenDigit(first + 1, first + 2) || (first >= 2 && pointThenDigit(first - 1, first - 2)))) {
+            c.ReadAs(first, IsDigit);
+            return;
+        }
         for (bool changed = true; changed;) {
             changed = false;
             for (size_t k = first; k < last; ++k) {

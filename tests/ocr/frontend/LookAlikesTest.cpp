@@ -260,6 +260,7 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a ring after a digit is a zero", "3[O0] 4[o0]", "30 40"},
         {"a time's and a price's ring after a colon or a point",
          "[O0]9\xA3\xBA" "00 11:3[O0] 4.5[O0]", "09:00 11:30 4.50"},
+        {"a ring alone by a point and a digit", "[O0].38 1.[O0] [O0].K", "0.38 1.0 O.K"},
         {"a hexadecimal number", "[o0]x[l1]F", "0x1F"},
         {"an ordinal", "[l1]st 2[2Z]nd", "1st 22nd"},
         {"nothing open, nothing changes", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5", "He1lo A1024 K1 0K In IBM II 3] \xC4\xEAl\xC8\xD5"},
