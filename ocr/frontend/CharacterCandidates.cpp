@@ -11,8 +11,8 @@
 
 namespace {
 
-// The widest candidate, in character heights; a region holding a character
-// alone may be one box of its whole ink's width when the box reads no
+// The widest candidate, in character heights; in a region holding a
+// character or two alone a box may be as wide as its ink when it reads no
 // further off than the second.
 constexpr double kMaxWidthPerHeight = 1.2;
 constexpr double kSureWideBox = 0.1;

@@ -40,8 +40,9 @@ constexpr double kLongestPitch = 3.0;
 // A character alone on its row's stretch is at least this share of the
 // row's line tall (a digit of a Chinese line about 0.7).
 constexpr double kLoneCharacterHeight = 0.55;
-// The widest a character stands, in the print's heights.
-constexpr double kWidestCharacter = 1.2;
+// A region at most this many of the print's heights wide holds a character
+// or two alone.
+constexpr double kShortRegion = 2.0;
 // A bar alone on its row's stretch is a character (yi, a dash) from this
 // share of the row's line height long to this one; its group is grown to
 // kGrownWidth times the bar's width (JoinStrokeBoxes).
@@ -768,16 +769,17 @@ void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::
         if (alone)
             alone->erase(alone->begin() + std::ptrdiff_t(i));
     }
-    // A region no wider than one character of the print and about as tall
-    // holds a character alone, wherever it was found: a Kai four in a
-    // table's cell is wider than its own height allows one box.
+    // A region no wider than two characters of the print and about as tall
+    // holds a character or two alone, wherever it was found (a table's
+    // cell, a paragraph's last characters on a line of their own): a Kai
+    // four there is wider than its own height allows one box.
     if (!alone)
         return;
     for (size_t i = 0; i < regions.size(); ++i) {
         std::vector<cv::Point> ink;
         cv::findNonZero(regions[i], ink);
         const cv::Rect extent = cv::boundingRect(ink);
-        if (extent.width <= kWidestCharacter * height && extent.height >= kLoneCharacterHeight * height)
+        if (extent.width <= kShortRegion * height && extent.height >= kLoneCharacterHeight * height)
             (*alone)[i] = true;
     }
 }

@@ -96,8 +96,8 @@ public:
     // text and stroke mask; a region under a third of the print's height
     // tall is no line and is left out. textHeight: its characters' height,
     // 0 for a prepared page's. alone: for each region, whether it holds a
-    // character alone: in its row's stretch (FindTextRegions), or no wider
-    // than one of the print and as tall, when asked for.
+    // character alone: in its row's stretch (FindTextRegions), or one or
+    // two no wider than two of the print, when asked for.
     void FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
                          std::vector<cv::Rect>& rects, int textHeight = 0, std::vector<bool>* alone = nullptr) const;
     // Stroke-width filter: ink narrower than strokeWidth along some direction
@@ -127,8 +127,9 @@ public:
     // other values ink; regionInk: inverted grey of the same rectangle.
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
     // The same, with each box's answers (ReadBox) beside it and the line's
-    // metrics, when asked for. alone: the region holds one character alone
-    // (its ink may be one box however flat: a two, a three).
+    // metrics, when asked for. alone: the region holds a character or two
+    // alone (a box may be as wide as its ink when it reads surely: a flat
+    // two, a Kai four).
     void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
                          std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics, bool alone = false);
     // The classifier's answers for one candidate box (prepared on a copy of

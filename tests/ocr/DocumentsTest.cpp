@@ -250,15 +250,16 @@ TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
     ExpectRowsRead(Utf32OfGbk(gbk), rows);
 }
 
-// Kai's eight and work are far wider than tall: alone in their cells each
-// is one character, not two halves; a percentage stays two characters.
+// Kai's eight and work are far wider than tall: alone in their cells, or
+// with a full stop, each is one character, not two halves; a percentage
+// stays two characters.
 TEST_F(Documents, AWideCharacterAloneInItsCellIsOneCharacter)
 {
     glyphs::Font kai;
     std::string error;
     ASSERT_TRUE(kai.Open(LUMICOR_FONT_KAI, 0, error)) << error;
     const std::vector<std::vector<std::u32string>> rows = {
-        {U"八", U"2490", U"249"}, {U"工", U"4000", U"6%"}, {U"公", U"28%", U"9%"}};
+        {U"八", U"2490", U"249"}, {U"工", U"4000", U"6%"}, {U"公", U"28%", U"9%"}, {U"公", U"八。", U"7"}};
     ExpectRowsRead(Read(RuledTable(rows, {40, 200, 560, 940}, &kai)), rows);
 }
 
