@@ -40,8 +40,9 @@ constexpr double kSurePiece = 0.1;
 // A box of fewer pixels than this share of a character's square is a
 // speck (a camera's grain, a pixel or two left of a band), read as nothing
 // however near a bar or a mark reads: the smallest point runs about three
-// pixels square at 22 px, a share of 0.02.
-constexpr double kSpeckArea = 0.005;
+// pixels square at 22 px, a share of 0.02; a sliver a pixel wide (a
+// stroke's end broken off in a photograph) about 0.006.
+constexpr double kSpeckArea = 0.008;
 // A mark beside a glyph (a point, a comma, a quote) is lower than this share
 // of the line's height and lies in its top or bottom kMarkRows.
 constexpr double kMarkPiece = 0.42;

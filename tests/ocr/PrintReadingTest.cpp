@@ -235,8 +235,8 @@ TEST_F(PrintReading, ADashAmongThePagesYi)
 }
 
 // A speck of a pixel or two beside a line (a camera's grain, what is left
-// of a band's edge) is read as nothing, though it reads nearest as a bar
-// at the line's foot or a mark.
+// of a band's edge), or a sliver of six, is read as nothing, though it
+// reads nearest as a bar at the line's foot or a mark.
 TEST_F(PrintReading, ASpeckBesideALineIsNoCharacter)
 {
     CDocOCR ocr;
@@ -249,15 +249,16 @@ TEST_F(PrintReading, ASpeckBesideALineIsNoCharacter)
     cv::findNonZero(print < 128, ink);
     const cv::Rect line = cv::boundingRect(ink);
     for (const cv::Point at : {cv::Point(line.x - 30, line.br().y - 2), cv::Point(line.x - 30, line.y + line.height / 2),
-                               cv::Point(line.br().x + 20, line.br().y - 2)}) {
-        cv::Mat page = print.clone();
-        page(cv::Rect(at, cv::Size(2, 1))).setTo(0);
-        std::string gbk;
-        ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
-        std::u32string read = Utf32OfGbk(gbk);
-        std::erase_if(read, [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\r'; });
-        EXPECT_EQ(glyphs::Utf32ToUtf8(read), "大家一起去公园") << "a speck at " << at;
-    }
+                               cv::Point(line.br().x + 20, line.br().y - 2)})
+        for (const cv::Size size : {cv::Size(2, 1), cv::Size(2, 3)}) {
+            cv::Mat page = print.clone();
+            page(cv::Rect(at, size)).setTo(0);
+            std::string gbk;
+            ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
+            std::u32string read = Utf32OfGbk(gbk);
+            std::erase_if(read, [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\r'; });
+            EXPECT_EQ(glyphs::Utf32ToUtf8(read), "大家一起去公园") << "a speck of " << size << " at " << at;
+        }
 }
 
 TEST_F(PrintReading, APageTurnedByQuarters)
