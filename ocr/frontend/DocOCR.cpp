@@ -776,9 +776,7 @@ void CDocOCR::FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::
     if (!alone)
         return;
     for (size_t i = 0; i < regions.size(); ++i) {
-        std::vector<cv::Point> ink;
-        cv::findNonZero(regions[i], ink);
-        const cv::Rect extent = cv::boundingRect(ink);
+        const cv::Rect extent = cv::boundingRect(regions[i]);
         if (extent.width <= kShortRegion * height && extent.height >= kLoneCharacterHeight * height)
             (*alone)[i] = true;
     }

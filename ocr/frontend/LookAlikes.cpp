@@ -574,11 +574,13 @@ char CapitalOrTall(const Choice& c, size_t k)
 }
 
 // Whether a number stands next to k across a point, comma, colon or dash
-// (1.1, 10:1).
-bool NumberBeside(const Choice& c, size_t k)
+// (1.1, 10:1), or across an ASCII point only.
+bool NumberBeside(const Choice& c, size_t k, bool pointOnly = false)
 {
     const auto separator = [&](size_t i) {
         const char a = c.At(i);
+        if (pointOnly)
+            return a == '.';
         return a == '.' || a == ',' || a == ':' || a == '-' || c.Label(i) == kComma || c.Label(i) == kFullStop ||
                c.Label(i) == kColon;
     };
@@ -718,10 +720,7 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
         const bool numberBeside = NumberBeside(c, first) || NumberBeside(c, last - 1);
         // A character alone by a decimal point with a digit beyond is a
         // number's digit (O.38 in a column of readings, 1.O).
-        const auto pointThenDigit = [&](size_t point, size_t digit) {
-            return point < c.Size() && digit < c.Size() && c.At(point) == '.' && IsDigit(c.At(digit));
-        };
-        if (n == 1 && (pointThenDigit(first + 1, first + 2) || (first >= 2 && pointThenDigit(first - 1, first - 2)))) {
+        if (n == 1 && NumberBeside(c, first, true)) {
             c.ReadAs(first, IsDigit);
             return;
         }
