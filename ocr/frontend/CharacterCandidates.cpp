@@ -381,6 +381,13 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
                     box.alternatives.Insert(box.alternatives.count, {OcrString(picked.c_str()),
                                                                      std::max(0.0, 1.0 - answers[size_t(k)].distance)});
                 }
+                // The line's script chooses where the classifier cannot.
+                const size_t other = OtherScriptAnswer(answers);
+                if (other >= size_t(candidateCount)) {
+                    const std::string picked = PickLookAlike(answers[other].label, rect, line);
+                    box.alternatives.Insert(box.alternatives.count,
+                                            {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[other].distance)});
+                }
             } else if (SmallMarkStands(answers[0].label, rect, line)) {
                 // Weighed as the placeholder would be: only the text changes.
                 const std::string picked = PickLookAlike(answers[0].label, rect, line);

@@ -37,16 +37,16 @@ double Gain(const LatticeNode& before, const LatticeNode& node)
     return node.span * node.weight - node.cost - (change ? node.changeCost : 0.0);
 }
 
-// Chinese, Latin letters, or neither (digits, marks, placeholders: they
-// stand beside either).
-int ScriptOf(const OcrString& text)
+int ScriptNumber(const OcrString& text)
 {
-    const std::string label(text.Text(), size_t(text.Length()));
-    if (IsChineseLabel(label))
+    switch (ScriptOf(std::string(text.Text(), size_t(text.Length())))) {
+    case Script::Chinese:
         return kChineseScript;
-    if ((label.size() == 2 && label[1] == ' ' && std::isalpha(static_cast<unsigned char>(label[0]))) ||
-        IsLigatureLabel(label))
+    case Script::Latin:
         return kLatinScript;
+    case Script::Neutral:
+        break;
+    }
     return kNeutral;
 }
 
@@ -179,7 +179,7 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
             AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
                            predecessor[i]);
             lattice.tail->box = boxes[i];
-            lattice.tail->script = lattice.tail->carried = ScriptOf(a->value.text);
+            lattice.tail->script = lattice.tail->carried = ScriptNumber(a->value.text);
             lattice.tail->cost = cost;
             lattice.tail->changeCost = changeCost;
             lattice.tail->span =

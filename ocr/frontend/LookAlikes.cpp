@@ -351,6 +351,17 @@ bool SmallMarkStands(const std::string& label, const cv::Rect& box, const LineMe
     return IsFootMark(PickLookAlike(label, box, line));
 }
 
+namespace {
+
+// How far beyond a box's best calibrated distance the classifier cannot
+// tell an answer from it.
+double ChoiceReach(double best)
+{
+    return best + std::max(kChoiceMargin, kChoiceShare * best);
+}
+
+} // namespace
+
 std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                        const LineMetrics& line)
 {
@@ -367,7 +378,7 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     // from an o itself (below).
     if (!IsRing(answers[0].label))
         add(answers[0].label);
-    const double reach = answers[0].distance + std::max(kChoiceMargin, kChoiceShare * answers[0].distance);
+    const double reach = ChoiceReach(answers[0].distance);
     for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k)
         add(PickLookAlike(answers[k].label, box, line));
     if (IsStrokeShape(best))
@@ -401,6 +412,22 @@ std::string ChineseOfALetter(const std::vector<OcrAnswer>& answers, const cv::Re
     return std::string();
 }
 
+size_t OtherScriptAnswer(const std::vector<OcrAnswer>& answers)
+{
+    if (answers.empty())
+        return 0;
+    const Script best = ScriptOf(answers[0].label);
+    if (best == Script::Neutral)
+        return 0;
+    const double reach = ChoiceReach(answers[0].distance);
+    for (size_t k = 1; k < answers.size() && answers[k].fits && answers[k].distance <= reach; ++k) {
+        const Script script = ScriptOf(answers[k].label);
+        if (script != Script::Neutral && script != best)
+            return k;
+    }
+    return 0;
+}
+
 std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                       const LineMetrics& line)
 {
@@ -415,6 +442,16 @@ std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, con
             tied.push_back(label);
     }
     return tied;
+}
+
+Script ScriptOf(const std::string& label)
+{
+    if (IsChineseLabel(label))
+        return Script::Chinese;
+    if ((label.size() == 2 && label[1] == ' ' && std::isalpha(static_cast<unsigned char>(label[0]))) ||
+        IsLigatureLabel(label))
+        return Script::Latin;
+    return Script::Neutral;
 }
 
 char Ascii0(const std::string& label)

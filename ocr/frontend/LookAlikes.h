@@ -42,6 +42,11 @@ bool IsChineseLabel(const std::string& label);
 // any other label.
 char Ascii0(const std::string& label);
 
+// A label's script: Chinese, Latin letters, or neither (digits, marks,
+// placeholders: they stand beside either).
+enum class Script { Neutral, Chinese, Latin };
+Script ScriptOf(const std::string& label);
+
 // The member of the label's look-alike group that a box of this size and
 // place in the line is; any other label (GBK, two bytes) as it is.
 std::string PickLookAlike(const std::string& label, const cv::Rect& box, const LineMetrics& line);
@@ -117,6 +122,14 @@ std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, con
 // classifier cannot tell them apart (a bold 日 and H), only the letter's
 // scale put it first. Empty otherwise.
 std::string ChineseOfALetter(const std::vector<OcrAnswer>& answers, const cv::Rect& box, const LineMetrics& line);
+
+// The nearest answer of the other script (a Chinese character for a
+// letter, a letter for a character) the box can hold that the classifier
+// cannot tell from its best (AlikeReadings' reach): the line's script then
+// chooses between them. A photographed Kai men whose strokes part reads n
+// by a hair; among Chinese its whole box must still stand against its
+// pieces read as letters. Its index, 0 where there is none.
+size_t OtherScriptAnswer(const std::vector<OcrAnswer>& answers);
 
 // One character of a line's best reading: its label (two bytes, as the
 // template holds them: GBK, or an ASCII character and a space), its box, a

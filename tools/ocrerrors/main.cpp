@@ -93,17 +93,17 @@ struct Box {
 
 // Candidates of one region as the pipeline builds them (count 1, the
 // pipeline's limit) and the same boxes' top five without a limit.
-void Candidates(CDocOCR& ocr, const cv::Mat& region, const cv::Mat& ink, std::vector<OcrCandidateBox>& decoded,
-                std::vector<Box>& boxes)
+void Candidates(CDocOCR& ocr, const cv::Mat& region, const cv::Mat& ink, bool alone,
+                std::vector<OcrCandidateBox>& decoded, std::vector<Box>& boxes)
 {
     decoded.clear();
     ocr.candidateCount = 1;
-    ocr.BuildCandidates(region.clone(), decoded, ink);
+    ocr.BuildCandidates(region.clone(), decoded, ink, nullptr, nullptr, alone);
     std::vector<OcrCandidateBox> wide;
     const double limit = ocr.acceptThreshold;
     ocr.candidateCount = kTopAsked;
     ocr.acceptThreshold = 1e300;
-    ocr.BuildCandidates(region.clone(), wide, ink);
+    ocr.BuildCandidates(region.clone(), wide, ink, nullptr, nullptr, alone);
     ocr.acceptThreshold = limit;
     ocr.candidateCount = 1;
     boxes.clear();
@@ -183,7 +183,7 @@ bool FindRegions(const std::string& templatePath, const cv::Mat& page, PageRegio
 // Region r's decoded reading, folded; its candidates in both forms.
 std::u32string ReadRegion(PageRegions& page, size_t r, std::vector<OcrCandidateBox>& decoded, std::vector<Box>& boxes)
 {
-    Candidates(page.ocr, page.regions[r], 255 - page.grey(page.rects[r]), decoded, boxes);
+    Candidates(page.ocr, page.regions[r], 255 - page.grey(page.rects[r]), page.alone[r], decoded, boxes);
     return Folded(DecodeCandidates(decoded));
 }
 

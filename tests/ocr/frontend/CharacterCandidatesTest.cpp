@@ -438,3 +438,44 @@ TEST(CharacterCandidates, PiecesApartHoldALetterUnlessOneIsAMark)
         EXPECT_EQ(read[0].fits, c.letterFits) << c.name;
     }
 }
+
+// A photographed Kai men whose strokes part: its whole box reads U by a
+// hair before men, its pieces f and J closer each. Among Chinese the line's
+// script chooses men; a lone letter between two characters pays for both
+// changes, so without men in the lattice the pieces won.
+TEST(CharacterCandidates, TheLinesScriptChoosesWhatTheClassifierCannotTell)
+{
+    struct Case {
+        const char* name;
+        double men;  // the whole box's distance to men, after U's 0.19
+        const char* read;
+    };
+    const Case cases[] = {
+        {"men as near as U", 0.22, "\xB2\xBF\xC3\xC5\xB2\xBF"},
+        {"men well beyond U", 0.40, "\xB2\xBF" "fJ" "\xB2\xBF"},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(44, 120, CV_8UC1);
+        mask(cv::Rect(2, 5, 32, 34)).setTo(255);   // bu
+        mask(cv::Rect(38, 5, 9, 34)).setTo(255);   // men's left stroke
+        mask(cv::Rect(54, 5, 12, 34)).setTo(255);  // its right stroke, the bar between gone
+        mask(cv::Rect(70, 5, 32, 34)).setTo(255);  // you
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
+            if (image.cols > 34)
+                return false;
+            if (image.cols >= 30)
+                a = {"\xB2\xBF", {0.07}};  // bu, and you read as bu
+            else if (image.cols >= 20)
+                a = {std::string("U ") + "\xC3\xC5", {0.19, c.men}};
+            else if (image.cols >= 11)
+                a = {"J ", {0.092}};
+            else
+                a = {"f ", {0.085}};
+            return true;
+        });
+        std::vector<OcrCandidateBox> boxes;
+        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+        EXPECT_EQ(DecodeCandidates(boxes), c.read) << c.name;
+    }
+}
