@@ -1,5 +1,6 @@
 // CDocOCR's character candidates: over-segmentation of one line region.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,70 @@ namespace {
 // further off than the second.
 constexpr double kMaxWidthPerHeight = 1.2;
 constexpr double kSureWideBox = 0.1;
+
+// Ink this share of a box's darkest, across a gap, is a stroke.
+constexpr double kFaintBridge = 0.2;
+
+bool IsBarAnswer(const OcrAnswers& answers)
+{
+    return !answers.empty() && IsStrokeShape(answers[0].label);
+}
+
+// Whether faint ink crosses every column between two segments: a stroke too
+// light for the mask, not paper between two characters.
+bool FaintInkBridges(const cv::Mat& regionInk, const cv::Rect& box, int from, int to)
+{
+    if (regionInk.empty() || to <= from)
+        return false;
+    double strongest = 0.0;
+    cv::minMaxLoc(regionInk(box), nullptr, &strongest);
+    for (int x = from; x < to; ++x) {
+        double column = 0.0;
+        cv::minMaxLoc(regionInk(cv::Rect(x, box.y, 1, box.height)), nullptr, &column);
+        if (column < kFaintBridge * strongest)
+            return false;
+    }
+    return true;
+}
+
+// Two bars side by side, faint ink between them, whose box reads surely as
+// one letter are its strokes (a photographed Ming H whose thin bar fell out
+// of the mask, read II): the bars alone leave the lattice. The boxes from
+// first on are the region's, each with its first and last segment and its
+// answers.
+void DropBarsOfALetter(std::vector<OcrCandidateBox>& boxes, size_t first,
+                       const std::vector<std::array<size_t, 2>>& spans, std::vector<OcrAnswers>& read,
+                       const cv::Mat& regionInk)
+{
+    std::vector<bool> drop(spans.size(), false);
+    const auto single = [&](size_t segment) {
+        for (size_t k = 0; k < spans.size(); ++k)
+            if (spans[k][0] == segment && spans[k][1] == segment)
+                return k;
+        return spans.size();
+    };
+    for (size_t b = 0; b < spans.size(); ++b) {
+        if (spans[b][1] != spans[b][0] + 1 || read[b].empty() || !read[b][0].fits ||
+            read[b][0].distance > kSureWideBox || IsBarAnswer(read[b]) ||
+            ScriptOf(read[b][0].label) != Script::Latin)
+            continue;
+        const size_t left = single(spans[b][0]), right = single(spans[b][1]);
+        if (left == spans.size() || right == spans.size() || !IsBarAnswer(read[left]) || !IsBarAnswer(read[right]))
+            continue;
+        const OcrCandidateBox& l = boxes[first + left];
+        const OcrCandidateBox& r = boxes[first + right];
+        const OcrCandidateBox& whole = boxes[first + b];
+        if (!FaintInkBridges(regionInk, cv::Rect(whole.x, whole.y, whole.width, whole.height), l.x + l.width, r.x))
+            continue;
+        drop[left] = drop[right] = true;
+    }
+    for (size_t k = spans.size(); k-- > 0;)
+        if (drop[k]) {
+            boxes.erase(boxes.begin() + std::ptrdiff_t(first + k));
+            read.erase(read.begin() + std::ptrdiff_t(k));
+        }
+}
+
 // The contour height taken as the character height: index count / this.
 constexpr size_t kHeightRankDivisor = 8;
 // Answers asked of the classifier per candidate, whatever the caller's count,
@@ -354,6 +419,9 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     CutTouchingGlyphs(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
     const size_t n = s.starts.size();
+    const size_t first = boxes.size();
+    std::vector<std::array<size_t, 2>> spans;  // each new box's first and last segment
+    std::vector<OcrAnswers> read;               // and its answers
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i; j < n; ++j) {
             const int w = s.ends[j] - s.starts[i] + 1;
@@ -400,8 +468,11 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
             box.height = rect.height;
             box.width = rect.width;
             boxes.push_back(box);
-            if (boxAnswers)
-                boxAnswers->push_back(answers);
+            spans.push_back({i, j});
+            read.push_back(answers);
         }
     }
+    DropBarsOfALetter(boxes, first, spans, read, regionInk);
+    if (boxAnswers)
+        boxAnswers->insert(boxAnswers->end(), read.begin(), read.end());
 }

@@ -181,12 +181,6 @@ bool IsFootMark(const std::string& label)
     return std::find(std::begin(kFootMarks), std::end(kFootMarks), label) != std::end(kFootMarks);
 }
 
-// One of the strokes a face may draw alike (l I 1 |).
-bool IsStrokeShape(const std::string& label)
-{
-    return label.size() == 2 && label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos;
-}
-
 // A letter, a digit, a ligature or a sign written among them (% @ & #).
 bool IsLetterLike(const std::string& label)
 {
@@ -230,6 +224,11 @@ T MedianOf(std::vector<T>& v)
 }
 
 } // namespace
+
+bool IsStrokeShape(const std::string& label)
+{
+    return label.size() == 2 && label[1] == ' ' && kStrokeShape.find(label[0]) != std::string_view::npos;
+}
 
 bool IsChineseLabel(const std::string& label)
 {

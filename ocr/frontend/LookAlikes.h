@@ -42,6 +42,9 @@ bool IsChineseLabel(const std::string& label);
 // any other label.
 char Ascii0(const std::string& label);
 
+// One of the strokes a face may draw alike: l, I, 1 and |.
+bool IsStrokeShape(const std::string& label);
+
 // A label's script: Chinese, Latin letters, or neither (digits, marks,
 // placeholders: they stand beside either).
 enum class Script { Neutral, Chinese, Latin };

@@ -479,3 +479,39 @@ TEST(CharacterCandidates, TheLinesScriptChoosesWhatTheClassifierCannotTell)
         EXPECT_EQ(DecodeCandidates(boxes), c.read) << c.name;
     }
 }
+
+// A photographed Ming H whose thin bar fell out of the mask is two bars;
+// faint ink still crosses between them where the bar was. Two bars with
+// paper between them (ll) stay two, however the box over both reads.
+TEST(CharacterCandidates, BarsJoinedByFaintInkAreTheLetterTheyReadAs)
+{
+    struct Case {
+        const char* name;
+        int bridge;  // the ink across the gap, 0 for paper
+        const char* read;
+    };
+    const Case cases[] = {
+        {"a faint bar between", 60, "H"},
+        {"paper between", 0, "II"},
+        {"a trace of blur between", 20, "II"},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(44, 40, CV_8UC1);
+        mask(cv::Rect(10, 5, 5, 34)).setTo(255);
+        mask(cv::Rect(23, 5, 5, 34)).setTo(255);
+        cv::Mat ink = cv::Mat::zeros(mask.size(), CV_8UC1);
+        ink.setTo(200, mask);
+        ink(cv::Rect(15, 20, 8, 3)).setTo(c.bridge);
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([](const cv::Mat& image, FakeAnswer& a) {
+            if (image.cols >= 12)
+                a = {"H ", {0.08}};
+            else
+                a = {"I ", {0.01}};
+            return true;
+        });
+        std::vector<OcrCandidateBox> boxes;
+        ocr.BuildCandidates(mask, boxes, ink);
+        EXPECT_EQ(DecodeCandidates(boxes), c.read) << c.name;
+    }
+}
