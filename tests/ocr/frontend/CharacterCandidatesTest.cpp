@@ -42,6 +42,14 @@ std::vector<OcrCandidateBox> Cut(const cv::Mat& mask, std::vector<cv::Mat>* seen
     return boxes;
 }
 
+// The mask's candidates decoded, its ink flat unless given.
+std::string ReadMask(CDocOCR& ocr, const cv::Mat& mask, cv::Mat ink = {})
+{
+    std::vector<OcrCandidateBox> boxes;
+    ocr.BuildCandidates(mask, boxes, ink.empty() ? cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)) : ink);
+    return DecodeCandidates(boxes);
+}
+
 } // namespace
 
 TEST(CharacterCandidates, HeightIsTakenAtAnEighthOfTheContours)
@@ -267,9 +275,7 @@ TEST(CharacterCandidates, ACharacterIsNotReadAsItsTwoHalves)
             a = {"l ", {0.04}};
         return true;
     });
-    std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
-    EXPECT_EQ(DecodeCandidates(boxes), "\xC0\xFB");
+    EXPECT_EQ(ReadMask(ocr, mask), "\xC0\xFB");
 }
 
 // A short line of few characters whose strokes stand apart (the speech
@@ -293,9 +299,7 @@ TEST(CharacterCandidates, AShortLineStillGivesAWholeCharacterItsBox)
             a = {"i ", {0.04}};
         return true;
     });
-    std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
-    EXPECT_EQ(DecodeCandidates(boxes), "\xD1\xAF");
+    EXPECT_EQ(ReadMask(ocr, mask), "\xD1\xAF");
 }
 
 // A mark alone on its line comes in a region of that line's rows: it is
@@ -306,9 +310,7 @@ TEST(CharacterCandidates, AMarkAloneOnItsLineIsMeasuredByTheLinesRows)
     mask(cv::Rect(1, 24, 5, 5)).setTo(255);
     CDocOCR ocr;
     ocr.engine = ConstantEngine("o ", 0.1);
-    std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
-    EXPECT_EQ(DecodeCandidates(boxes), "\xA1\xA3");
+    EXPECT_EQ(ReadMask(ocr, mask), "\xA1\xA3");
 }
 
 // A small mark at the line's foot keeps its reading though the classifier
@@ -335,9 +337,7 @@ TEST(CharacterCandidates, ASmallMarkAtTheFootKeepsAFarReading)
             a = image.cols >= 20 ? FakeAnswer{"\xB0\xA1", {0.1}} : FakeAnswer{c.markLabel, {0.6}};
             return true;
         });
-        std::vector<OcrCandidateBox> boxes;
-        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
-        EXPECT_EQ(DecodeCandidates(boxes), c.wanted) << c.name;
+        EXPECT_EQ(ReadMask(ocr, mask), c.wanted) << c.name;
     }
 }
 
@@ -370,9 +370,7 @@ TEST(CharacterCandidates, TouchingGlyphsAreCutWhereThePiecesReadBetter)
             a = image.cols >= 20 ? FakeAnswer{"\xB0\xA1", {c.wholeDistance}} : FakeAnswer{"l ", {c.pieceDistance}};
             return true;
         });
-        std::vector<OcrCandidateBox> boxes;
-        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
-        EXPECT_EQ(DecodeCandidates(boxes), c.wanted) << c.name;
+        EXPECT_EQ(ReadMask(ocr, mask), c.wanted) << c.name;
     }
 }
 
@@ -474,9 +472,7 @@ TEST(CharacterCandidates, TheLinesScriptChoosesWhatTheClassifierCannotTell)
                 a = {"f ", {0.085}};
             return true;
         });
-        std::vector<OcrCandidateBox> boxes;
-        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
-        EXPECT_EQ(DecodeCandidates(boxes), c.read) << c.name;
+        EXPECT_EQ(ReadMask(ocr, mask), c.read) << c.name;
     }
 }
 
@@ -510,8 +506,6 @@ TEST(CharacterCandidates, BarsJoinedByFaintInkAreTheLetterTheyReadAs)
                 a = {"I ", {0.01}};
             return true;
         });
-        std::vector<OcrCandidateBox> boxes;
-        ocr.BuildCandidates(mask, boxes, ink);
-        EXPECT_EQ(DecodeCandidates(boxes), c.read) << c.name;
+        EXPECT_EQ(ReadMask(ocr, mask, ink), c.read) << c.name;
     }
 }
