@@ -14,73 +14,13 @@ namespace {
 
 // The widest candidate, in character heights; in a region holding a
 // character or two alone a box may be as wide as its ink when it reads no
-// further off than the second.
+// further off than kSureWideBox.
 constexpr double kMaxWidthPerHeight = 1.2;
+// A box read this near or nearer reads surely as one character: wider than
+// the usual width, or over two bars.
 constexpr double kSureWideBox = 0.1;
-
 // Ink this share of a box's darkest, across a gap, is a stroke.
 constexpr double kFaintBridge = 0.2;
-
-bool IsBarAnswer(const OcrAnswers& answers)
-{
-    return !answers.empty() && IsStrokeShape(answers[0].label);
-}
-
-// Whether faint ink crosses every column between two segments: a stroke too
-// light for the mask, not paper between two characters.
-bool FaintInkBridges(const cv::Mat& regionInk, const cv::Rect& box, int from, int to)
-{
-    if (regionInk.empty() || to <= from)
-        return false;
-    double strongest = 0.0;
-    cv::minMaxLoc(regionInk(box), nullptr, &strongest);
-    for (int x = from; x < to; ++x) {
-        double column = 0.0;
-        cv::minMaxLoc(regionInk(cv::Rect(x, box.y, 1, box.height)), nullptr, &column);
-        if (column < kFaintBridge * strongest)
-            return false;
-    }
-    return true;
-}
-
-// Two bars side by side, faint ink between them, whose box reads surely as
-// one letter are its strokes (a photographed Ming H whose thin bar fell out
-// of the mask, read II): the bars alone leave the lattice. The boxes from
-// first on are the region's, each with its first and last segment and its
-// answers.
-void DropBarsOfALetter(std::vector<OcrCandidateBox>& boxes, size_t first,
-                       const std::vector<std::array<size_t, 2>>& spans, std::vector<OcrAnswers>& read,
-                       const cv::Mat& regionInk)
-{
-    std::vector<bool> drop(spans.size(), false);
-    const auto single = [&](size_t segment) {
-        for (size_t k = 0; k < spans.size(); ++k)
-            if (spans[k][0] == segment && spans[k][1] == segment)
-                return k;
-        return spans.size();
-    };
-    for (size_t b = 0; b < spans.size(); ++b) {
-        if (spans[b][1] != spans[b][0] + 1 || read[b].empty() || !read[b][0].fits ||
-            read[b][0].distance > kSureWideBox || IsBarAnswer(read[b]) ||
-            ScriptOf(read[b][0].label) != Script::Latin)
-            continue;
-        const size_t left = single(spans[b][0]), right = single(spans[b][1]);
-        if (left == spans.size() || right == spans.size() || !IsBarAnswer(read[left]) || !IsBarAnswer(read[right]))
-            continue;
-        const OcrCandidateBox& l = boxes[first + left];
-        const OcrCandidateBox& r = boxes[first + right];
-        const OcrCandidateBox& whole = boxes[first + b];
-        if (!FaintInkBridges(regionInk, cv::Rect(whole.x, whole.y, whole.width, whole.height), l.x + l.width, r.x))
-            continue;
-        drop[left] = drop[right] = true;
-    }
-    for (size_t k = spans.size(); k-- > 0;)
-        if (drop[k]) {
-            boxes.erase(boxes.begin() + std::ptrdiff_t(first + k));
-            read.erase(read.begin() + std::ptrdiff_t(k));
-        }
-}
-
 // The contour height taken as the character height: index count / this.
 constexpr size_t kHeightRankDivisor = 8;
 // Answers asked of the classifier per candidate, whatever the caller's count,
@@ -223,6 +163,66 @@ int LargestPiece(const cv::Mat& mask)
     for (int i = 1; i < n; ++i)
         largest = std::max({largest, stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT)});
     return largest;
+}
+
+bool IsBarAnswer(const OcrAnswers& answers)
+{
+    return !answers.empty() && IsStrokeShape(answers[0].label);
+}
+
+// Whether faint ink crosses every column between two segments: a stroke too
+// light for the mask, not paper between two characters.
+bool FaintInkBridges(const cv::Mat& regionInk, const cv::Rect& box, int from, int to)
+{
+    if (regionInk.empty() || to <= from)
+        return false;
+    double strongest = 0.0;
+    cv::minMaxLoc(regionInk(box), nullptr, &strongest);
+    for (int x = from; x < to; ++x) {
+        double column = 0.0;
+        cv::minMaxLoc(regionInk(cv::Rect(x, box.y, 1, box.height)), nullptr, &column);
+        if (column < kFaintBridge * strongest)
+            return false;
+    }
+    return true;
+}
+
+// Two bars side by side, faint ink between them, whose box reads surely as
+// one letter are its strokes (a photographed Ming H whose thin bar fell out
+// of the mask, read II): the bars alone leave the lattice. The boxes from
+// first on are the region's, each with its first and last segment and its
+// answers.
+void DropBarsOfALetter(std::vector<OcrCandidateBox>& boxes, size_t first,
+                       const std::vector<std::array<size_t, 2>>& spans, std::vector<OcrAnswers>& read,
+                       const cv::Mat& regionInk)
+{
+    std::vector<bool> drop(spans.size(), false);
+    const auto single = [&](size_t segment) {
+        for (size_t k = 0; k < spans.size(); ++k)
+            if (spans[k][0] == segment && spans[k][1] == segment)
+                return k;
+        return spans.size();
+    };
+    for (size_t b = 0; b < spans.size(); ++b) {
+        if (spans[b][1] != spans[b][0] + 1 || read[b].empty() || !read[b][0].fits ||
+            read[b][0].distance > kSureWideBox || IsBarAnswer(read[b]) ||
+            ScriptOf(read[b][0].label) != Script::Latin)
+            continue;
+        const size_t left = single(spans[b][0]), right = single(spans[b][1]);
+        if (left == spans.size() || right == spans.size() || !IsBarAnswer(read[left]) || !IsBarAnswer(read[right]))
+            continue;
+        const OcrCandidateBox& l = boxes[first + left];
+        const OcrCandidateBox& r = boxes[first + right];
+        const OcrCandidateBox& whole = boxes[first + b];
+        if (!FaintInkBridges(regionInk, cv::Rect(whole.x, whole.y, whole.width, whole.height), l.x + l.width, r.x))
+            continue;
+        drop[left] = drop[right] = true;
+    }
+    for (size_t k = spans.size(); k-- > 0;)
+        if (drop[k]) {
+            boxes.erase(boxes.begin() + std::ptrdiff_t(first + k));
+            read.erase(read.begin() + std::ptrdiff_t(k));
+        }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "ocr/frontend/LatticeDecoder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -13,8 +12,8 @@
 
 namespace {
 
-// LatticeNode::script.
-constexpr int kNeutral = 0, kChineseScript = 1, kLatinScript = 2;
+// LatticeNode::script: a Script's number.
+constexpr int kNeutral = int(Script::Neutral);
 
 // Group numbers of the start and end nodes.
 constexpr int kStartGroup = -1;
@@ -35,19 +34,6 @@ double Gain(const LatticeNode& before, const LatticeNode& node)
 {
     const bool change = before.carried != kNeutral && node.script != kNeutral && before.carried != node.script;
     return node.span * node.weight - node.cost - (change ? node.changeCost : 0.0);
-}
-
-int ScriptNumber(const OcrString& text)
-{
-    switch (ScriptOf(std::string(text.Text(), size_t(text.Length())))) {
-    case Script::Chinese:
-        return kChineseScript;
-    case Script::Latin:
-        return kLatinScript;
-    case Script::Neutral:
-        break;
-    }
-    return kNeutral;
 }
 
 LatticeNode* FindNode(Lattice& lattice, int group, int index)
@@ -179,7 +165,8 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
             AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
                            predecessor[i]);
             lattice.tail->box = boxes[i];
-            lattice.tail->script = lattice.tail->carried = ScriptNumber(a->value.text);
+            lattice.tail->script = lattice.tail->carried =
+                int(ScriptOf(std::string(a->value.text.Text(), size_t(a->value.text.Length()))));
             lattice.tail->cost = cost;
             lattice.tail->changeCost = changeCost;
             lattice.tail->span =

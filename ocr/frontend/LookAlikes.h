@@ -46,8 +46,8 @@ char Ascii0(const std::string& label);
 bool IsStrokeShape(const std::string& label);
 
 // A label's script: Chinese, Latin letters, or neither (digits, marks,
-// placeholders: they stand beside either).
-enum class Script { Neutral, Chinese, Latin };
+// placeholders: they stand beside either). The lattice keeps the numbers.
+enum class Script { Neutral = 0, Chinese = 1, Latin = 2 };
 Script ScriptOf(const std::string& label);
 
 // The member of the label's look-alike group that a box of this size and
