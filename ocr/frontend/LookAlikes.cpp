@@ -59,6 +59,9 @@ constexpr double kCapitalOverSmall = 1.22;
 constexpr double kSmallOverSmall = 1.1;
 // A face's x-height stands at least this many rows below its capitals' tops.
 constexpr double kTopsApart = 3.0;
+// A small letter's top stands at least this share of the capitals' height
+// below theirs (a quarter in faces of a tall x-height, half in most).
+constexpr double kSmallTopBelow = 0.15;
 // A full stop centred in the line (as Taiwanese faces set it) is a ring well
 // below the line's small letters; an o stands about as tall as they do.
 constexpr double kFullStopUnderSmall = 0.75;
@@ -654,21 +657,39 @@ int CaseByLettersBeside(const Choice& c, size_t k)
 // letters' tops (t's too, above the x-height in every face), -1 for one
 // with its small letters' (g and y too, whose tops are theirs), 0 when the
 // line does not show both or they lie within kTopsApart rows: a line of few
-// letters has too few small ones of one height to measure heights by.
+// letters has too few small ones of one height to measure heights by. On a
+// line of capitals and digits alone (a code, a size: 3x1.5), -1 for a box
+// whose top stands well below theirs, else 0.
 int CaseByTops(const Choice& c, size_t k)
 {
-    double lower = 0, upper = 0;
-    const bool shown = MedianTops(
-        c, k, [](char a) { return std::string_view("acegmnopqrsuvwxyz").find(a) != std::string_view::npos; },
-        [](char a) {
-            return std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
-                   std::string_view("bdfhkt").find(a) != std::string_view::npos;
-        },
-        lower, upper);
-    if (!shown || lower - upper < kTopsApart)
-        return 0;
+    const auto small = [](char a) { return std::string_view("acegmnopqrsuvwxyz").find(a) != std::string_view::npos; };
+    const auto tall = [](char a) {
+        return std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
+               std::string_view("bdfhkt").find(a) != std::string_view::npos;
+    };
     const double top = c.Reading(k).box.y;
-    return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
+    double lower = 0, upper = 0;
+    if (MedianTops(c, k, small, tall, lower, upper)) {
+        if (lower - upper < kTopsApart)
+            return 0;
+        return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
+    }
+    std::vector<int> tops, heights;
+    for (size_t i = 0; i < c.Size(); ++i) {
+        const char a = c.At(i);
+        if (i == k || c.Open(i) || !a)
+            continue;
+        if (small(a))
+            return 0;
+        if (tall(a)) {
+            tops.push_back(c.Reading(i).box.y);
+            heights.push_back(c.Reading(i).box.height);
+        }
+    }
+    if (tops.size() < 2)
+        return 0;
+    const double below = top - MedianOf(tops);
+    return below >= std::max(kTopsApart, kSmallTopBelow * MedianOf(heights)) ? -1 : 0;
 }
 
 // +1 for a box clearly as tall as a capital and standing as high, -1 for
@@ -811,6 +832,21 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
             else if (c.SureDigit(k - 1) && c.SureDigit(k + 1))
                 c.ReadAs(k, IsDigit);
         }
+    }
+    // Letters open to digits side by side between two digits, one of them
+    // sure, are the number's digits (E1OO73 of a face that draws the zero
+    // as O): the rule above sees each letter's neighbour open.
+    for (size_t k = first + 1; k < last; ++k) {
+        const auto openLetter = [&](size_t i) { return IsLetter(c.At(i)) && c.CanDigit(i); };
+        if (!openLetter(k) || !IsDigit(c.At(k - 1)))
+            continue;
+        size_t end = k;
+        while (end < last && openLetter(end))
+            ++end;
+        if (end < last && IsDigit(c.At(end)) && (c.SureDigit(k - 1) || c.SureDigit(end)))
+            for (size_t i = k; i < end; ++i)
+                c.ReadAs(i, IsDigit);
+        k = end;
     }
     // Letters whose case or identity is open (I and l, o and O): by the
     // line's capitals and tall letters, else by the case of the letters

@@ -257,6 +257,8 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
         {"a lone small l is the digit one", "4\xD4\xC2[l1]\xC8\xD5 [l1]", "4\xD4\xC2" "1\xC8\xD5 1"},
         {"a stroke beside a sure digit is a number's", "[l1]0:05 [I1]5", "10:05 15"},
         {"formulas keep their ends", "H2[O0] C[O0]2", "H2O CO2"},
+        {"zeros drawn as rings between a code's digits", "E[1l][O0][O0]73 E1[O0][O0]5", "E10073 E1005"},
+        {"rings after a letter stay", "A[O0][O0]7", "AOO7"},
         {"a ring after a digit is a zero", "3[O0] 4[o0]", "30 40"},
         {"a time's and a price's ring after a colon or a point",
          "[O0]9\xA3\xBA" "00 11:3[O0] 4.5[O0]", "09:00 11:30 4.50"},
@@ -574,6 +576,20 @@ TEST(LookAlikes, CaseByTheLinesSmallLetters)
                 c.box.height += 9;
             }
         EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), wanted) << read;
+    }
+    // A line of capitals and digits alone (a size, a part number): a box
+    // whose top stands well below theirs is small, one with them a capital.
+    // The line's height is theirs, so that the box's height cannot tell.
+    const LineMetrics capitals{26, 4, 29};
+    for (const auto& [top, wanted] : {std::pair{10, "M6x20"}, std::pair{4, "M6X20"}, std::pair{6, "M6X20"}}) {
+        std::vector<CharacterReading> line = Line("M6[Xx]20");
+        for (CharacterReading& c : line) {
+            c.box.y = 4;
+            c.box.height = 26;
+        }
+        line[2].box.y = top;
+        line[2].box.height = 30 - top;
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, capitals), wanted) << top;
     }
 }
 
