@@ -42,6 +42,10 @@ constexpr double kCutWidth = 0.6;
 // nearer than kSurePiece, the whole staying a candidate.
 constexpr double kWeakRead = 0.2;
 constexpr double kSurePiece = 0.1;
+// Glyphs that stand apart may share this many columns (at least
+// kMostShared), one's arm over the other's end.
+constexpr double kSharedShare = 0.1;
+constexpr int kMostShared = 2;
 // A box of fewer pixels than this share of a character's square is a
 // speck (a camera's grain, a pixel or two left of a band), read as nothing
 // however near a bar or a mark reads: the smallest point runs about three
@@ -360,6 +364,88 @@ void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& region
     }
 }
 
+void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                                        std::vector<int>& profile)
+{
+    const Segments s = ListSegments(profile);
+    for (size_t i = 0; i < s.starts.size(); ++i) {
+        const int w = s.ends[i] - s.starts[i] + 1;
+        if (w < kCutWidth * line.charHeight)
+            continue;
+        const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
+        if (rect.empty())
+            continue;
+        const auto answers = ReadBox(regionMask, regionInk, rect, line);
+        if (!answers.empty() &&
+            (answers[0].distance < kWeakRead || SmallMarkStands(answers[0].label, rect, line)))
+            continue;
+        const cv::Rect columns(s.starts[i], 0, w, regionMask.rows);
+        cv::Mat labels, stats, centroids;
+        const int n = cv::connectedComponentsWithStats(regionMask(columns), labels, stats, centroids, 8, CV_32S);
+        std::vector<int> pieces;  // by their left column
+        for (int k = 1; k < n; ++k)
+            if (stats.at<int>(k, cv::CC_STAT_AREA) >= kSpeckArea * line.charHeight * line.charHeight)
+                pieces.push_back(k);
+        if (pieces.size() < 2)
+            continue;
+        const auto left = [&](int k) { return stats.at<int>(k, cv::CC_STAT_LEFT); };
+        const auto right = [&](int k) { return left(k) + stats.at<int>(k, cv::CC_STAT_WIDTH) - 1; };
+        std::sort(pieces.begin(), pieces.end(), [&](int a, int b) { return left(a) < left(b); });
+        const int most = std::max(kMostShared, int(kSharedShare * line.charHeight));
+        for (size_t split = 1; split < pieces.size(); ++split) {
+            int leftEnd = 0, rightStart = w, leftStart = w, rightEnd = 0;
+            for (size_t k = 0; k < pieces.size(); ++k) {
+                if (k < split) {
+                    leftEnd = std::max(leftEnd, right(pieces[k]));
+                    leftStart = std::min(leftStart, left(pieces[k]));
+                } else {
+                    rightStart = std::min(rightStart, left(pieces[k]));
+                    rightEnd = std::max(rightEnd, right(pieces[k]));
+                }
+            }
+            const int shared = leftEnd - rightStart + 1;
+            if (shared < 1 || shared > most)
+                continue;
+            // The wider side gives up its ink in the shared columns and the
+            // one beside them, so that an empty column parts the two.
+            const bool leftGives = leftEnd - leftStart >= rightEnd - rightStart;
+            const int from = leftGives ? rightStart - 1 : rightStart, to = leftGives ? leftEnd : leftEnd + 1;
+            if (from <= leftStart || to >= rightEnd)
+                continue;
+            cv::Mat trial = regionMask.clone();
+            for (int r = 0; r < labels.rows; ++r)
+                for (int x = from; x <= to; ++x) {
+                    const int k = labels.at<int>(r, x);
+                    if (k == 0)
+                        continue;
+                    const size_t at = size_t(std::find(pieces.begin(), pieces.end(), k) - pieces.begin());
+                    if ((at < split) == leftGives)
+                        trial.at<uint8_t>(r, s.starts[i] + x) = 0;
+                }
+            // Read on the trial mask apart from the region's memo, which
+            // holds readings of the mask as it is.
+            auto* const memo = m_boxReadings;
+            m_boxReadings = nullptr;
+            const auto sure = [&](int x0, int x1) {
+                const cv::Rect piece = InkInColumns(trial, s.starts[i] + x0, x1 - x0 + 1);
+                if (piece.empty())
+                    return false;
+                const auto a = ReadBox(trial, regionInk, piece, line);
+                return !a.empty() && a[0].fits && a[0].distance < kSurePiece;
+            };
+            const bool parted = leftGives ? sure(leftStart, from - 1) && sure(from + 1, rightEnd)
+                                          : sure(leftStart, to - 1) && sure(to + 1, rightEnd);
+            m_boxReadings = memo;
+            if (!parted)
+                continue;
+            regionMask = trial;
+            const std::vector<int> fresh = ColumnProfile(regionMask);
+            std::copy(fresh.begin() + s.starts[i], fresh.begin() + s.ends[i] + 1, profile.begin() + s.starts[i]);
+            break;
+        }
+    }
+}
+
 void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk)
 {
     BuildCandidates(regionMask, boxes, regionInk, nullptr, nullptr);
@@ -416,6 +502,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;
     SplitWideSegments(profile, usualW);
+    SeparateOverlappingGlyphs(regionMask, regionInk, line, profile);
     CutTouchingGlyphs(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
     const size_t n = s.starts.size();

@@ -145,6 +145,12 @@ public:
     // weakly while both its pieces read surely: glyphs that touch.
     void CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                            std::vector<int>& profile);
+    // Parts, in every such segment read no nearer than kWeakRead, glyphs
+    // that stand apart but share a column or two (a T's arm over the hyphen
+    // after it): the wider one's ink in the shared columns is taken out of
+    // the mask (made a copy of its own) when both then read surely alone.
+    void SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                                   std::vector<int>& profile);
     // The height at index count / 8 of the mask's contour heights in
     // descending order; false (height 0) for an empty mask or no contour.
     static bool EstimateCharHeight(cv::Mat mask, int& height);

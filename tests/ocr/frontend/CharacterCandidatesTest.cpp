@@ -509,3 +509,38 @@ TEST(CharacterCandidates, BarsJoinedByFaintInkAreTheLetterTheyReadAs)
         EXPECT_EQ(ReadMask(ocr, mask, ink), c.read) << c.name;
     }
 }
+
+// A T's arm reaches over the hyphen after it (PT-3015 in a face whose T is
+// wide): no empty column parts them, though their ink stands apart. Where
+// the two read surely once the shared columns are given to one of them,
+// they are two glyphs; a segment whose box reads well stays whole.
+TEST(CharacterCandidates, GlyphsSharingAColumnArePartedWhereBothReadSurely)
+{
+    struct Case {
+        const char* name;
+        double wholeDistance;
+        double pieceDistance;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"the whole reads as nothing", 0.5, 0.05, "T-"},
+        {"the whole reads", 0.1, 0.05, "\xB0\xA1"},
+    };
+    for (const Case& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(44, 44, CV_8UC1);
+        mask(cv::Rect(6, 6, 18, 3)).setTo(255);    // the arm, columns 6 to 23
+        mask(cv::Rect(13, 6, 4, 30)).setTo(255);   // the stem
+        mask(cv::Rect(22, 20, 9, 3)).setTo(255);   // the hyphen, from column 22
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
+            if (image.cols >= 22)
+                a = {"\xB0\xA1", {c.wholeDistance}};
+            else if (image.rows < 10)
+                a = {"- ", {c.pieceDistance}};
+            else
+                a = {"T ", {c.pieceDistance}};
+            return true;
+        });
+        EXPECT_EQ(ReadMask(ocr, mask), c.read) << c.name;
+    }
+}
