@@ -318,20 +318,26 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     return answers;
 }
 
+bool CDocOCR::ReadsWeaklyForItsWidth(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                                     int x, int width, OcrAnswers& answers)
+{
+    if (width < kCutWidth * line.charHeight)
+        return false;
+    const cv::Rect rect = InkInColumns(regionMask, x, width);
+    if (rect.empty())
+        return false;
+    answers = ReadBox(regionMask, regionInk, rect, line);
+    return answers.empty() || (answers[0].distance >= kWeakRead && !SmallMarkStands(answers[0].label, rect, line));
+}
+
 void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                                 std::vector<int>& profile)
 {
     const Segments s = ListSegments(profile);
     for (size_t i = 0; i < s.starts.size(); ++i) {
         const int w = s.ends[i] - s.starts[i] + 1;
-        if (w < kCutWidth * line.charHeight)
-            continue;
-        const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
-        if (rect.empty())
-            continue;
-        const auto answers = ReadBox(regionMask, regionInk, rect, line);
-        if (!answers.empty() &&
-            (answers[0].distance < kWeakRead || SmallMarkStands(answers[0].label, rect, line)))
+        OcrAnswers answers;
+        if (!ReadsWeaklyForItsWidth(regionMask, regionInk, line, s.starts[i], w, answers))
             continue;
         // The weakest column of its middle half, where two touching glyphs
         // meet; a blot as strong everywhere is one thing.
@@ -370,14 +376,8 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
     const Segments s = ListSegments(profile);
     for (size_t i = 0; i < s.starts.size(); ++i) {
         const int w = s.ends[i] - s.starts[i] + 1;
-        if (w < kCutWidth * line.charHeight)
-            continue;
-        const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
-        if (rect.empty())
-            continue;
-        const auto answers = ReadBox(regionMask, regionInk, rect, line);
-        if (!answers.empty() &&
-            (answers[0].distance < kWeakRead || SmallMarkStands(answers[0].label, rect, line)))
+        OcrAnswers answers;
+        if (!ReadsWeaklyForItsWidth(regionMask, regionInk, line, s.starts[i], w, answers))
             continue;
         const cv::Rect columns(s.starts[i], 0, w, regionMask.rows);
         cv::Mat labels, stats, centroids;
