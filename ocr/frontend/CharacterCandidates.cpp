@@ -318,36 +318,38 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     return answers;
 }
 
-bool CDocOCR::ReadsWeaklyForItsWidth(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                                     int x, int width, OcrAnswers& answers)
+void CDocOCR::ForWeakWideSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                                  const std::vector<int>& profile,
+                                  const std::function<void(int, int, const OcrAnswers&)>& each)
 {
-    if (width < kCutWidth * line.charHeight)
-        return false;
-    const cv::Rect rect = InkInColumns(regionMask, x, width);
-    if (rect.empty())
-        return false;
-    answers = ReadBox(regionMask, regionInk, rect, line);
-    return answers.empty() || (answers[0].distance >= kWeakRead && !SmallMarkStands(answers[0].label, rect, line));
+    const Segments s = ListSegments(profile);
+    for (size_t i = 0; i < s.starts.size(); ++i) {
+        const int w = s.ends[i] - s.starts[i] + 1;
+        if (w < kCutWidth * line.charHeight)
+            continue;
+        const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
+        if (rect.empty())
+            continue;
+        const OcrAnswers answers = ReadBox(regionMask, regionInk, rect, line);
+        if (answers.empty() || (answers[0].distance >= kWeakRead && !SmallMarkStands(answers[0].label, rect, line)))
+            each(s.starts[i], s.ends[i], answers);
+    }
 }
 
 void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                                 std::vector<int>& profile)
 {
-    const Segments s = ListSegments(profile);
-    for (size_t i = 0; i < s.starts.size(); ++i) {
-        const int w = s.ends[i] - s.starts[i] + 1;
-        OcrAnswers answers;
-        if (!ReadsWeaklyForItsWidth(regionMask, regionInk, line, s.starts[i], w, answers))
-            continue;
+    ForWeakWideSegments(regionMask, regionInk, line, profile, [&](int start, int end, const OcrAnswers& answers) {
+        const int w = end - start + 1;
         // The weakest column of its middle half, where two touching glyphs
         // meet; a blot as strong everywhere is one thing.
-        const auto first = profile.begin() + s.starts[i] + w / 4, last = profile.begin() + s.ends[i] + 1 - w / 4;
-        const int strongest = *std::max_element(profile.begin() + s.starts[i], profile.begin() + s.ends[i] + 1);
+        const auto first = profile.begin() + start + w / 4, last = profile.begin() + end + 1 - w / 4;
+        const int strongest = *std::max_element(profile.begin() + start, profile.begin() + end + 1);
         if (first >= last)
-            continue;
+            return;
         const auto weakest = std::min_element(first, last);
         if (*weakest * 2 >= strongest)
-            continue;
+            return;
         const bool read = !answers.empty() && answers[0].distance < acceptThreshold;
         if (read) {
             // Read, if weakly: cut only where both pieces are sure glyphs of
@@ -355,31 +357,27 @@ void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& region
             // character); a character's halves (a light 日's stroke and its
             // frame) are not both.
             const int cut = int(weakest - profile.begin());
-            const cv::Rect left = InkInColumns(regionMask, s.starts[i], cut - s.starts[i]);
-            const cv::Rect right = InkInColumns(regionMask, cut + 1, s.ends[i] - cut);
+            const cv::Rect left = InkInColumns(regionMask, start, cut - start);
+            const cv::Rect right = InkInColumns(regionMask, cut + 1, end - cut);
             if (left.empty() || right.empty())
-                continue;
+                return;
             const auto sure = [&](const cv::Rect& piece) {
                 const auto a = ReadBox(regionMask, regionInk, piece, line);
                 return !a.empty() && a[0].fits && a[0].distance < kSurePiece;
             };
             if (!sure(left) || !sure(right))
-                continue;
+                return;
         }
         *weakest = 0;
-    }
+    });
 }
 
 void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
                                         std::vector<int>& profile)
 {
-    const Segments s = ListSegments(profile);
-    for (size_t i = 0; i < s.starts.size(); ++i) {
-        const int w = s.ends[i] - s.starts[i] + 1;
-        OcrAnswers answers;
-        if (!ReadsWeaklyForItsWidth(regionMask, regionInk, line, s.starts[i], w, answers))
-            continue;
-        const cv::Rect columns(s.starts[i], 0, w, regionMask.rows);
+    ForWeakWideSegments(regionMask, regionInk, line, profile, [&](int start, int end, const OcrAnswers&) {
+        const int w = end - start + 1;
+        const cv::Rect columns(start, 0, w, regionMask.rows);
         cv::Mat labels, stats, centroids;
         const int n = cv::connectedComponentsWithStats(regionMask(columns), labels, stats, centroids, 8, CV_32S);
         std::vector<int> pieces;  // by their left column
@@ -387,7 +385,7 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
             if (stats.at<int>(k, cv::CC_STAT_AREA) >= kSpeckArea * line.charHeight * line.charHeight)
                 pieces.push_back(k);
         if (pieces.size() < 2)
-            continue;
+            return;
         const auto left = [&](int k) { return stats.at<int>(k, cv::CC_STAT_LEFT); };
         const auto right = [&](int k) { return left(k) + stats.at<int>(k, cv::CC_STAT_WIDTH) - 1; };
         std::sort(pieces.begin(), pieces.end(), [&](int a, int b) { return left(a) < left(b); });
@@ -420,14 +418,14 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
                         continue;
                     const size_t at = size_t(std::find(pieces.begin(), pieces.end(), k) - pieces.begin());
                     if ((at < split) == leftGives)
-                        trial.at<uint8_t>(r, s.starts[i] + x) = 0;
+                        trial.at<uint8_t>(r, start + x) = 0;
                 }
             // Read on the trial mask apart from the region's memo, which
             // holds readings of the mask as it is.
             auto* const memo = m_boxReadings;
             m_boxReadings = nullptr;
             const auto sure = [&](int x0, int x1) {
-                const cv::Rect piece = InkInColumns(trial, s.starts[i] + x0, x1 - x0 + 1);
+                const cv::Rect piece = InkInColumns(trial, start + x0, x1 - x0 + 1);
                 if (piece.empty())
                     return false;
                 const auto a = ReadBox(trial, regionInk, piece, line);
@@ -440,10 +438,10 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
                 continue;
             regionMask = trial;
             const std::vector<int> fresh = ColumnProfile(regionMask);
-            std::copy(fresh.begin() + s.starts[i], fresh.begin() + s.ends[i] + 1, profile.begin() + s.starts[i]);
+            std::copy(fresh.begin() + start, fresh.begin() + end + 1, profile.begin() + start);
             break;
         }
-    }
+    });
 }
 
 void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk)

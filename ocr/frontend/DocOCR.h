@@ -10,6 +10,7 @@
 // shares nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,11 +140,12 @@ public:
     // column between (two glyphs side by side).
     OcrAnswers ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
                        bool apart = false);
-    // Whether the segment of columns [x, x + width) is wide enough for two
-    // glyphs (kCutWidth) and its box reads no nearer than kWeakRead, nor as
-    // a small mark at the foot; answers: the box's.
-    bool ReadsWeaklyForItsWidth(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line, int x,
-                                int width, OcrAnswers& answers);
+    // Calls each(first column, last column, answers) for every segment of
+    // the column profile wide enough for two glyphs (kCutWidth) whose box
+    // reads no nearer than kWeakRead, nor as a small mark at the foot.
+    void ForWeakWideSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
+                             const std::vector<int>& profile,
+                             const std::function<void(int, int, const OcrAnswers&)>& each);
     // Cuts, at the weakest column of its middle half, every segment of the
     // column profile wide enough for two glyphs whose own box reads as
     // nothing (no answer it can hold under the accept limit), or reads only
