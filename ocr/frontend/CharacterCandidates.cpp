@@ -410,16 +410,14 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
             const int from = leftGives ? rightStart - 1 : rightStart, to = leftGives ? leftEnd : leftEnd + 1;
             if (from <= leftStart || to >= rightEnd)
                 continue;
+            std::vector<bool> gives(size_t(n), false);  // by label
+            for (size_t k = 0; k < pieces.size(); ++k)
+                gives[size_t(pieces[k])] = (k < split) == leftGives;
             cv::Mat trial = regionMask.clone();
             for (int r = 0; r < labels.rows; ++r)
-                for (int x = from; x <= to; ++x) {
-                    const int k = labels.at<int>(r, x);
-                    if (k == 0)
-                        continue;
-                    const size_t at = size_t(std::find(pieces.begin(), pieces.end(), k) - pieces.begin());
-                    if ((at < split) == leftGives)
+                for (int x = from; x <= to; ++x)
+                    if (gives[size_t(labels.at<int>(r, x))])
                         trial.at<uint8_t>(r, start + x) = 0;
-                }
             // Read on the trial mask apart from the region's memo, which
             // holds readings of the mask as it is.
             auto* const memo = m_boxReadings;

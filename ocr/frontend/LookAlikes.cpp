@@ -667,29 +667,31 @@ int CaseByTops(const Choice& c, size_t k)
         return std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
                std::string_view("bdfhkt").find(a) != std::string_view::npos;
     };
-    const double top = c.Reading(k).box.y;
-    double lower = 0, upper = 0;
-    if (MedianTops(c, k, small, tall, lower, upper)) {
-        if (lower - upper < kTopsApart)
-            return 0;
-        return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
-    }
-    std::vector<int> tops, heights;
+    std::vector<int> lowerTops, upperTops, upperHeights;
     for (size_t i = 0; i < c.Size(); ++i) {
         const char a = c.At(i);
         if (i == k || c.Open(i) || !a)
             continue;
-        if (small(a))
-            return 0;
-        if (tall(a)) {
-            tops.push_back(c.Reading(i).box.y);
-            heights.push_back(c.Reading(i).box.height);
+        const cv::Rect& box = c.Reading(i).box;
+        if (small(a)) {
+            lowerTops.push_back(box.y);
+        } else if (tall(a)) {
+            upperTops.push_back(box.y);
+            upperHeights.push_back(box.height);
         }
     }
-    if (tops.size() < 2)
+    if (upperTops.empty())
         return 0;
-    const double below = top - MedianOf(tops);
-    return below >= std::max(kTopsApart, kSmallTopBelow * MedianOf(heights)) ? -1 : 0;
+    const double top = c.Reading(k).box.y, upper = MedianOf(upperTops);
+    if (!lowerTops.empty()) {
+        const double lower = MedianOf(lowerTops);
+        if (lower - upper < kTopsApart)
+            return 0;
+        return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
+    }
+    if (upperTops.size() < 2)
+        return 0;
+    return top - upper >= std::max(kTopsApart, kSmallTopBelow * MedianOf(upperHeights)) ? -1 : 0;
 }
 
 // +1 for a box clearly as tall as a capital and standing as high, -1 for
@@ -836,8 +838,8 @@ void ChooseInRun(Choice& c, size_t first, size_t last, const LineMetrics& metric
     // Letters open to digits side by side between two digits, one of them
     // sure, are the number's digits (E1OO73 of a face that draws the zero
     // as O): the rule above sees each letter's neighbour open.
+    const auto openLetter = [&](size_t i) { return IsLetter(c.At(i)) && c.CanDigit(i); };
     for (size_t k = first + 1; k < last; ++k) {
-        const auto openLetter = [&](size_t i) { return IsLetter(c.At(i)) && c.CanDigit(i); };
         if (!openLetter(k) || !IsDigit(c.At(k - 1)))
             continue;
         size_t end = k;
