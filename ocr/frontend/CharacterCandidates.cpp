@@ -307,7 +307,7 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     for (size_t k = 0; k < distances.size() && labels.size() >= 2 * k + 2; ++k) {
         const std::string label = labels.substr(2 * k, 2);
         const std::string inBox = AnswerInBox(label, rect, line);
-        const bool fits = BoxCanHold(inBox, rect, line, piece, apart);
+        const bool fits = BoxCanHold(inBox, rect, line, piece, apart, distances[k]);
         // Weighed on its class's scale: the round ring's class is the
         // full stop's too, whose distances are not a letter's.
         (fits ? answers : unfit).push_back({inBox, CalibratedDistance(label, distances[k], rect, line), fits});

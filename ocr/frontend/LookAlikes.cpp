@@ -80,9 +80,11 @@ constexpr double kNarrowestChinese = 0.45;
 // x-height (lower-case Latin letters, one or two) holds none. A Kai face
 // draws er flatter still, about 0.55 of its characters' height, which er
 // alone may be: its two strokes span the width an x-height box of one or
-// two letters does not.
+// two letters does not. So may a character the classifier reads surely
+// (Kai's kou and xin are as flat): no letter's ink lies that near one.
 constexpr double kShortestChinese = 0.6;
 constexpr double kShortestEr = 0.5;
+constexpr double kSureFlat = 0.1;
 constexpr double kLargestMark = 0.6;
 // A colon or semicolon stands as tall as a lower-case letter with an
 // ascender, a sans face's full-width semicolon nearly as tall as the line
@@ -295,14 +297,15 @@ std::string AnswerInBox(const std::string& label, const cv::Rect& box, const Lin
     return label == kFullStop ? PickLookAlike(label, box, line) : label;
 }
 
-bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece, bool apart)
+bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece, bool apart,
+                double distance)
 {
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
     // The character yi has a rule of its own.
     if (IsChineseLabel(label))
         return box.width >= kNarrowestChinese * line.charHeight &&
-               box.height >= (label == kEr ? kShortestEr : kShortestChinese) * line.charHeight &&
+               box.height >= (label == kEr || distance < kSureFlat ? kShortestEr : kShortestChinese) * line.charHeight &&
                OnePieceSpans(box, largestPiece);
     if (IsLetterLike(label) && (apart || !OnePieceSpans(box, largestPiece)))
         return false;

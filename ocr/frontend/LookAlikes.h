@@ -71,9 +71,11 @@ std::string AnswerInBox(const std::string& label, const cv::Rect& box, const Lin
 // (yi, a dash, hyphen, underscore, tilde or ellipsis) in a box narrower
 // than any hyphen (a speck); a letter,
 // digit or sign in a box whose ink stands apart, an empty column between
-// (apart: a digit and a point side by side). True without line metrics.
+// (apart: a digit and a point side by side). A flat Chinese character the
+// classifier reads surely (distance, its own) may be lower than the rest.
+// True without line metrics.
 bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics& line, int largestPiece = 0,
-                bool apart = false);
+                bool apart = false, double distance = 1.0);
 
 // The classifier's distance for the label in the box, calibrated so that
 // the lattice weighs readings alike: a letter's, digit's or sign's (% @ & #)

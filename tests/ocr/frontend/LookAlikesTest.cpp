@@ -96,7 +96,9 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         bool fits;
         int largestPiece = 0;  // not known
         bool apart = false;
+        double distance = 1.0;  // the classifier's, not calibrated
     };
+    const std::string kKou = "\xBF\xDA";
     const Case cases[] = {
         {"Chinese in a whole character's box", kTian, {0, 0, 32, 32}, true},
         {"Chinese of strokes apart, one as tall as the box", kTian, {0, 0, 30, 32}, true, 32},
@@ -115,6 +117,9 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"a speck as a tilde", "~ ", {0, 16, 3, 2}, false},
         {"er as flat as a Kai face draws it", "\xB6\xFE", {0, 9, 32, 19}, true},
         {"er in an x-height box of letters", "\xB6\xFE", {0, 17, 32, 15}, false},
+        {"kou as flat as a Kai face draws it, read surely", kKou, {0, 9, 25, 19}, true, 0, false, 0.03},
+        {"kou as flat, read weakly", kKou, {0, 9, 25, 19}, false, 0, false, 0.3},
+        {"Chinese read surely in an x-height box of letters", kTian, {0, 17, 32, 15}, false, 0, false, 0.03},
         {"full stop in a small box", kFullStop, {0, 22, 10, 10}, true},
         {"full stop in a character's box", kFullStop, {0, 0, 30, 30}, false},
         {"comma in a character's box", kComma, {0, 0, 25, 30}, false},
@@ -135,7 +140,7 @@ TEST(LookAlikes, AnswersABoxCannotHold)
         {"a ligature of pieces apart", "fl", {0, 2, 16, 25}, false, 25, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece, c.apart), c.fits) << c.name;
+        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece, c.apart, c.distance), c.fits) << c.name;
     EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
 }
 
