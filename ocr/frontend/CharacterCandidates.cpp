@@ -12,10 +12,12 @@
 
 namespace {
 
-// The widest candidate, in character heights; in a region holding a
-// character or two alone a box may be as wide as its ink when it reads no
-// further off than kSureWideBox.
+// The usual widest candidate, in character heights. A wider box, up to
+// kWidestPerHeight (a wide Kai character whose part stands apart: sun, its
+// right dot) or in a region holding a character or two alone as wide as its
+// ink, stands when it reads no further off than kSureWideBox.
 constexpr double kMaxWidthPerHeight = 1.2;
+constexpr double kWidestPerHeight = 1.35;
 // A box read this near or nearer reads surely as one character: wider than
 // the usual width, or over two bars.
 constexpr double kSureWideBox = 0.1;
@@ -493,7 +495,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     // segments are split by the usual width, so that a lone region's
     // characters (6%) stay candidates each.
     const int usualW = int(line.charHeight * kMaxWidthPerHeight);
-    const int maxW = std::max(usualW, oneBoxWidth);
+    const int maxW = std::max(int(line.charHeight * kWidestPerHeight), oneBoxWidth);
     std::vector<int> profile = ColumnProfile(regionMask);
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;

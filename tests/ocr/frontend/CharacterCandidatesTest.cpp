@@ -544,3 +544,36 @@ TEST(CharacterCandidates, GlyphsSharingAColumnArePartedWhereBothReadSurely)
         EXPECT_EQ(ReadMask(ocr, mask), c.read) << c.name;
     }
 }
+
+// A Kai sun draws its right dot apart, a little wider than the line's usual
+// width for a character: as a whole it stands only when it reads surely.
+TEST(CharacterCandidates, ACharacterWiderThanUsualIsOneBoxWhenItReadsSurely)
+{
+    struct Case {
+        const char* name;
+        double wholeDistance;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"read surely", 0.09, "\xCB\xEF"},
+        {"read weakly", 0.15, "\xC0\xFB\xA1\xA2"},
+    };
+    for (const Case& c : cases) {
+        // 30 rows tall, 38 columns wide: over 1.2 of its height.
+        cv::Mat mask = cv::Mat::zeros(44, 48, CV_8UC1);
+        mask(cv::Rect(4, 6, 28, 3)).setTo(255);    // the left part's bar
+        mask(cv::Rect(16, 6, 4, 30)).setTo(255);   // and its hook
+        mask(cv::Rect(36, 16, 6, 8)).setTo(255);   // the dot, apart
+        CDocOCR ocr;
+        ocr.engine = FakeEngine([&](const cv::Mat& image, FakeAnswer& a) {
+            if (image.cols >= 36)
+                a = {"\xCB\xEF", {c.wholeDistance}};
+            else if (image.cols >= 20)
+                a = {"\xC0\xFB", {0.12}};
+            else
+                a = {"\xA1\xA2", {0.04}};
+            return true;
+        });
+        EXPECT_EQ(ReadMask(ocr, mask), c.read) << c.name;
+    }
+}
