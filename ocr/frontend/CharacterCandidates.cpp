@@ -1,6 +1,7 @@
 // CDocOCR's character candidates: over-segmentation of one line region.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -58,6 +59,10 @@ constexpr double kSpeckArea = 0.008;
 // of the line's height and lies in its top or bottom kMarkRows.
 constexpr double kMarkPiece = 0.42;
 constexpr double kMarkRows = 0.25;
+// A mark stands an empty column or more from its glyph; ink in the next
+// column, sharing no row, is a hairline faded in a photograph (a Ming W's
+// last serif).
+constexpr int kMarkGap = 1;
 
 struct Segments {
     std::vector<int> starts, ends;
@@ -139,23 +144,34 @@ cv::Rect InkInColumns(const cv::Mat& mask, int x, int width)
 // an empty column between (gaps: the column profile before splitting), one
 // of them a mark's: lower than kMarkPiece of the line's height and in the
 // top or bottom kMarkRows of its rows (a one and a point, a letter and a
-// quote). Two tall pieces, or a short one in the middle rows, may be one
-// letter broken where a hairline faded (a bold serif's v and y).
+// quote), kMarkGap empty columns or more from its neighbour. Two tall
+// pieces, a short one in the middle rows, or one in the next column, may be
+// one letter broken where a hairline faded (a bold serif's v and y).
 bool MarkApart(const cv::Mat& mask, const std::vector<int>& gaps, int first, int last, const LineMetrics& line)
 {
     const int rows = std::max(1, line.bottom - line.top);
+    // The pieces' boxes, split where no row's ink pairs with the next column.
+    std::vector<cv::Rect> pieces;
     int from = first;
     for (int x = first; x <= last; ++x) {
         if (x < last && gaps[size_t(x)] != 0)
             continue;
         if (from == first && x == last)
             return false;  // one piece
-        const cv::Rect piece = InkInColumns(mask, from, x - from + 1);
-        const double centre = (piece.y + piece.height / 2.0 - line.top) / rows;
-        if (!piece.empty() && piece.height < kMarkPiece * line.charHeight &&
-            (centre < kMarkRows || centre > 1.0 - kMarkRows))
-            return true;
+        cv::Mat ink;
+        cv::findNonZero(mask(cv::Range::all(), cv::Range(from, x + 1)), ink);
+        if (!ink.empty())
+            pieces.push_back(cv::boundingRect(ink) + cv::Point(from, 0));
         from = x + 1;
+    }
+    for (size_t k = 0; k < pieces.size() && pieces.size() > 1; ++k) {
+        const cv::Rect& piece = pieces[k];
+        const double centre = (piece.y + piece.height / 2.0 - line.top) / rows;
+        const int gap = std::min(k > 0 ? piece.x - pieces[k - 1].br().x : INT_MAX,
+                                 k + 1 < pieces.size() ? pieces[k + 1].x - piece.br().x : INT_MAX);
+        if (piece.height < kMarkPiece * line.charHeight && (centre < kMarkRows || centre > 1.0 - kMarkRows) &&
+            gap >= kMarkGap)
+            return true;
     }
     return false;
 }

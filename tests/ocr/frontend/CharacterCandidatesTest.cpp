@@ -415,6 +415,8 @@ TEST(CharacterCandidates, PiecesApartHoldALetterUnlessOneIsAMark)
         {"an arm in the middle rows", {30, 14, 3, 10}, true},
         {"a point at the foot", {30, 33, 4, 4}, false},
         {"a quote at the top", {30, 5, 3, 6}, false},
+        {"a serif at the top in the next column, sharing no row", {26, 1, 3, 4}, true},
+        {"a quote at the top one column off", {27, 5, 3, 6}, false},
         {"two tall strokes", {30, 5, 4, 32}, true},
     };
     for (const Case& c : cases) {
