@@ -19,6 +19,11 @@ namespace {
 // ink, stands when it reads no further off than kSureWideBox.
 constexpr double kMaxWidthPerHeight = 1.2;
 constexpr double kWidestPerHeight = 1.35;
+// A full-width tilde is an em wide: in a line of digits alone, whose height
+// is about 0.7 of an em, over 1.4 of the line's height. A box no higher
+// than kFlatBox of the line may be this wide.
+constexpr double kWidestWave = 1.6;
+constexpr double kFlatBox = 0.5;
 // A box read this near or nearer reads surely as one character: wider than
 // the usual width, or over two bars.
 constexpr double kSureWideBox = 0.1;
@@ -512,6 +517,7 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     // characters (6%) stay candidates each.
     const int usualW = int(line.charHeight * kMaxWidthPerHeight);
     const int maxW = std::max(int(line.charHeight * kWidestPerHeight), oneBoxWidth);
+    const int widestWave = int(line.charHeight * kWidestWave);
     std::vector<int> profile = ColumnProfile(regionMask);
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;
@@ -526,10 +532,13 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i; j < n; ++j) {
             const int w = s.ends[j] - s.starts[i] + 1;
-            if (w > maxW)
+            if (w > std::max(maxW, widestWave))
                 break;
             const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
             if (rect.empty())
+                continue;
+            const bool flat = rect.height <= kFlatBox * line.charHeight;
+            if (w > maxW && !flat)
                 continue;
             const bool apart = MarkApart(regionMask, gaps, s.starts[i], s.ends[j], line);
             const bool speck = double(rect.area()) < kSpeckArea * line.charHeight * line.charHeight;
@@ -538,8 +547,14 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
                 continue;
             // A box wider than the line's height allows stands for one
             // character only when it reads as one surely; two characters
-            // (6%) read as one rare wide one far off.
-            if (w > usualW && (answers.empty() || answers[0].distance > kSureWideBox))
+            // (6%) read as one rare wide one far off. A flat box read as
+            // the tilde stands when it reads no further off than weakly,
+            // and only it may be wider still: a thin wave's ends fade in a
+            // photograph, and no pair of characters reads as it.
+            const bool wave = flat && !answers.empty() && answers[0].label == "~ ";
+            if (w > maxW && !wave)
+                continue;
+            if (w > usualW && (answers.empty() || answers[0].distance > (wave ? kWeakRead : kSureWideBox)))
                 continue;
             OcrCandidateBox box;
             if (speck) {

@@ -579,3 +579,28 @@ TEST(CharacterCandidates, ACharacterWiderThanUsualIsOneBoxWhenItReadsSurely)
         EXPECT_EQ(ReadMask(ocr, mask), c.read) << c.name;
     }
 }
+
+// A full-width tilde between times (09:00~10:30) is an em wide, wider than a
+// line of digits alone allows a character; its thin ends part from it.
+TEST(CharacterCandidates, AWaveWiderThanALineOfDigitsIsOneTilde)
+{
+    cv::Mat mask = cv::Mat::zeros(30, 64, CV_8UC1);
+    mask(cv::Rect(4, 4, 8, 21)).setTo(255);    // a digit
+    mask(cv::Rect(15, 12, 3, 3)).setTo(255);   // the wave's left end
+    mask(cv::Rect(19, 10, 24, 8)).setTo(255);  // its middle
+    mask(cv::Rect(44, 12, 3, 3)).setTo(255);   // its right end: 32 columns in all
+    mask(cv::Rect(50, 4, 8, 21)).setTo(255);   // a digit
+    CDocOCR ocr;
+    ocr.engine = FakeEngine([](const cv::Mat& image, FakeAnswer& a) {
+        if (image.rows > 15)
+            a = {image.cols < 12 ? "1 " : "\xB0\xA1", {image.cols < 12 ? 0.05 : 0.6}};
+        else if (image.cols >= 30)
+            a = {"~ ", {0.17}};
+        else if (image.cols >= 20)
+            a = {"~ ", {0.25}};
+        else
+            a = {", ", {0.15}};
+        return true;
+    });
+    EXPECT_EQ(ReadMask(ocr, mask), "1~1");
+}
