@@ -347,9 +347,9 @@ struct PageGroups {
     // line's height to a character's) or is a bar of a character's width
     // across the line's middle; its other strokes over and under it in its
     // columns come with it, and it is read in a character's rows. Specks of
-    // that size seldom sit on a line's row; one beyond the columns the
-    // page's lines take (before the first that starts clear of the frame's
-    // edge, after every line's end) is the frame's edge.
+    // that size seldom sit on a line's row; one centred beyond the columns
+    // the page's lines take (before the first that starts clear of the
+    // frame's edge, after every line's end) is the frame's edge.
     void KeepLoneCharacters()
     {
         if (lines.empty())
@@ -367,8 +367,11 @@ struct PageGroups {
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         const int typical = heights[heights.size() / 2];
         for (const size_t m : marks) {
-            // (A group is grown sideways: its centre stands where its ink does.)
-            if (joined[m] || bounds[m].x + bounds[m].width / 2 < textStart || bounds[m].br().x > textEnd)
+            // By its centre, which stands where its ink does (a group is grown
+            // sideways): a digit set right in a table's last column reaches
+            // past its heading's end.
+            const int centre = bounds[m].x + bounds[m].width / 2;
+            if (joined[m] || centre < textStart || centre > textEnd)
                 continue;
             const int my = bounds[m].y + bounds[m].height / 2;
             const auto row = std::find_if(lines.begin(), lines.end(), [&](size_t l) {

@@ -271,6 +271,27 @@ TEST(DocOCR, ARegionFarFlatterThanThePrintIsNoLine)
     EXPECT_GE(rects[0].y, 50);
 }
 
+// A table's last column of single digits, set right in their cells, reaches
+// further right than its heading: a digit whose centre lies within the
+// columns the page's lines take is a character alone in its row, not the
+// frame's edge.
+TEST(DocOCR, ALoneDigitEndingPastTheLastLineIsRead)
+{
+    // Groups are grown sideways by their width: the heading's to column
+    // 426, the digit's from 403 to 442, its centre at 423.
+    cv::Mat strokes(140, 500, CV_8UC1, cv::Scalar(255));
+    for (const int x : {300, 346})
+        strokes(cv::Rect(x, 10, 40, 40)).setTo(0);  // the column's heading
+    for (int x = 20; x < 220; x += 46)
+        strokes(cv::Rect(x, 80, 40, 40)).setTo(0);  // the row's cells
+    const cv::Rect digit(416, 88, 13, 23);
+    strokes(digit).setTo(0);
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+    EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const cv::Rect& r) { return (r & digit) == digit; }));
+}
+
 // A colon between two lines of a row, its dots slanted as a Kai face
 // draws them, the upper one nearer the right line and the lower one the
 // left: the two dots are one mark and join one line.
