@@ -303,10 +303,11 @@ bool BoxCanHold(const std::string& label, const cv::Rect& box, const LineMetrics
     if (line.charHeight <= 0 || box.empty() || label.size() != 2)
         return true;
     // The character yi has a rule of its own.
-    if (IsChineseLabel(label))
-        return box.width >= kNarrowestChinese * line.charHeight &&
-               box.height >= (label == kEr || distance < kSureFlat ? kShortestEr : kShortestChinese) * line.charHeight &&
+    if (IsChineseLabel(label)) {
+        const double shortest = label == kEr || distance < kSureFlat ? kShortestEr : kShortestChinese;
+        return box.width >= kNarrowestChinese * line.charHeight && box.height >= shortest * line.charHeight &&
                OnePieceSpans(box, largestPiece);
+    }
     if (IsLetterLike(label) && (apart || !OnePieceSpans(box, largestPiece)))
         return false;
     if (IsFootMark(label))
