@@ -1,6 +1,7 @@
 #include "ocr/frontend/LookAlikes.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -577,27 +578,31 @@ std::vector<std::pair<size_t, size_t>> Runs(const Choice& c)
     return runs;
 }
 
-// The median tops of the line's sure characters of two kinds (the first
-// test taken before the second), k's own left out; false when the line
-// shows either kind not at all.
+// The boxes of the line's sure characters of two kinds (the first test
+// taken before the second), k's own left out.
 template <class First, class Second>
-bool MedianTops(const Choice& c, size_t k, First first, Second second, double& firstTop, double& secondTop)
+std::array<std::vector<cv::Rect>, 2> SureBoxes(const Choice& c, size_t k, First first, Second second)
 {
-    std::vector<int> firsts, seconds;
+    std::array<std::vector<cv::Rect>, 2> boxes;
     for (size_t i = 0; i < c.Size(); ++i) {
         const char a = c.At(i);
         if (i == k || c.Open(i) || !a)
             continue;
         if (first(a))
-            firsts.push_back(c.Reading(i).box.y);
+            boxes[0].push_back(c.Reading(i).box);
         else if (second(a))
-            seconds.push_back(c.Reading(i).box.y);
+            boxes[1].push_back(c.Reading(i).box);
     }
-    if (firsts.empty() || seconds.empty())
-        return false;
-    firstTop = MedianOf(firsts);
-    secondTop = MedianOf(seconds);
-    return true;
+    return boxes;
+}
+
+// The median of one measure (top, height) of the boxes; not for none.
+int MedianOf(const std::vector<cv::Rect>& boxes, int cv::Rect::*measure)
+{
+    std::vector<int> values;
+    for (const cv::Rect& box : boxes)
+        values.push_back(box.*measure);
+    return MedianOf(values);
 }
 
 // I or l by the box's top against the line's capitals and digits and its tall
@@ -605,12 +610,14 @@ bool MedianTops(const Choice& c, size_t k, First first, Second second, double& f
 // it cannot tell.
 char CapitalOrTall(const Choice& c, size_t k)
 {
-    double capital = 0, tall = 0;
     // Digits stand as high as capitals in most faces.
-    const bool shown = MedianTops(
+    const auto [capitals, talls] = SureBoxes(
         c, k, [](char a) { return (std::isupper(static_cast<unsigned char>(a)) && a != 'I') || IsDigit(a); },
-        [](char a) { return std::string_view("bdfhk").find(a) != std::string_view::npos; }, capital, tall);
-    if (!shown || capital - tall < 1.0)
+        [](char a) { return std::string_view("bdfhk").find(a) != std::string_view::npos; });
+    if (capitals.empty() || talls.empty())
+        return 0;
+    const double capital = MedianOf(capitals, &cv::Rect::y), tall = MedianOf(talls, &cv::Rect::y);
+    if (capital - tall < 1.0)
         return 0;
     const double top = c.Reading(k).box.y;
     return std::abs(top - capital) < std::abs(top - tall) ? 'I' : 'l';
@@ -671,31 +678,19 @@ int CaseByTops(const Choice& c, size_t k)
         return std::isupper(static_cast<unsigned char>(a)) || IsDigit(a) ||
                std::string_view("bdfhkt").find(a) != std::string_view::npos;
     };
-    std::vector<int> lowerTops, upperTops, upperHeights;
-    for (size_t i = 0; i < c.Size(); ++i) {
-        const char a = c.At(i);
-        if (i == k || c.Open(i) || !a)
-            continue;
-        const cv::Rect& box = c.Reading(i).box;
-        if (small(a)) {
-            lowerTops.push_back(box.y);
-        } else if (tall(a)) {
-            upperTops.push_back(box.y);
-            upperHeights.push_back(box.height);
-        }
-    }
-    if (upperTops.empty())
+    const auto [lowers, uppers] = SureBoxes(c, k, small, tall);
+    if (uppers.empty())
         return 0;
-    const double top = c.Reading(k).box.y, upper = MedianOf(upperTops);
-    if (!lowerTops.empty()) {
-        const double lower = MedianOf(lowerTops);
+    const double top = c.Reading(k).box.y, upper = MedianOf(uppers, &cv::Rect::y);
+    if (!lowers.empty()) {
+        const double lower = MedianOf(lowers, &cv::Rect::y);
         if (lower - upper < kTopsApart)
             return 0;
         return std::abs(top - upper) < std::abs(top - lower) ? 1 : -1;
     }
-    if (upperTops.size() < 2)
+    if (uppers.size() < 2)
         return 0;
-    return top - upper >= std::max(kTopsApart, kSmallTopBelow * MedianOf(upperHeights)) ? -1 : 0;
+    return top - upper >= std::max(kTopsApart, kSmallTopBelow * MedianOf(uppers, &cv::Rect::height)) ? -1 : 0;
 }
 
 // +1 for a box clearly as tall as a capital and standing as high, -1 for
