@@ -80,6 +80,13 @@ constexpr size_t kMostlyNoise = 3;
 // in it as many as kSharedColumns of its height.
 constexpr double kWithinLine = 0.8;
 constexpr double kSharedColumns = 0.5;
+// Pieces of one mark stacked: each at least kStackedPieceLeast and at most
+// kStackedPiece of its row's height across, at most kStackedPieceGap of it
+// apart, the stack's rows within its row's (kStackedRows).
+constexpr double kStackedPiece = 0.5;
+constexpr double kStackedPieceGap = 0.5;
+constexpr double kStackedPieceLeast = 0.08;
+constexpr double kStackedRows = 0.75;
 // Two marks sharing columns whose tops lie within this many of a mark's
 // height of each other stand one over the other as one mark's parts.
 constexpr double kStackedMarks = 3.0;
@@ -134,6 +141,48 @@ bool Underlines(const cv::Rect& rule, const cv::Rect& rows)
            SidewaysGap(rule, rows) <= rows.height * kMarkReach;
 }
 
+// A mark's small pieces stacked in its columns (a semicolon's dot and
+// comma, a colon's dots) that growing has left in two groups of one row are
+// bridged: grown sideways by its own width, the dot can join the word
+// before and the comma the character after, and the mark is then read half
+// in each region. The stack's rows lie in both groups' (kStackedRows of the
+// shorter of the two), which a full stop and a dot of the line below do
+// not; its pieces are no specks (kStackedPieceLeast).
+void BridgeStackedPieces(cv::Mat grown, std::vector<cv::Rect> pieces)
+{
+    cv::Mat labels, stats, centres;
+    cv::connectedComponentsWithStats(grown, labels, stats, centres, 8, CV_32S);
+    const auto groupOf = [&](const cv::Rect& piece) { return labels.at<int>(piece.y, piece.x); };
+    const auto rowsOf = [&](int group) {
+        return cv::Range(stats.at<int>(group, cv::CC_STAT_TOP),
+                         stats.at<int>(group, cv::CC_STAT_TOP) + stats.at<int>(group, cv::CC_STAT_HEIGHT));
+    };
+    std::sort(pieces.begin(), pieces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const cv::Rect& a = pieces[i];
+        for (size_t j = i + 1; j < pieces.size() && pieces[j].x < a.br().x; ++j) {
+            const cv::Rect& b = pieces[j];
+            const int ga = groupOf(a), gb = groupOf(b);
+            if (ga == gb)
+                continue;
+            const cv::Range ra = rowsOf(ga), rb = rowsOf(gb);
+            const cv::Rect stack = a | b;
+            const auto within = [&](const cv::Range& rows) {
+                const int shared = std::min(rows.end, stack.br().y) - std::max(rows.start, stack.y);
+                return shared >= kStackedRows * std::min(rows.size(), stack.height);
+            };
+            const int taller = std::max(ra.size(), rb.size());
+            const int sharedColumns = std::min(a.br().x, b.br().x) - b.x;
+            const int gap = std::max(a.y, b.y) - std::min(a.br().y, b.br().y);
+            const int least = std::min({a.width, a.height, b.width, b.height});
+            if (within(ra) && within(rb) && 2 * sharedColumns >= std::min(a.width, b.width) &&
+                least >= kStackedPieceLeast * taller && std::max(a.height, b.height) <= kStackedPiece * taller &&
+                gap >= 0 && gap <= kStackedPieceGap * taller)
+                cv::rectangle(grown, stack, cv::Scalar(255), cv::FILLED);
+        }
+    }
+}
+
 // The stroke mask's boxes (strokes white), each grown to three times its
 // width, one width to either side, so that a line's strokes join: the
 // outlines of the joined groups.
@@ -141,11 +190,14 @@ std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
 {
     std::vector<std::vector<cv::Point>> contours;
     FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<cv::Rect> pieces;
     for (const auto& contour : contours) {
         const cv::Rect b = cv::boundingRect(contour);
+        pieces.push_back(b);
         cv::rectangle(strokes, cv::Point(b.x - b.width, b.y), cv::Point(b.x + 2 * b.width, b.y + b.height),
                       cv::Scalar(255), cv::FILLED);
     }
+    BridgeStackedPieces(strokes, std::move(pieces));
     contours.clear();
     FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     return contours;

@@ -532,3 +532,44 @@ TEST(DocOCR, ATemplateThatCannotLoadPrintsTheFailureLine)
     EXPECT_GT(out.size(), std::strlen(kTemplateFailureLine) + 2) << "the reason follows";
     EXPECT_EQ(ocr.engine, nullptr);
 }
+
+// A semicolon between two lines of a row: its dot joins the word before,
+// grown sideways by its own width, while its comma, reaching below that
+// word's rows, would join the line after as a mark of its own. Its two
+// pieces, stacked in their columns, are one mark and go to one line. A
+// full stop over a dot of the line below stays apart from it.
+TEST(DocOCR, AStackedMarksPiecesJoinOneLine)
+{
+    struct Case {
+        const char* name;
+        cv::Rect upper, lower;
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {"a semicolon's dot and comma", {88, 24, 4, 4}, {89, 34, 3, 9}, true},
+        {"a full stop over a dot of the line below", {88, 33, 4, 4}, {88, 46, 4, 4}, false},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(100, 240, CV_8UC1, cv::Scalar(255));
+        for (const int x : {40, 56, 72})
+            strokes(cv::Rect(x, 20, 6, 18)).setTo(0);  // letters of x-height
+        for (const int x : {110, 126, 142})
+            strokes(cv::Rect(x, 10, 6, 34)).setTo(0);  // Chinese characters
+        for (const int x : {40, 56, 72, 110, 126, 142})
+            strokes(cv::Rect(x, 52, 6, 34)).setTo(0);  // the line below
+        strokes(c.upper).setTo(0);
+        strokes(c.lower).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, strokes, regions, rects);
+        ASSERT_FALSE(rects.empty()) << c.name;
+        // A region holds a piece when its mask holds the piece's ink.
+        const auto holds = [&](size_t k, const cv::Rect& piece) {
+            return (rects[k] & piece) == piece && cv::countNonZero(regions[k](piece - rects[k].tl())) == piece.area();
+        };
+        bool together = false;
+        for (size_t k = 0; k < rects.size(); ++k)
+            together |= holds(k, c.upper) && holds(k, c.lower);
+        EXPECT_EQ(together, c.oneLine) << c.name;
+    }
+}
