@@ -93,8 +93,9 @@ constexpr double kStackedMarks = 3.0;
 // Parts of one line over each other stand at most this share of the
 // smaller's height apart, and a line beside them is at least this share of
 // the two together tall.
-constexpr double kStackedGap = 0.15;
+constexpr double kStackedGap = 0.2;
 constexpr double kExtentOfBeside = 0.9;
+constexpr double kStackedColumns = 0.9;
 // A region on a line's row this many of its heights away or nearer is its
 // neighbour.
 constexpr double kNeighbourReach = 2.0;
@@ -305,7 +306,8 @@ struct PageGroups {
                     continue;
                 const cv::Rect& narrow = u.width <= l.width ? u : l;
                 const cv::Rect& wide = u.width <= l.width ? l : u;
-                if (narrow.x < wide.x || narrow.br().x > wide.br().x)
+                if ((narrow & cv::Rect(wide.x, narrow.y, wide.width, narrow.height)).width <
+                    kStackedColumns * narrow.width)
                     continue;
                 const cv::Rect both = u | l;
                 const bool besideAsTall = std::any_of(lines.begin(), lines.end(), [&](size_t o) {

@@ -209,25 +209,30 @@ TEST(DocOCR, TwoGroupsOverlappingSidewaysInTheirRowsAreOneLine)
 
 // A heavy title's character whose upper strokes the stroke mask leaves
 // apart from the rest: two groups one right over the other, beside a line
-// as tall as both, are one line. Lines of a paragraph stand further apart,
-// and parts with nothing as tall beside them stay apart.
+// as tall as both, are one line, though the upper part's corners reach a
+// few columns past the lower's (a bold 7's bar over its stem). Lines of a
+// paragraph stand further apart, and parts with nothing as tall beside
+// them stay apart.
 TEST(DocOCR, AHeavyTitlesUpperStrokesJoinTheRest)
 {
     struct Case {
         const char* name;
         int lowerTop;  // the upper part's rows are 10 to 30
+        int shift;     // the upper part's columns moved left by this
         bool beside;   // a line beside them, rows 10 to 70
         size_t regions;
     };
     const Case cases[] = {
-        {"two rows apart, a line beside as tall as both", 32, true, 2},
-        {"a paragraph's line gap apart", 40, true, 3},
-        {"nothing beside as tall", 32, false, 2},
+        {"two rows apart, a line beside as tall as both", 32, 0, true, 2},
+        {"a fifth of the upper part's height apart", 35, 0, true, 2},
+        {"the upper part a few columns past the lower", 32, 14, true, 2},
+        {"a paragraph's line gap apart", 40, 0, true, 3},
+        {"nothing beside as tall", 32, 0, false, 2},
     };
     for (const Case& c : cases) {
         cv::Mat strokes(90, 320, CV_8UC1, cv::Scalar(255));
         for (const int x : {30, 46, 62})
-            strokes(cv::Rect(x, 10, 6, 20)).setTo(0);
+            strokes(cv::Rect(x - c.shift, 10, 6, 20)).setTo(0);
         for (const int x : {20, 36, 52, 68, 84})
             strokes(cv::Rect(x, c.lowerTop, 6, 70 - c.lowerTop)).setTo(0);
         if (c.beside)
@@ -240,14 +245,15 @@ TEST(DocOCR, AHeavyTitlesUpperStrokesJoinTheRest)
         std::vector<cv::Mat> regions;
         std::vector<cv::Rect> rects;
         CDocOCR::FindTextRegions(strokes, text, regions, rects);
-        ASSERT_EQ(rects.size(), c.regions) << c.name;
-        if (c.regions == 2 && c.beside) {
+        EXPECT_EQ(rects.size(), c.regions) << c.name;
+        if (rects.size() == 2 && c.regions == 2 && c.beside) {
             const auto title = std::find_if(rects.begin(), rects.end(), [](const cv::Rect& r) { return r.x < 100; });
             ASSERT_NE(title, rects.end());
             EXPECT_LE(title->y, 10) << c.name;
             EXPECT_GE(title->br().y, 70) << c.name;
             // Its ink is both parts' and the stroke in the rows between.
-            EXPECT_EQ(cv::countNonZero(regions[size_t(title - rects.begin())]), 3 * 6 * 20 + 5 * 6 * 38 + 12)
+            EXPECT_EQ(cv::countNonZero(regions[size_t(title - rects.begin())]),
+                      3 * 6 * 20 + 5 * 6 * (70 - c.lowerTop) + 12)
                 << c.name;
         }
     }
