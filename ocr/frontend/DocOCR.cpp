@@ -92,7 +92,8 @@ constexpr double kStackedRows = 0.75;
 constexpr double kStackedMarks = 3.0;
 // Parts of one line over each other stand at most this share of the
 // smaller's height apart, and a line beside them is at least this share of
-// the two together tall.
+// the two together tall; the narrower shares at least kStackedColumns of its
+// columns with the wider.
 constexpr double kStackedGap = 0.2;
 constexpr double kExtentOfBeside = 0.9;
 constexpr double kStackedColumns = 0.9;
@@ -289,8 +290,9 @@ struct PageGroups {
     }
 
     // Two lines one right over the other (at most kStackedGap of the
-    // smaller's height apart), the narrower's columns within the wider's,
-    // together no taller than a line beside them in their rows, are one
+    // smaller's height apart), the narrower's columns within the wider's
+    // all but a few (kStackedColumns: a bold 7's bar reaches past its
+    // stem), together no taller than a line beside them in their rows, are one
     // line's parts: a heavy title's characters whose upper strokes the
     // stroke mask, which keeps only a heavy stroke's edges, leaves apart
     // from the rest. Two lines of a paragraph stand further apart, and
