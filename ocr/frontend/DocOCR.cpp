@@ -205,6 +205,30 @@ std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
     return contours;
 }
 
+// A heavy stroke's inside is no stroke to the stroke mask, which leaves of
+// a bold title little more than its corners, and groups grown only
+// sideways miss the rows between them: each column of a group's outline is
+// filled from its first row to its last.
+void FillColumns(cv::Mat mask)
+{
+    std::vector<int> first(size_t(mask.cols), -1), last(size_t(mask.cols), -1);
+    for (int y = 0; y < mask.rows; ++y) {
+        const uint8_t* row = mask.ptr<uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (row[x]) {
+                if (first[size_t(x)] < 0)
+                    first[size_t(x)] = y;
+                last[size_t(x)] = y;
+            }
+    }
+    for (int y = 0; y < mask.rows; ++y) {
+        uint8_t* row = mask.ptr<uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (y > first[size_t(x)] && y < last[size_t(x)])
+                row[x] = 255;
+    }
+}
+
 // The joined groups of a page: lines (kMinRegionArea or more) and the marks
 // too small for a region of their own, which join the region they belong to.
 struct PageGroups {
@@ -914,6 +938,7 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
             fill(m);
         for (const cv::Rect& bridge : page.bridges[i])
             cv::rectangle(mask, bridge - grown.tl(), cv::Scalar(255), cv::FILLED);
+        FillColumns(mask);
         cv::Mat region;
         cv::bitwise_and(text(grown), mask, region);
         regions.push_back(region);

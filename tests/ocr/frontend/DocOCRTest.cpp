@@ -579,3 +579,22 @@ TEST(DocOCR, AStackedMarksPiecesJoinOneLine)
         EXPECT_EQ(together, c.oneLine) << c.name;
     }
 }
+
+// A bold character's strokes are solid ink to the text mask, while the
+// stroke mask keeps little more than their edges: a group grown sideways
+// from a left edge and a top and a bottom bar misses the rows between the
+// bars. The region holds the character's whole ink.
+TEST(DocOCR, ABoldCharactersInkBetweenItsEdgesIsTheRegions)
+{
+    cv::Mat strokes(70, 160, CV_8UC1, cv::Scalar(255));
+    const cv::Rect character(40, 10, 40, 41);
+    for (const cv::Rect& edge : {cv::Rect(40, 15, 2, 31), cv::Rect(40, 10, 40, 4), cv::Rect(40, 47, 40, 4)})
+        strokes(edge).setTo(0);
+    cv::Mat text(strokes.size(), CV_8UC1, cv::Scalar(255));
+    text(character).setTo(0);
+    std::vector<cv::Mat> regions;
+    std::vector<cv::Rect> rects;
+    CDocOCR::FindTextRegions(strokes, text, regions, rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(cv::countNonZero(regions[0]), character.area());
+}
