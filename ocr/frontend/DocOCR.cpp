@@ -207,7 +207,7 @@ std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
 
 // A heavy stroke's inside is no stroke to the stroke mask, which leaves of
 // a bold title little more than its corners, and groups grown only
-// sideways miss the rows between them: each column of a group's outline is
+// sideways miss the rows between them: each column of a region's mask is
 // filled from its first row to its last.
 void FillColumns(cv::Mat mask)
 {
