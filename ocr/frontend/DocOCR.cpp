@@ -185,10 +185,47 @@ void BridgeStackedPieces(cv::Mat grown, std::vector<cv::Rect> pieces)
     }
 }
 
+// A bold character is one piece of ink to the text mask, while the stroke
+// mask keeps only the corners of its heavy strokes, and those grown
+// sideways by their own few columns can fall into two groups: the ink's
+// box joins them, when it is no taller than the taller of the groups it
+// spans (ink reaching into the line above or below is no character's).
+void JoinSplitInk(cv::Mat grown, const cv::Mat& text)
+{
+    cv::Mat groups, groupStats, inks, inkStats, centres;
+    cv::connectedComponentsWithStats(grown, groups, groupStats, centres, 8, CV_32S);
+    cv::connectedComponentsWithStats(text, inks, inkStats, centres, 8, CV_32S);
+    // Per ink: the first group it meets, and the tallest it spans once it
+    // meets a second.
+    std::vector<int> firstGroup(size_t(inkStats.rows), 0), tallest(size_t(inkStats.rows), 0);
+    for (int y = 0; y < grown.rows; ++y) {
+        const int* g = groups.ptr<int>(y);
+        const int* k = inks.ptr<int>(y);
+        for (int x = 0; x < grown.cols; ++x) {
+            if (!k[x] || !g[x])
+                continue;
+            int& first = firstGroup[size_t(k[x])];
+            if (!first)
+                first = g[x];
+            else if (first != g[x])
+                tallest[size_t(k[x])] =
+                    std::max({tallest[size_t(k[x])], groupStats.at<int>(first, cv::CC_STAT_HEIGHT),
+                              groupStats.at<int>(g[x], cv::CC_STAT_HEIGHT)});
+        }
+    }
+    for (int k = 1; k < inkStats.rows; ++k) {
+        const cv::Rect ink(inkStats.at<int>(k, cv::CC_STAT_LEFT), inkStats.at<int>(k, cv::CC_STAT_TOP),
+                           inkStats.at<int>(k, cv::CC_STAT_WIDTH), inkStats.at<int>(k, cv::CC_STAT_HEIGHT));
+        if (tallest[size_t(k)] > 0 && ink.height <= tallest[size_t(k)])
+            cv::rectangle(grown, ink, cv::Scalar(255), cv::FILLED);
+    }
+}
+
 // The stroke mask's boxes (strokes white), each grown to three times its
 // width, one width to either side, so that a line's strokes join: the
-// outlines of the joined groups.
-std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
+// outlines of the joined groups, with the text mask's pieces of ink
+// (white) that they split joined.
+std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes, const cv::Mat& text)
 {
     std::vector<std::vector<cv::Point>> contours;
     FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
@@ -200,6 +237,7 @@ std::vector<std::vector<cv::Point>> JoinStrokeBoxes(cv::Mat strokes)
                       cv::Scalar(255), cv::FILLED);
     }
     BridgeStackedPieces(strokes, std::move(pieces));
+    JoinSplitInk(strokes, text);
     contours.clear();
     FindContours(strokes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     return contours;
@@ -918,7 +956,7 @@ void CDocOCR::FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<
         return;
     regions.clear();
     const cv::Mat text = 255 - textMask;
-    const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask);
+    const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask, text);
     PageGroups page(groups, text.size());
     page.JoinRulesToLines();
     page.JoinStackedParts();

@@ -598,3 +598,34 @@ TEST(DocOCR, ABoldCharactersInkBetweenItsEdgesIsTheRegions)
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(cv::countNonZero(regions[0]), character.area());
 }
+
+// A bold character is one piece of ink, of whose heavy strokes the stroke
+// mask keeps only edges that can fall in the groups either side of it: the
+// two are one line. Ink reaching further down than the groups (into the
+// line below) joins nothing.
+TEST(DocOCR, InkOfOneCharacterSplitByTheGroupsJoinsThem)
+{
+    struct Case {
+        const char* name;
+        int inkHeight;  // the groups' rows are 10 to 50
+        size_t regions;
+    };
+    const Case cases[] = {
+        {"the character as tall as the line", 40, 1},
+        {"ink reaching into the line below", 60, 2},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(90, 160, CV_8UC1, cv::Scalar(255));
+        // Stems either side and the character's left and right edges: the
+        // left edge's grown box reaches the left stems, the right's the
+        // right stems, and the two leave columns 53 to 67 between them.
+        for (const int x : {20, 30, 40, 74, 90, 100})
+            strokes(cv::Rect(x, 10, 6, 40)).setTo(0);
+        cv::Mat text = strokes.clone();
+        text(cv::Rect(40, 10, 40, c.inkHeight)).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, text, regions, rects);
+        EXPECT_EQ(rects.size(), c.regions) << c.name;
+    }
+}
