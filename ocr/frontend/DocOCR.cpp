@@ -196,8 +196,21 @@ void JoinSplitInk(cv::Mat grown, const cv::Mat& text)
     cv::connectedComponentsWithStats(grown, groups, groupStats, centres, 8, CV_32S);
     cv::connectedComponentsWithStats(text, inks, inkStats, centres, 8, CV_32S);
     // Per ink: the first group it meets, and the tallest it spans once it
-    // meets a second.
+    // meets a second; or, when the two stand one right over the other
+    // (kStackedGap), both together: a character alone on a title's second
+    // line whose heavy strokes part it into an upper and a lower group.
     std::vector<int> firstGroup(size_t(inkStats.rows), 0), tallest(size_t(inkStats.rows), 0);
+    const auto rowsOf = [&](int g) {
+        return cv::Range(groupStats.at<int>(g, cv::CC_STAT_TOP),
+                         groupStats.at<int>(g, cv::CC_STAT_TOP) + groupStats.at<int>(g, cv::CC_STAT_HEIGHT));
+    };
+    const auto spanned = [&](int a, int b) {
+        const cv::Range ra = rowsOf(a), rb = rowsOf(b);
+        const int gap = std::max(ra.start, rb.start) - std::min(ra.end, rb.end);
+        if (gap >= 0 && gap <= kStackedGap * std::min(ra.size(), rb.size()))
+            return std::max(ra.end, rb.end) - std::min(ra.start, rb.start);
+        return std::max(ra.size(), rb.size());
+    };
     for (int y = 0; y < grown.rows; ++y) {
         const int* g = groups.ptr<int>(y);
         const int* k = inks.ptr<int>(y);
@@ -208,9 +221,7 @@ void JoinSplitInk(cv::Mat grown, const cv::Mat& text)
             if (!first)
                 first = g[x];
             else if (first != g[x])
-                tallest[size_t(k[x])] =
-                    std::max({tallest[size_t(k[x])], groupStats.at<int>(first, cv::CC_STAT_HEIGHT),
-                              groupStats.at<int>(g[x], cv::CC_STAT_HEIGHT)});
+                tallest[size_t(k[x])] = std::max(tallest[size_t(k[x])], spanned(first, g[x]));
         }
     }
     for (int k = 1; k < inkStats.rows; ++k) {

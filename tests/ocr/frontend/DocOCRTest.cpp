@@ -212,7 +212,7 @@ TEST(DocOCR, TwoGroupsOverlappingSidewaysInTheirRowsAreOneLine)
 // as tall as both, are one line, though the upper part's corners reach a
 // few columns past the lower's (a bold 7's bar over its stem). Lines of a
 // paragraph stand further apart, and parts with nothing as tall beside
-// them stay apart.
+// them and no ink between stay apart.
 TEST(DocOCR, AHeavyTitlesUpperStrokesJoinTheRest)
 {
     struct Case {
@@ -239,9 +239,11 @@ TEST(DocOCR, AHeavyTitlesUpperStrokesJoinTheRest)
             for (const int x : {170, 186, 202, 218})
                 strokes(cv::Rect(x, 10, 6, 60)).setTo(0);
         // The text mask holds the heavy stroke that joins the parts, whose
-        // inside the stroke mask leaves out.
+        // inside the stroke mask leaves out; parts with nothing beside have
+        // none (ink joining them would: see the tests of split ink).
         cv::Mat text = strokes.clone();
-        text(cv::Rect(40, 30, 6, 2)).setTo(0);
+        if (c.beside)
+            text(cv::Rect(40, 30, 6, 2)).setTo(0);
         std::vector<cv::Mat> regions;
         std::vector<cv::Rect> rects;
         CDocOCR::FindTextRegions(strokes, text, regions, rects);
@@ -623,6 +625,36 @@ TEST(DocOCR, InkOfOneCharacterSplitByTheGroupsJoinsThem)
             strokes(cv::Rect(x, 10, 6, 40)).setTo(0);
         cv::Mat text = strokes.clone();
         text(cv::Rect(40, 10, 40, c.inkHeight)).setTo(0);
+        std::vector<cv::Mat> regions;
+        std::vector<cv::Rect> rects;
+        CDocOCR::FindTextRegions(strokes, text, regions, rects);
+        EXPECT_EQ(rects.size(), c.regions) << c.name;
+    }
+}
+
+// A bold character alone on a title's second line, its heavy strokes
+// parted into an upper and a lower group with nothing beside them: one
+// piece of ink spanning both joins them. Two lines of a paragraph a line
+// gap apart stay apart, though blur joins their ink.
+TEST(DocOCR, InkOfOneCharacterJoinsItsPartsOneOverTheOther)
+{
+    struct Case {
+        const char* name;
+        int lowerTop;  // the upper part's rows are 10 to 34
+        size_t regions;
+    };
+    const Case cases[] = {
+        {"parts two rows apart", 37, 1},
+        {"lines a line gap apart", 47, 2},
+    };
+    for (const Case& c : cases) {
+        cv::Mat strokes(100, 160, CV_8UC1, cv::Scalar(255));
+        for (const int x : {40, 56, 72}) {
+            strokes(cv::Rect(x, 10, 6, 24)).setTo(0);
+            strokes(cv::Rect(x, c.lowerTop, 6, 24)).setTo(0);
+        }
+        cv::Mat text = strokes.clone();
+        text(cv::Rect(40, 10, 38, c.lowerTop + 24 - 10)).setTo(0);
         std::vector<cv::Mat> regions;
         std::vector<cv::Rect> rects;
         CDocOCR::FindTextRegions(strokes, text, regions, rects);
