@@ -1128,7 +1128,11 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     for (size_t k = 0; k < c.Size(); ++k) {
         const std::string& label = c.Label(k);
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
-        if (label == kComma && IsDigit(before) && IsDigit(after) && BlankAfter(c, k, metrics) < kFullWidthBlank) {
+        if (label == kYi && IsDigit(before) && IsDigit(after)) {
+            // A bar between numerals is a range's dash (9:00—17:00): no
+            // word sets yi between two digits.
+            text += kDash;
+        } else if (label == kComma && IsDigit(before) && IsDigit(after) && BlankAfter(c, k, metrics) < kFullWidthBlank) {
             // A number's comma or point; a full-width comma between digits
             // (the first, second) keeps its em.
             text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";

@@ -697,6 +697,24 @@ TEST(LookAlikes, TwoBarsOfAnEmSideBySideAreADoubleDash)
     }
 }
 
+// A bar read as yi between two numerals is a range's dash (9:00—17:00);
+// beside a Chinese character it stays yi.
+TEST(LookAlikes, ABarBetweenNumeralsIsARangesDash)
+{
+    const std::string kDash = "\xA1\xAA", nian = "\xC4\xEA";
+    struct Case {
+        const char* name;
+        std::string read, wanted;
+    };
+    const Case cases[] = {
+        {"between times", "9:00" + kYi + "17:00", "9:00" + kDash + "17:00"},
+        {"after a numeral, before Chinese", "3" + kYi + nian, "3" + kYi + nian},
+        {"after Chinese, before a numeral", nian + kYi + "3", nian + kYi + "3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseReadingsByNeighbours(Line(c.read), kLine), c.wanted) << c.name;
+}
+
 // I against l by where its top stands: with a capital's top (LinkedIn),
 // with a tall lower-case letter's (Blinked).
 TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
