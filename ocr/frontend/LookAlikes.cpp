@@ -71,6 +71,9 @@ constexpr double kFullStopUnderSmall = 0.75;
 // (a comma's tail hangs about a quarter of their height below).
 constexpr std::string_view kOnBaseline = "acehiklmnorstuvwxz";
 constexpr double kPointDrop = 0.1;
+// A middle dot's centre lies within this share of the rows of the
+// characters beside it, about their middle, and it is no taller.
+constexpr double kRaisedPoint = 0.4;
 // GB2312 level 1, the Chinese characters, begins at lead byte 0xB0; below
 // lie the marks.
 constexpr uint8_t kFirstHanziLead = 0xB0;
@@ -161,6 +164,7 @@ const std::string kFullStop = "\xA1\xA3";
 const std::string kYi = "\xD2\xBB";
 const std::string kEr = "\xB6\xFE";
 const std::string kDash = "\xA1\xAA";
+const std::string kMiddleDot = "\xA1\xA4";
 const std::string kComma = "\xA3\xAC";
 const std::string kColon = "\xA3\xBA";
 const std::string kEnumerationComma = "\xA1\xA2";
@@ -636,6 +640,22 @@ bool NumberBeside(const Choice& c, size_t k, bool pointOnly = false)
     };
     return (k >= 2 && separator(k - 1) && IsDigit(c.At(k - 2))) ||
            (k + 2 < c.Size() && separator(k + 1) && IsDigit(c.At(k + 2)));
+}
+
+// Whether the point at k stands at the middle of the characters either side
+// of it: its centre within the middle kRaisedPoint of the rows they share,
+// not on their foot, and no taller than that share of them.
+bool RaisedBetween(const Choice& c, size_t k)
+{
+    if (k == 0 || k + 1 >= c.Size())
+        return false;
+    const cv::Rect& point = c.Reading(k).box;
+    const cv::Rect& before = c.Reading(k - 1).box;
+    const cv::Rect& after = c.Reading(k + 1).box;
+    const int top = std::max(before.y, after.y), foot = std::min(before.br().y, after.br().y);
+    const int rows = foot - top, centre = point.y + point.height / 2;
+    return rows > 0 && point.height <= kRaisedPoint * rows &&
+           std::abs(2 * (centre - top) - rows) <= kRaisedPoint * rows;
 }
 
 // The median height of the line's small letters (a, e, n and the like)
@@ -1128,11 +1148,18 @@ std::string ChooseReadingsByNeighbours(const std::vector<CharacterReading>& line
     for (size_t k = 0; k < c.Size(); ++k) {
         const std::string& label = c.Label(k);
         const char before = k > 0 ? c.At(k - 1) : '\0', after = c.At(k + 1);
-        if (label == kYi && IsDigit(before) && IsDigit(after)) {
+        if (c.At(k) == '.' && k > 0 && std::isalnum(static_cast<unsigned char>(before)) &&
+            std::isalnum(static_cast<unsigned char>(after)) && RaisedBetween(c, k)) {
+            // A point at the middle of the letters either side of it
+            // parts a plate's or a code's letters (A·7K215); a full stop
+            // stands on their foot.
+            text += kMiddleDot;
+        } else if (label == kYi && IsDigit(before) && IsDigit(after)) {
             // A bar between numerals is a range's dash (9:00—17:00): no
             // word sets yi between two digits.
             text += kDash;
-        } else if (label == kComma && IsDigit(before) && IsDigit(after) && BlankAfter(c, k, metrics) < kFullWidthBlank) {
+        } else if (label == kComma && IsDigit(before) && IsDigit(after) &&
+                   BlankAfter(c, k, metrics) < kFullWidthBlank) {
             // A number's comma or point; a full-width comma between digits
             // (the first, second) keeps its em.
             text += digitsFrom(k + 1) == 3 || !canPoint(k) ? "," : ".";

@@ -715,6 +715,25 @@ TEST(LookAlikes, ABarBetweenNumeralsIsARangesDash)
         EXPECT_EQ(ChooseReadingsByNeighbours(Line(c.read), kLine), c.wanted) << c.name;
 }
 
+// A point at the middle of the letters either side of it is a middle dot
+// (a plate's A·7K215); one on their foot stays a point.
+TEST(LookAlikes, APointAtTheLettersMiddleIsAMiddleDot)
+{
+    struct Case {
+        const char* name;
+        cv::Rect point;
+        std::string wanted;
+    };
+    const Case cases[] = {
+        {"at the middle", {19, 15, 4, 5}, "A\xA1\xA4" "7"},
+        {"on the foot", {19, 24, 4, 4}, "A.7"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CharacterReading> line = {{"A ", {0, 7, 15, 21}}, {". ", c.point}, {"7 ", {27, 6, 13, 22}}};
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), c.wanted) << c.name;
+    }
+}
+
 // I against l by where its top stands: with a capital's top (LinkedIn),
 // with a tall lower-case letter's (Blinked).
 TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
