@@ -143,6 +143,13 @@ bool Underlines(const cv::Rect& rule, const cv::Rect& rows)
            SidewaysGap(rule, rows) <= rows.height * kMarkReach;
 }
 
+// The rows of a labelled component, from connectedComponentsWithStats.
+cv::Range RowsOf(const cv::Mat& stats, int label)
+{
+    const int top = stats.at<int>(label, cv::CC_STAT_TOP);
+    return cv::Range(top, top + stats.at<int>(label, cv::CC_STAT_HEIGHT));
+}
+
 // A mark's small pieces stacked in its columns (a semicolon's dot and
 // comma, a colon's dots) that growing has left in two groups of one row are
 // bridged: grown sideways by its own width, the dot can join the word
@@ -155,10 +162,7 @@ void BridgeStackedPieces(cv::Mat grown, std::vector<cv::Rect> pieces)
     cv::Mat labels, stats, centres;
     cv::connectedComponentsWithStats(grown, labels, stats, centres, 8, CV_32S);
     const auto groupOf = [&](const cv::Rect& piece) { return labels.at<int>(piece.y, piece.x); };
-    const auto rowsOf = [&](int group) {
-        return cv::Range(stats.at<int>(group, cv::CC_STAT_TOP),
-                         stats.at<int>(group, cv::CC_STAT_TOP) + stats.at<int>(group, cv::CC_STAT_HEIGHT));
-    };
+    const auto rowsOf = [&](int group) { return RowsOf(stats, group); };
     std::sort(pieces.begin(), pieces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
     for (size_t i = 0; i < pieces.size(); ++i) {
         const cv::Rect& a = pieces[i];
@@ -200,10 +204,7 @@ void JoinSplitInk(cv::Mat grown, const cv::Mat& text)
     // (kStackedGap), both together: a character alone on a title's second
     // line whose heavy strokes part it into an upper and a lower group.
     std::vector<int> firstGroup(size_t(inkStats.rows), 0), tallest(size_t(inkStats.rows), 0);
-    const auto rowsOf = [&](int g) {
-        return cv::Range(groupStats.at<int>(g, cv::CC_STAT_TOP),
-                         groupStats.at<int>(g, cv::CC_STAT_TOP) + groupStats.at<int>(g, cv::CC_STAT_HEIGHT));
-    };
+    const auto rowsOf = [&](int g) { return RowsOf(groupStats, g); };
     const auto spanned = [&](int a, int b) {
         const cv::Range ra = rowsOf(a), rb = rowsOf(b);
         const int gap = std::max(ra.start, rb.start) - std::min(ra.end, rb.end);
