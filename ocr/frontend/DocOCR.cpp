@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/detection/OpenCvAdapters.h"
+#include "ocr/frontend/ComponentBox.h"
 #include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
@@ -143,11 +144,11 @@ bool Underlines(const cv::Rect& rule, const cv::Rect& rows)
            SidewaysGap(rule, rows) <= rows.height * kMarkReach;
 }
 
-// The rows of a labelled component, from connectedComponentsWithStats.
+// The rows of a labelled piece.
 cv::Range RowsOf(const cv::Mat& stats, int label)
 {
-    const int top = stats.at<int>(label, cv::CC_STAT_TOP);
-    return cv::Range(top, top + stats.at<int>(label, cv::CC_STAT_HEIGHT));
+    const cv::Rect box = ComponentBox(stats, label);
+    return cv::Range(box.y, box.br().y);
 }
 
 // A mark's small pieces stacked in its columns (a semicolon's dot and
@@ -162,7 +163,6 @@ void BridgeStackedPieces(cv::Mat grown, std::vector<cv::Rect> pieces)
     cv::Mat labels, stats, centres;
     cv::connectedComponentsWithStats(grown, labels, stats, centres, 8, CV_32S);
     const auto groupOf = [&](const cv::Rect& piece) { return labels.at<int>(piece.y, piece.x); };
-    const auto rowsOf = [&](int group) { return RowsOf(stats, group); };
     std::sort(pieces.begin(), pieces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
     for (size_t i = 0; i < pieces.size(); ++i) {
         const cv::Rect& a = pieces[i];
@@ -171,7 +171,7 @@ void BridgeStackedPieces(cv::Mat grown, std::vector<cv::Rect> pieces)
             const int ga = groupOf(a), gb = groupOf(b);
             if (ga == gb)
                 continue;
-            const cv::Range ra = rowsOf(ga), rb = rowsOf(gb);
+            const cv::Range ra = RowsOf(stats, ga), rb = RowsOf(stats, gb);
             const cv::Rect stack = a | b;
             const auto within = [&](const cv::Range& rows) {
                 const int shared = std::min(rows.end, stack.br().y) - std::max(rows.start, stack.y);
@@ -204,9 +204,8 @@ void JoinSplitInk(cv::Mat grown, const cv::Mat& text)
     // (kStackedGap), both together: a character alone on a title's second
     // line whose heavy strokes part it into an upper and a lower group.
     std::vector<int> firstGroup(size_t(inkStats.rows), 0), tallest(size_t(inkStats.rows), 0);
-    const auto rowsOf = [&](int g) { return RowsOf(groupStats, g); };
     const auto spanned = [&](int a, int b) {
-        const cv::Range ra = rowsOf(a), rb = rowsOf(b);
+        const cv::Range ra = RowsOf(groupStats, a), rb = RowsOf(groupStats, b);
         const int gap = std::max(ra.start, rb.start) - std::min(ra.end, rb.end);
         if (gap >= 0 && gap <= kStackedGap * std::min(ra.size(), rb.size()))
             return std::max(ra.end, rb.end) - std::min(ra.start, rb.start);
@@ -226,8 +225,7 @@ void JoinSplitInk(cv::Mat grown, const cv::Mat& text)
         }
     }
     for (int k = 1; k < inkStats.rows; ++k) {
-        const cv::Rect ink(inkStats.at<int>(k, cv::CC_STAT_LEFT), inkStats.at<int>(k, cv::CC_STAT_TOP),
-                           inkStats.at<int>(k, cv::CC_STAT_WIDTH), inkStats.at<int>(k, cv::CC_STAT_HEIGHT));
+        const cv::Rect ink = ComponentBox(inkStats, k);
         if (tallest[size_t(k)] > 0 && ink.height <= tallest[size_t(k)])
             cv::rectangle(grown, ink, cv::Scalar(255), cv::FILLED);
     }

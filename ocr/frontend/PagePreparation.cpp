@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/detection/DocumentDetection.h"
+#include "ocr/frontend/ComponentBox.h"
 
 namespace {
 
@@ -295,8 +296,7 @@ cv::Mat PrintInk(const cv::Mat& evenGrey)
             lines.push_back(i);
     }
     for (const int i : lines) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Rect box = ComponentBox(stats, i);
         ink(box).setTo(0, labels(box) == i);
     }
     return ink;

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/frontend/PagePreparation.h"
+#include "ocr/frontend/ComponentBox.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ std::vector<InkBlob> FindInkBlobs(const cv::Mat& textMask, int textHeight)
     const cv::Mat ink = textMask == 0;
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-    const auto boxOf = [&](int i) {
-        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    };
+    const auto boxOf = [&](int i) { return ComponentBox(stats, i); };
     const int grow = std::max(1, int(std::lround(kHullGrowth * height)));
     // Pieces of one block: each piece with those within the gap of it.
     std::vector<int> parent(static_cast<size_t>(n));

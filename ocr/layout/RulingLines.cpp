@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/frontend/PagePreparation.h"
+#include "ocr/frontend/ComponentBox.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<Rul
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(longRuns, labels, stats, centroids, 8, CV_32S);
     for (int i = 1; i < n; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Rect box = ComponentBox(stats, i);
         if (box.width < shortest * height)
             continue;
         RulingLine line = FromLabel(labels, i, box);
@@ -166,10 +166,7 @@ void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector
         cv::Rect box;
         double centre;
     };
-    const auto boxOf = [&](int i) {
-        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    };
+    const auto boxOf = [&](int i) { return ComponentBox(stats, i); };
     std::vector<Dash> dashes;
     for (int i = 1; i < n; ++i) {
         const cv::Rect box = boxOf(i);
