@@ -1,5 +1,6 @@
 // ocrpages pages OUTDIR --text FILE... --font FILE... [--bold FILE...]
 //                [--light FILE...] [--only-face N] [--classes LIST]
+//                [--widths LIST]
 //   The recognition benchmark's pages. Each text without markup is printed
 //   in each face given with --font as
 //     clean-28, clean-40   clean pages, PNG;
@@ -23,7 +24,10 @@
 //   with markup (PageMarkup.h) is a document named for its kind, the file
 //   name's part before the number (table-3.txt: table): it is printed in
 //   each --font face at 28 to 30 px as KIND, clean (PNG, RGB where it has
-//   colour), and KIND-photo, photographed on the desk (JPEG). With
+//   colour), and KIND-photo, photographed on the desk (JPEG); with
+//   --widths (ems, commas between) once at each line width in place of
+//   its own, each page's name ending in -wN, so that one text gives a
+//   layout of each width. With
 //   --only-face N each text is printed in one face of each list, the N-th
 //   (counted from 0, modulo the list's length) for the first text, the next
 //   one for the next text. --classes makes only the classes named (commas
@@ -123,9 +127,9 @@ public:
     // 0 is made a small one, as nobody lays a page quite square under the
     // camera.
     void Photographed(const cv::Mat& print, const QString& kind, int pixels, const QString& face, bool turns = false,
-                      double turn = 0.0, cv::Size frame = {}) const
+                      double turn = 0.0, cv::Size frame = {}, const QString& variant = {}) const
     {
-        const QString name = Name(kind, face);
+        const QString name = Name(kind, face, variant);
         const uint32_t seed = Seed(name);
         if (turn == 0.0)
             turn = SmallTurn(seed);
@@ -255,19 +259,28 @@ void WeightPages(const PageWriter& out, const QString& text, const Face& face, c
 }
 
 // A marked-up text as the document of its kind, clean and photographed, at
-// a body size drawn from its name.
+// a body size drawn from its name; variant tells its layouts apart.
 void DocumentPages(const PageWriter& out, const std::vector<MarkupLine>& lines, const QString& kind,
-                   const Face& face)
+                   const Face& face, const QString& variant = {})
 {
     if (!out.Wants(kind) && !out.Wants(kind + "-photo"))
         return;
-    const uint32_t seed = Seed(out.Name(kind, face.name));
+    const uint32_t seed = Seed(out.Name(kind, face.name, variant));
     const int pixels = kDocumentPixels + int(seed % kDocumentPixelsSpread);
     const cv::Mat print = PrintDocument(lines, face, pixels, seed);
     if (out.Wants(kind))
-        out.Clean(print, kind, pixels, face.name);
+        out.Clean(print, kind, pixels, face.name, false, variant);
     if (out.Wants(kind + "-photo"))
-        out.Photographed(print, kind + "-photo", pixels, face.name);
+        out.Photographed(print, kind + "-photo", pixels, face.name, false, 0.0, {}, variant);
+}
+
+// The lines laid out ems wide: the text's own width given up.
+std::vector<MarkupLine> AtWidth(std::vector<MarkupLine> lines, int ems)
+{
+    if (!lines.empty() && lines.front().kind == MarkupLine::Kind::Width)
+        lines.erase(lines.begin());
+    lines.insert(lines.begin(), {MarkupLine::Kind::Width, {}, {}, QString::number(ems), 0});
+    return lines;
 }
 
 int MakePages(const probe::Args& words)
@@ -288,6 +301,14 @@ int MakePages(const probe::Args& words)
     QStringList classes;
     if (probe::TakeOption(args, "--classes", 1, values))
         classes = QString::fromStdString(values[0]).split(',', Qt::SkipEmptyParts);
+    std::vector<int> widths;
+    if (probe::TakeOption(args, "--widths", 1, values))
+        for (const QString& ems : QString::fromStdString(values[0]).split(',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            widths.push_back(ems.toInt(&ok));
+            if (!ok || widths.back() < 8 || widths.back() > 60)
+                throw std::invalid_argument("--widths takes numbers of ems from 8 to 60, commas between");
+        }
     if (texts.empty() || regular.empty() || args.size() != 1)
         throw std::invalid_argument("OUTDIR, at least one --text FILE and one --font FILE are needed");
     // Qt draws a regular face heavier where the file has no bold of its own.
@@ -315,7 +336,12 @@ int MakePages(const probe::Args& words)
         if (HasMarkup(lines)) {
             const QString kind = QFileInfo(path).completeBaseName().section('-', 0, -2);
             try {
-                each(regular, [&](const Face& face, size_t) { DocumentPages(out, lines, kind, face); });
+                each(regular, [&](const Face& face, size_t) {
+                    if (widths.empty())
+                        DocumentPages(out, lines, kind, face);
+                    for (const int ems : widths)
+                        DocumentPages(out, AtWidth(lines, ems), kind, face, "w" + QString::number(ems));
+                });
             } catch (const std::runtime_error& e) {
                 throw std::runtime_error(texts[t] + ": " + e.what());
             }
@@ -330,7 +356,7 @@ int MakePages(const probe::Args& words)
 
 const probe::Register pages("pages",
                             "OUTDIR --text FILE... --font FILE... [--bold FILE...] [--light FILE...] [--only-face N] "
-                            "[--classes LIST]",
+                            "[--classes LIST] [--widths LIST]",
                             MakePages);
 
 } // namespace
