@@ -4,7 +4,8 @@
 # each page whose reading differs. A change meant to leave every reading as
 # it was shows none; one meant to mend readings shows which pages it moved.
 #
-#   scripts/ocrcompare.sh [--keep DIR] [--jobs N] [--sets LIST] BEFORE AFTER
+#   scripts/ocrcompare.sh [--keep DIR] [--jobs N] [--sets LIST]
+#                         [--ocrpages FILE] BEFORE AFTER
 #     BEFORE, AFTER  build trees' bin folders (ocrprobe and its template), or
 #                    for BEFORE a commit: built in a worktree of its own
 #                    (build-compare/ under DIR) on first use
@@ -14,27 +15,32 @@
 #     --jobs N       pages read at once (default every core)
 #     --sets LIST    only these sets, commas between: dev for the
 #                    development half, a stress set's folder name for it
+#     --ocrpages FILE  the page maker (default BEFORE's ocrpages); one that
+#                    knows every option a set's options.txt names (the
+#                    notices' --widths is newer than some builds)
 #
-# The pages are made by BEFORE's ocrpages in the evaluation faces
+# The pages are made by that ocrpages in the evaluation faces
 # (scripts/ocrbench.sh says which); the held-out half is never read here.
 # Prints "N of M pages changed" and each changed page's name with both
 # readings' first differing line; exits 1 when a page changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-keep="" jobs=$(nproc) sets="" before="" after=""
+keep="" jobs=$(nproc) sets="" before="" after="" maker=""
 while [ $# -gt 0 ]; do
   case $1 in
     --keep) keep=${2:?}; shift ;;
     --jobs) jobs=${2:?}; shift ;;
     --sets) sets=${2:?}; shift ;;
+    --ocrpages) maker=${2:?}; shift ;;
     -*) echo "ocrcompare: unknown option $1" >&2; exit 2 ;;
     *) if [ -z "$before" ]; then before=$1; elif [ -z "$after" ]; then after=$1; else
          echo "ocrcompare: one BEFORE and one AFTER" >&2; exit 2; fi ;;
   esac
   shift
 done
-[ -n "$before" ] && [ -n "$after" ] || { sed -n '7,17p' "$0" >&2; exit 2; }
+[ -n "$before" ] && [ -n "$after" ] || { sed -n '7,21p' "$0" >&2; exit 2; }
+[ -z "$maker" ] || maker=$(cd "$(dirname "$maker")" && pwd)/$(basename "$maker")
 
 if [ -n "$keep" ]; then mkdir -p "$keep"; work=$(cd "$keep" && pwd); else
   work=$(mktemp -d); trap 'rm -rf "$work"' EXIT; fi
@@ -60,7 +66,8 @@ for b in "$before" "$after"; do
     [ -e "$b/$f" ] || { echo "ocrcompare: $b/$f is missing" >&2; exit 2; }
   done
 done
-[ -x "$before/ocrpages" ] || { echo "ocrcompare: $before/ocrpages is missing" >&2; exit 2; }
+maker=${maker:-$before/ocrpages}
+[ -x "$maker" ] || { echo "ocrcompare: $maker is missing" >&2; exit 2; }
 
 readonly FACES=(/usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/truetype/arphic/ukai.ttc
                 /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
@@ -99,11 +106,11 @@ make_pages() {
   mkdir -p "$out"
   [ -f "$(dirname "$text")/options.txt" ] && mapfile -t opts <"$(dirname "$text")/options.txt"
   # shellcheck disable=SC2086
-  "$before/ocrpages" pages "$out" --text "$text" $FONT_ARGS "${opts[@]}" >"$list.part" && mv "$list.part" "$list"
+  "$maker" pages "$out" --text "$text" $FONT_ARGS "${opts[@]}" >"$list.part" && mv "$list.part" "$list"
 }
 # The faces' paths hold no blanks, so they travel as one word list.
 FONT_ARGS="${font_args[*]}"
-export -f make_pages; export work before FONT_ARGS
+export -f make_pages; export work maker FONT_ARGS
 printf '%s\n' "${texts[@]}" | xargs -P "$jobs" -L 1 bash -c 'make_pages "$0" "$1"'
 
 # Unturned pages only: turned ones are the orientation check's, which reads
