@@ -4,8 +4,9 @@
 # messages, forms, mixed Chinese-English as running text; ruled tables,
 # receipts, letters and notices as documents laid out by the texts' markup)
 # are split in two: odd-numbered ones are the development half, which
-# recognition may be tuned on; even-numbered ones the held-out half, which
-# is only measured. "ocrpages pages" prints each text of the half in the
+# recognition may be tuned on and which is read by default; even-numbered
+# ones the held-out half, which is only measured, and read only when asked
+# for (--half held-out). "ocrpages pages" prints each text of the half in the
 # evaluation faces (AR PL UMing, AR PL UKai, Droid Sans Fallback); running
 # text as
 #   clean-28, clean-40        clean pages;
@@ -52,7 +53,7 @@
 #   scripts/ocrbench.sh [--half dev|held-out] [--quick] [--no-tesseract]
 #                       [--cores LIST] [--classes LIST] [--pages DIR]
 #                       [--list FILE] [BIN]
-#     --half          which texts (default held-out)
+#     --half          which texts (default dev)
 #     --quick         each text in one face of each list (the next face for
 #                     the next text), a third of the pages, for tuning
 #     --no-tesseract  ocrprobe alone
@@ -67,7 +68,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-half=held-out quick=0 tesseract=1 cores="" classes="" pages="" list="" bin=build-release/bin
+half=dev quick=0 tesseract=1 cores="" classes="" pages="" list="" bin=build-release/bin
 while [ $# -gt 0 ]; do
   case $1 in
     --half) half=${2:?}; shift ;;
