@@ -10,10 +10,12 @@ namespace {
 // GB2312 level 1: rows B0-D7, cells A1-FE, the last row ending at F9.
 constexpr int kFirstRow = 0xB0, kLastRow = 0xD7, kFirstCell = 0xA1, kLastCell = 0xFE, kLastCellOfLastRow = 0xF9;
 
-// The arrows are a manual's menu paths (设置→编辑器); upright ones, rare in
-// a line, read quotes' and colons' strokes. The signs are a form's or a
-// data sheet's (56.5℃, ≥50, ±0.5, 3×4): read as what they are not, the
-// degree sign's ring and its C come out as two characters.
+// The arrows lead through a manual's menu paths, from one menu's name to
+// the next; upright ones, rare in a line, would read quotes' and colons'
+// strokes. The signs are a form's or a data sheet's: temperatures, limits,
+// tolerances and dimensions. Without classes of their own they are read as
+// what they are not, and the degree Celsius sign's ring and its C come out
+// as two characters.
 const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←℃≤≥±×";
 // Latin print joins f to a following i or l in one glyph; GBK has no code
 // for it, so its label is its two letters.
