@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Text recognition beside Tesseract 5 (chi_sim) on pages no template or rule
-# was made from. The texts (bench/fixtures/ocr-texts: prose, program
+# Text recognition beside Tesseract 5 (chi_sim) on pages printed in faces no
+# template is trained on. The texts (bench/fixtures/ocr-texts: prose, program
 # messages, forms, mixed Chinese-English as running text; ruled tables,
 # receipts, letters and notices as documents laid out by the texts' markup)
 # are split in two: odd-numbered ones are the development half, which
