@@ -115,7 +115,11 @@ printf '%s\n' "${texts[@]}" | xargs -P "$jobs" -L 1 bash -c 'make_pages "$0" "$1
 
 # Unturned pages only: turned ones are the orientation check's, which reads
 # no text.
-pages=$work/pages.txt
+# This run's own list and readings: runs sharing a kept folder share its
+# pages and BEFORE's readings, nothing else.
+run=$(mktemp -d "$work/run.XXXXXX")
+trap 'rm -rf "$run"; [ -n "$keep" ] || rm -rf "$work"' EXIT
+pages=$run/pages.txt
 for t in "${texts[@]}"; do
   set_name=${t%% *}; text=${t#* }
   awk '$4 == 0 { print $1 }' "$work/pages/$set_name/$(basename "$text" .txt).list"
@@ -126,23 +130,22 @@ read_all() {
   mkdir -p "$out"
   # shellcheck disable=SC2016
   xargs -P "$jobs" -I{} bash -c 'p={}; o='"$out"'/$(basename "$(dirname "$p")")-$(basename "${p%.*}").txt;
-    [ -e "$o" ] || { OMP_THREAD_LIMIT=1 '"$bin"'/ocrprobe "$p" >"$o.part" 2>/dev/null; echo "exit $?" >>"$o.part"; mv "$o.part" "$o"; }' \
+    [ -e "$o" ] || { OMP_THREAD_LIMIT=1 '"$bin"'/ocrprobe "$p" >"$o.$$" 2>/dev/null; echo "exit $?" >>"$o.$$"; mv "$o.$$" "$o"; }' \
     <"$pages"
 }
 # BEFORE's readings are kept under its folder's identity for later runs.
 before_key=$(cd "$before" && pwd | md5sum | cut -c1-12)-$(stat -c %Y "$before/ocrprobe")
 read_all "$before" "$work/before-$before_key"
-rm -rf "$work/after"
-read_all "$after" "$work/after"
+read_all "$after" "$run/after"
 
 changed=0 total=0
 while read -r p; do
   total=$((total + 1))
   name=$(basename "$(dirname "$p")")-$(basename "${p%.*}").txt
-  if ! cmp -s "$work/before-$before_key/$name" "$work/after/$name"; then
+  if ! cmp -s "$work/before-$before_key/$name" "$run/after/$name"; then
     changed=$((changed + 1))
     echo "changed: $p"
-    diff "$work/before-$before_key/$name" "$work/after/$name" | sed -n '1,4p' | sed 's/^/    /'
+    diff "$work/before-$before_key/$name" "$run/after/$name" | sed -n '1,4p' | sed 's/^/    /'
   fi
 done <"$pages"
 echo "ocrcompare: $changed of $total pages changed"
