@@ -21,7 +21,7 @@
 #include "GlyphRender.h"
 #include "foundation/StringAndFilePro.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/TextOrientationDetector.h"
+#include "ocr/prepare/TextOrientationDetector.h"
 #include "platform/Folders.h"
 
 namespace {

@@ -14,9 +14,13 @@
 #include "ocr/frontend/ComponentBox.h"
 #include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/frontend/LookAlikes.h"
-#include "ocr/frontend/PagePreparation.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/RulingLines.h"
+#include "ocr/prepare/CropContrast.h"
+#include "ocr/prepare/GreyLevels.h"
+#include "ocr/prepare/PagePreparation.h"
+#include "ocr/prepare/Size.h"
+#include "ocr/prepare/TextHeight.h"
 
 namespace {
 

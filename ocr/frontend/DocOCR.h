@@ -21,7 +21,7 @@
 #include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
-#include "ocr/frontend/PagePreparation.h"
+#include "ocr/prepare/PagePreparation.h"
 
 // Progress report: fraction 0..1 and a zero-terminated UTF-8 text valid for
 // the call. A result other than 0 asks the pipeline to stop.

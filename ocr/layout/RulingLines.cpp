@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "ocr/frontend/PagePreparation.h"
+#include "ocr/prepare/Size.h"
 #include "ocr/frontend/ComponentBox.h"
 
 namespace {

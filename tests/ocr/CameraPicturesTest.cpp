@@ -13,7 +13,7 @@
 
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/PagePreparation.h"
+#include "ocr/prepare/PagePreparation.h"
 #include "tests/ocr/MicroHeiPrint.h"
 #include "tests/ocr/OcrTestSupport.h"
 

@@ -36,7 +36,7 @@
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/frontend/LookAlikes.h"
-#include "ocr/frontend/PagePreparation.h"
+#include "ocr/prepare/PagePreparation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "ProbeCommands.h"
 #include "imaging/formats/PictureReader.h"
-#include "ocr/frontend/PagePreparation.h"
+#include "ocr/prepare/PagePreparation.h"
 
 #include <QImage>
 

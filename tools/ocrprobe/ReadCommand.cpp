@@ -17,7 +17,7 @@
 #include "foundation/StringAndFilePro.h"
 #include "imaging/formats/PictureReader.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/TextOrientationDetector.h"
+#include "ocr/prepare/TextOrientationDetector.h"
 #include "platform/Folders.h"
 
 namespace {

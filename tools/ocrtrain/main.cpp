@@ -41,8 +41,10 @@
 #include "ocr/features/FeatureExtractor.h"
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/LookAlikes.h"
-#include "ocr/frontend/PagePreparation.h"
 #include "ocr/normalizers/ImageNormalizer.h"
+#include "ocr/prepare/CropContrast.h"
+#include "ocr/prepare/Size.h"
+#include "ocr/prepare/TextHeight.h"
 #include "ocr/records/FileOperator.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/ui/window/LumicorDlg.h"
 #include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/FrameChecks.h"
-#include "ocr/frontend/TextOrientationDetector.h"
+#include "ocr/prepare/TextOrientationDetector.h"
 #include "platform/Folders.h"
 
 namespace {

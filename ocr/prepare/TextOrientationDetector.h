@@ -2,7 +2,8 @@
 // Which quarter turn makes the text of a page upright: isolated, roughly
 // square character shapes are recognised in four orientations, and the
 // orientation whose characters read best wins. The orientation thread keeps
-// one detector for its life; no thread, lock or window of its own.
+// one detector for its life; no thread, lock or window of its own. Takes a
+// picture (a camera's prepared first); gives the quarter turn.
 #include <cstdint>
 #include <string>
 #include <vector>

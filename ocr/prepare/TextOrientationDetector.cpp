@@ -1,4 +1,4 @@
-#include "ocr/frontend/TextOrientationDetector.h"
+#include "ocr/prepare/TextOrientationDetector.h"
 
 #include <array>
 
@@ -6,13 +6,14 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/PagePreparation.h"
+#include "ocr/prepare/PagePreparation.h"
 
 namespace {
 
 // The left and top margin cut from images wider or taller than kMarginLimit.
 constexpr int kMargin = 30;
 constexpr int kMarginLimit = 60;
+// The adaptive threshold's window, pixels: wider than a prepared character.
 constexpr int kThresholdBlock = 31;
 // A character counts when its best score is at most kAcceptScore and the
 // ratio of best to second at most kAcceptRatio; it decides alone below
@@ -58,6 +59,29 @@ cv::Mat Rotate90Clockwise(cv::Mat src)
         cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
     return out;
 }
+
+namespace {
+
+// A character's best distance in each of the four turns (k quarters
+// counterclockwise); kNoAnswer where the engine gives none.
+std::array<double, 4> TurnScores(CTextOrientationDetector& detector, const cv::Mat& character)
+{
+    std::array<double, 4> score;
+    score.fill(kNoAnswer);
+    for (int k = 0; k < 4; ++k) {
+        const cv::Mat turned = k == 0 ? character
+                             : k == 1 ? Rotate90CounterClockwise(character)
+                             : k == 2 ? Rotate180(character)
+                                      : Rotate90Clockwise(character);
+        std::string labels;
+        std::vector<double> distances;
+        if (detector.RecognizeCharacter(turned, 1, labels, distances) && !distances.empty())
+            score[size_t(k)] = distances[0];
+    }
+    return score;
+}
+
+} // namespace
 
 bool CTextOrientationDetector::Initialize(const char* templatePath)
 {
@@ -113,19 +137,7 @@ bool CTextOrientationDetector::Detect(cv::Mat image, int& angle, bool binary)
             continue;
         if (!(double(box.width) / box.height >= limit && double(box.height) / box.width >= limit))
             continue;
-        const cv::Mat character = ink(box);
-        std::array<double, 4> score;
-        score.fill(kNoAnswer);
-        for (int k = 0; k < 4; ++k) {
-            const cv::Mat turned = k == 0 ? character
-                                 : k == 1 ? Rotate90CounterClockwise(character)
-                                 : k == 2 ? Rotate180(character)
-                                          : Rotate90Clockwise(character);
-            std::string labels;
-            std::vector<double> distances;
-            if (RecognizeCharacter(turned, 1, labels, distances) && !distances.empty())
-                score[size_t(k)] = distances[0];
-        }
+        const std::array<double, 4> score = TurnScores(*this, ink(box));
         const int k = SmallestIndex(score);
         const double best = score[size_t(k)];
         angle = 90 * k;

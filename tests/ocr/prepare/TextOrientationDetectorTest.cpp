@@ -7,7 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "ocr/frontend/TextOrientationDetector.h"
+#include "ocr/prepare/TextOrientationDetector.h"
 #include "tests/ocr/frontend/FakeClassifier.h"
 
 namespace {
