@@ -40,10 +40,10 @@
 #include "ocr/classifiers/FeaturePipeline.h"
 #include "ocr/features/FeatureExtractor.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
 #include "ocr/normalizers/ImageNormalizer.h"
 #include "ocr/records/FileOperator.h"
+#include "ocr/recognise/Labels.h"
 
 namespace {
 
