@@ -9,7 +9,7 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/LookAlikes.h"
+#include "ocr/recognise/OpenReadings.h"
 
 namespace {
 

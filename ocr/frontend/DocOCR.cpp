@@ -13,7 +13,6 @@
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/ComponentBox.h"
 #include "ocr/frontend/LatticeDecoder.h"
-#include "ocr/frontend/LookAlikes.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/RulingLines.h"
 #include "ocr/prepare/CropContrast.h"
@@ -21,6 +20,7 @@
 #include "ocr/prepare/PagePreparation.h"
 #include "ocr/prepare/Size.h"
 #include "ocr/prepare/TextHeight.h"
+#include "ocr/recognise/OpenReadings.h"
 
 namespace {
 
@@ -113,16 +113,6 @@ bool IsMark(const std::string& label)
     if (label.size() == 2 && label[1] == ' ')
         return !std::isalnum(static_cast<unsigned char>(label[0]));
     return label.size() == 2 && uint8_t(label[0]) < 0xB0 && !IsLigatureLabel(label);
-}
-
-// The choices a page's lines make together, before each line's text is
-// chosen: its bars' dashes and yi, its degree signs, and whether its face
-// draws l as a one.
-void ReadByThePage(std::vector<LineOfCharacters>& lines)
-{
-    ReadDashesAmongYi(lines);
-    DegreeSignsAfterDigits(lines);
-    OnesDrawnAsL(lines);
 }
 
 // The columns between two boxes side by side; negative where they overlap.
@@ -852,8 +842,7 @@ bool CDocOCR::ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool 
                 return false;
         }
     }
-    ReadByThePage(lines);
-    DigitsInColumnsOfNumbers(lines, places);
+    ChooseOnPage(lines, places);
     for (size_t k = 0; k < lines.size(); ++k) {
         const auto [before, after] = LettersBeside(lines, places, k);
         blocks.push_back({ChooseReadingsByNeighbours(lines[k].characters, lines[k].metrics, before, after),
@@ -1008,7 +997,7 @@ bool CDocOCR::RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat reg
     if (!read.found)
         return false;
     std::vector<LineOfCharacters> lines{std::move(read.line)};
-    ReadByThePage(lines);
+    ChooseOnPage(lines, {});
     text = ChooseReadingsByNeighbours(lines[0].characters, lines[0].metrics);
     return true;
 }

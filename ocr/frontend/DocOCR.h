@@ -18,7 +18,7 @@
 #include <opencv2/core.hpp>
 
 #include "ocr/OCREngine.h"
-#include "ocr/frontend/LookAlikes.h"
+#include "ocr/choose/Choices.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
 #include "ocr/prepare/PagePreparation.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ocr/frontend/LookAlikes.h"
+#include "ocr/recognise/Labels.h"
 
 namespace {
 

@@ -35,8 +35,8 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/frontend/LatticeDecoder.h"
-#include "ocr/frontend/LookAlikes.h"
 #include "ocr/prepare/PagePreparation.h"
+#include "ocr/recognise/OpenReadings.h"
 
 namespace {
 

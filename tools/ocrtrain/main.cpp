@@ -40,12 +40,12 @@
 #include "ocr/classifiers/FeaturePipeline.h"
 #include "ocr/features/FeatureExtractor.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/LookAlikes.h"
 #include "ocr/normalizers/ImageNormalizer.h"
 #include "ocr/prepare/CropContrast.h"
 #include "ocr/prepare/Size.h"
 #include "ocr/prepare/TextHeight.h"
 #include "ocr/records/FileOperator.h"
+#include "ocr/recognise/Labels.h"
 
 namespace {
 

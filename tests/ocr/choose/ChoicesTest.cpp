@@ -1,190 +1,16 @@
-// Look-alikes told apart by their boxes against the line, and answers a box
-// cannot hold, on a line whose characters are 34 pixels tall.
+// Choices among the readings boxes leave open, by a character's neighbours
+// on its line and by the page's lines, on a line whose characters are 34
+// pixels tall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
-#include "ocr/frontend/LookAlikes.h"
-
-namespace {
-
-const LineMetrics kLine{34, 0, 33};
-
-// GBK labels as the template holds them.
-const std::string kFullStop = "\xA1\xA3", kYi = "\xD2\xBB", kComma = "\xA3\xAC", kRightQuote = "\xA1\xAF",
-                  kEnumerationComma = "\xA1\xA2", kTian = "\xCC\xEC";
-
-} // namespace
-
-TEST(LookAlikes, TheBoxPicksTheMember)
-{
-    struct Case {
-        const char* name;
-        std::string label;
-        cv::Rect box;
-        std::string picked;
-    };
-    const Case cases[] = {
-        {"small ring at the foot: full stop", kFullStop, {2, 22, 10, 10}, kFullStop},
-        {"x-height ring: o", kFullStop, {2, 15, 17, 18}, "o "},
-        {"capital ring: O", kFullStop, {2, 8, 24, 25}, "O "},
-        {"narrow tall ring: the class's O, never a zero", kFullStop, {2, 8, 15, 25}, "O "},
-        {"a zero's own class in an o's box stays a zero", "0 ", {2, 15, 17, 17}, "0 "},
-        {"a zero in a full stop's box", "0 ", {2, 22, 10, 10}, kFullStop},
-        {"o as small as a full stop", "o ", {2, 22, 10, 10}, kFullStop},
-        {"long bar: yi", kYi, {1, 15, 30, 3}, kYi},
-        {"short bar in the middle: hyphen", kYi, {1, 15, 10, 3}, "- "},
-        {"short bar at the foot: underscore", kYi, {1, 31, 15, 3}, "_ "},
-        {"long bar at the foot: underscores", kYi, {1, 31, 30, 3}, "_ "},
-        {"hyphen as long as yi", "- ", {1, 15, 30, 3}, kYi},
-        {"a Chinese face's hyphen, two thirds of an em", kYi, {1, 15, 22, 3}, "- "},
-        {"tailed mark at the foot: comma", kComma, {1, 24, 6, 10}, kComma},
-        {"round mark at the foot: period", kComma, {1, 27, 6, 6}, ". "},
-        {"period with a tail", ". ", {1, 24, 6, 10}, kComma},
-        {"period a little taller than wide, yet low", kComma, {1, 27, 4, 7}, ". "},
-        {"mark at the top: apostrophe", kComma, {1, 1, 6, 10}, kRightQuote},
-        {"ASCII comma stays ASCII", ", ", {1, 24, 6, 10}, ", "},
-        {"an opening quote at the foot: period", "\xA1\xAE", {1, 27, 6, 6}, ". "},
-        {"an opening quote at the top stays", "\xA1\xAE", {1, 1, 6, 10}, "\xA1\xAE"},
-        {"an apostrophe at the foot with a tail: comma", "' ", {1, 24, 6, 10}, kComma},
-        {"a straight stroke at the top: the typewriter's apostrophe", kComma, {1, 1, 3, 10}, "' "},
-        {"an apostrophe's class, straight at the top", "' ", {1, 1, 3, 10}, "' "},
-        {"an apostrophe's class, curled at the top", "' ", {1, 1, 6, 10}, kRightQuote},
-        {"ASCII comma without a tail: period", ", ", {1, 27, 6, 6}, ". "},
-        {"enumeration comma at the foot", kEnumerationComma, {1, 24, 8, 8}, kEnumerationComma},
-        {"enumeration comma at the top: grave accent", kEnumerationComma, {1, 1, 8, 8}, "` "},
-        {"lower-case c", "c ", {1, 15, 16, 18}, "c "},
-        {"upper-case C", "c ", {1, 8, 22, 25}, "C "},
-        {"open ring below a letter's height: full stop", "c ", {2, 22, 10, 10}, kFullStop},
-        {"upper-case answer, lower-case box", "S ", {1, 15, 16, 18}, "s "},
-        {"a Chinese character stays", kTian, {1, 1, 32, 32}, kTian},
-        {"a letter without look-alike stays", "a ", {1, 15, 16, 18}, "a "},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PickLookAlike(c.label, c.box, kLine), c.picked) << c.name;
-    EXPECT_EQ(PickLookAlike(kFullStop, {2, 8, 24, 25}, LineMetrics{}), kFullStop) << "no line: as answered";
-    // A line of Latin only, its character height an ascender's, in a face
-    // whose x-height is three quarters of it: the top tells the case.
-    const LineMetrics latin{24, 0, 24};
-    EXPECT_EQ(PickLookAlike("S ", {1, 7, 14, 18}, latin), "s ");
-    EXPECT_EQ(PickLookAlike("s ", {1, 0, 16, 24}, latin), "S ");
-    EXPECT_EQ(PickLookAlike("O ", {1, 7, 16, 18}, latin), "o ");
-}
-
-// The round ring's class, labelled as the full stop, answers for a ring
-// letter in a letter's box (a Ming face's round o), and for the full stop in
-// a mark's; other answers stand.
-TEST(LookAlikes, AFullStopsAnswerInALettersBox)
-{
-    EXPECT_EQ(AnswerInBox(kFullStop, {2, 22, 10, 10}, kLine), kFullStop);
-    EXPECT_EQ(AnswerInBox(kFullStop, {2, 15, 17, 18}, kLine), "o ");
-    EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 24, 25}, kLine), "O ");
-    EXPECT_TRUE(BoxCanHold("O ", {2, 8, 24, 25}, kLine));
-    EXPECT_FALSE(BoxCanHold(kFullStop, {2, 8, 24, 25}, kLine)) << "the full stop itself does not fit";
-    EXPECT_EQ(AnswerInBox(kFullStop, {2, 8, 15, 25}, kLine), "O ") << "never a zero: the zero's own class tells it";
-    EXPECT_EQ(AnswerInBox("0 ", {2, 15, 17, 18}, kLine), "0 ") << "picked later, as every ring letter";
-    EXPECT_EQ(AnswerInBox(kTian, {1, 1, 32, 32}, kLine), kTian);
-}
-
-TEST(LookAlikes, AnswersABoxCannotHold)
-{
-    struct Case {
-        const char* name;
-        std::string label;
-        cv::Rect box;
-        bool fits;
-        int largestPiece = 0;  // not known
-        bool apart = false;
-        double distance = 1.0;  // the classifier's, not calibrated
-    };
-    const std::string kKou = "\xBF\xDA";
-    const Case cases[] = {
-        {"Chinese in a whole character's box", kTian, {0, 0, 32, 32}, true},
-        {"Chinese of strokes apart, one as tall as the box", kTian, {0, 0, 30, 32}, true, 32},
-        {"Chinese over a full stop and a closing quote", kTian, {0, 7, 32, 20}, false, 9},
-        {"a sign over a full stop and a closing quote", "# ", {0, 7, 32, 20}, false, 9},
-        {"a digit and a point side by side", "L ", {0, 5, 25, 29}, false, 29, true},
-        {"a Chinese character of two parts apart", kTian, {0, 0, 32, 32}, true, 32, true},
-        {"i of a dot and a stem", "i ", {0, 5, 5, 27}, true, 20},
-        {"a double quote of two strokes", "\xA1\xB1", {0, 2, 11, 9}, true, 9},
-        {"Chinese in a digit's narrow box", kTian, {0, 5, 12, 25}, false},
-        {"Chinese in two lower-case letters' low box", kTian, {0, 15, 30, 17}, false},
-        {"yi is long and flat", kYi, {0, 15, 30, 3}, true},
-        {"a Latin hyphen a third of an em long", "- ", {0, 17, 9, 3}, true},
-        {"a speck at the foot as an underscore", kYi, {0, 30, 2, 1}, false},
-        {"a speck as a dash", "\xA1\xAA", {0, 16, 3, 2}, false},
-        {"a speck as a tilde", "~ ", {0, 16, 3, 2}, false},
-        {"er as flat as a Kai face draws it", "\xB6\xFE", {0, 9, 32, 19}, true},
-        {"er in an x-height box of letters", "\xB6\xFE", {0, 17, 32, 15}, false},
-        {"kou as flat as a Kai face draws it, read surely", kKou, {0, 9, 25, 19}, true, 0, false, 0.03},
-        {"kou as flat, read weakly", kKou, {0, 9, 25, 19}, false, 0, false, 0.3},
-        {"Chinese read surely in an x-height box of letters", kTian, {0, 17, 32, 15}, false, 0, false, 0.03},
-        {"full stop in a small box", kFullStop, {0, 22, 10, 10}, true},
-        {"full stop in a character's box", kFullStop, {0, 0, 30, 30}, false},
-        {"comma in a character's box", kComma, {0, 0, 25, 30}, false},
-        {"colon as tall as a letter with an ascender", ": ", {0, 8, 6, 25}, true},
-        {"full-width semicolon", "\xA3\xBB", {0, 8, 8, 27}, true},
-        {"a sans face's full-width semicolon, its tail hanging low", "\xA3\xBB", {0, 6, 7, 31}, true},
-        {"colon in a character's box", ": ", {0, 0, 30, 32}, false},
-        {"colon in a comma's box", "\xA3\xBA", {0, 24, 6, 10}, false},
-        {"bracket in a comma's box", "\xA1\xBF", {0, 24, 6, 10}, false},
-        {"bracket as tall as the line", "( ", {0, 0, 8, 33}, true},
-        {"a letter in any box", "A ", {0, 0, 30, 30}, true},
-        {"l as tall as a capital", "l ", {0, 2, 4, 25}, true},
-        {"I in a closing quote's short stroke", "I ", {0, 3, 3, 10}, false},
-        {"one in a comma's box", "1 ", {0, 24, 4, 10}, false},
-        {"an arrow's head a third of the line high", "\xA1\xFA", {0, 11, 32, 11}, true},
-        {"an arrow in a bold yi's bar", "\xA1\xFA", {0, 13, 32, 6}, false},
-        {"a ligature in a letter's box", "fi", {0, 2, 16, 25}, true},
-        {"a ligature of pieces apart", "fl", {0, 2, 16, 25}, false, 25, true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(BoxCanHold(c.label, c.box, kLine, c.largestPiece, c.apart, c.distance), c.fits) << c.name;
-    EXPECT_TRUE(BoxCanHold(kTian, {0, 5, 12, 25}, LineMetrics{})) << "no line: anything fits";
-}
-
-// A mark's reading stands, however far, in a box as small as a full stop
-// at the line's foot; nowhere else and for nothing else.
-TEST(LookAlikes, ASmallMarkAtTheFootStands)
-{
-    struct Case {
-        const char* name;
-        std::string label;
-        cv::Rect box;
-        bool stands;
-    };
-    const Case cases[] = {
-        {"full stop at the foot", kFullStop, {0, 24, 10, 10}, true},
-        {"o in a full stop's box is one", "o ", {0, 24, 10, 10}, true},
-        {"comma at the foot", kComma, {0, 22, 6, 11}, true},
-        {"in a quote's place", kFullStop, {0, 2, 10, 10}, false},
-        {"a letter", "e ", {0, 24, 10, 10}, false},
-        {"a Chinese character", kTian, {0, 24, 10, 10}, false},
-        {"a speck lower than a point", kFullStop, {0, 29, 4, 4}, false},
-        {"a box as tall as a letter", kFullStop, {0, 10, 10, 24}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SmallMarkStands(c.label, c.box, kLine), c.stands) << c.name;
-    EXPECT_FALSE(SmallMarkStands(kFullStop, {0, 24, 10, 10}, LineMetrics{})) << "no line";
-}
-
-// Letters and digits weigh as much as Chinese characters read as surely,
-// except in a box too low for any letter, where a mark stays in the running;
-// a Chinese reading of half a character's width counts as less sure.
-TEST(LookAlikes, DistancesAreCalibratedForTheLattice)
-{
-    const cv::Rect letterBox{0, 12, 14, 20}, markBox{0, 24, 8, 10};
-    EXPECT_LT(CalibratedDistance("a ", 0.2, letterBox, kLine), 0.2);
-    EXPECT_LT(CalibratedDistance("7 ", 0.2, letterBox, kLine), 0.2);
-    EXPECT_LT(CalibratedDistance("% ", 0.2, letterBox, kLine), 0.2);
-    EXPECT_DOUBLE_EQ(CalibratedDistance("e ", 0.2, markBox, kLine), 0.2) << "a full stop's box";
-    EXPECT_DOUBLE_EQ(CalibratedDistance(kTian, 0.2, {0, 0, 32, 32}, kLine), 0.2);
-    EXPECT_DOUBLE_EQ(CalibratedDistance(kFullStop, 0.2, markBox, kLine), 0.2);
-    EXPECT_DOUBLE_EQ(CalibratedDistance(". ", 0.2, markBox, kLine), 0.2) << "marks keep theirs";
-    EXPECT_GT(CalibratedDistance(kTian, 0.2, {0, 0, 18, 32}, kLine), 0.2) << "half a character's width";
-    EXPECT_DOUBLE_EQ(CalibratedDistance(kYi, 0.2, {0, 15, 30, 3}, kLine), 0.2);
-}
+#include "ocr/choose/Choices.h"
+#include "tests/ocr/recognise/LineFixture.h"
 
 namespace {
 
@@ -231,7 +57,7 @@ std::vector<CharacterReading> Line(const std::string& written)
 
 // Only a character whose box leaves another reading open changes, and only
 // to one of those readings: text read right stays as it was read.
-TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
+TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
 {
     struct Case {
         const char* name;
@@ -372,7 +198,7 @@ TEST(LookAlikes, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
 // The full-width marks that share a class with their ASCII forms: one set
 // close to the character after it (an opening bracket: before it) is ASCII;
 // one with a full-width blank takes the language around it.
-TEST(LookAlikes, AMarksFormByItsBlankAndItsLanguage)
+TEST(Choices, AMarksFormByItsBlankAndItsLanguage)
 {
     const std::string nian = "\xC4\xEA", comma = "\xA3\xAC", colon = "\xA3\xBA", open = "\xA3\xA8",
                       close = "\xA3\xA9";
@@ -409,7 +235,7 @@ TEST(LookAlikes, AMarksFormByItsBlankAndItsLanguage)
 // A ring just after a digit, hanging in its upper part and much lower than
 // it, is the degree sign, whatever member of the ring's class the box
 // picked; a full stop, an o or a zero after a digit stay.
-TEST(LookAlikes, ARingHangingBesideADigitIsTheDegreeSign)
+TEST(Choices, ARingHangingBesideADigitIsTheDegreeSign)
 {
     const std::string kDegree = "\xA1\xE3";
     struct Case {
@@ -448,7 +274,7 @@ TEST(LookAlikes, ARingHangingBesideADigitIsTheDegreeSign)
 
 // A face that draws the degree Celsius sign narrow prints a ring and a C:
 // after a digit they are the one sign where their joined box reads as it.
-TEST(LookAlikes, ARingAndACReadTogetherAsCelsiusAreOneSign)
+TEST(Choices, ARingAndACReadTogetherAsCelsiusAreOneSign)
 {
     const std::string kDegree = "\xA1\xE3", kCelsius = "\xA1\xE6";
     struct Case {
@@ -488,7 +314,7 @@ TEST(LookAlikes, ARingAndACReadTogetherAsCelsiusAreOneSign)
 
 // A character alone in a table's cell, its box open to a digit, is the
 // digit in a column of numbers only.
-TEST(LookAlikes, ALoneCharacterOpenToADigitInAColumnOfNumbersIsTheDigit)
+TEST(Choices, ALoneCharacterOpenToADigitInAColumnOfNumbersIsTheDigit)
 {
     struct Case {
         const char* name;
@@ -531,7 +357,7 @@ TEST(LookAlikes, ALoneCharacterOpenToADigitInAColumnOfNumbersIsTheDigit)
 
 // A page whose l between letters read mostly as ones: its face draws them
 // alike, and a word's first or last stroke is read as the word makes it.
-TEST(LookAlikes, AFaceDrawingLAsOne)
+TEST(Choices, AFaceDrawingLAsOne)
 {
     struct Case {
         const char* name;
@@ -559,7 +385,7 @@ TEST(LookAlikes, AFaceDrawingLAsOne)
 
 // A letter whose two cases share a shape takes its case from its height
 // against the line's small letters, wherever it stands in the word.
-TEST(LookAlikes, CaseByTheLinesSmallLetters)
+TEST(Choices, CaseByTheLinesSmallLetters)
 {
     // Too few small letters of one height: their tops against a tall
     // letter's tell (two eggs in a Kai face, its x-height near a capital's
@@ -601,7 +427,7 @@ TEST(LookAlikes, CaseByTheLinesSmallLetters)
 // A rule at the foot of a line (a form's blank) is as many underscores as
 // it spans half ems, however it was cut into boxes; the em is the pitch of
 // the line's Chinese characters (here 36, wider than their 34 rows).
-TEST(LookAlikes, ARuleAtTheFootIsUnderscoresOfHalfAnEm)
+TEST(Choices, ARuleAtTheFootIsUnderscoresOfHalfAnEm)
 {
     const std::string kBen = "\xB1\xBE", kRen = "\xC8\xCB", kRi = "\xC8\xD5";
     struct Case {
@@ -627,7 +453,7 @@ TEST(LookAlikes, ARuleAtTheFootIsUnderscoresOfHalfAnEm)
 // A dash is told from yi against the page's own yi: a thinner rule in a
 // Song or Kai face, set lower in a sans face; never where the page's bars
 // only vary as one face's yi do, nor without another bar to tell it by.
-TEST(LookAlikes, DashesAreToldFromThePagesYi)
+TEST(Choices, DashesAreToldFromThePagesYi)
 {
     const std::string kDash = "\xA1\xAA";
     struct Bar {
@@ -659,7 +485,7 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
                 x += 34;
             }
         }
-        ReadDashesAmongYi(page);
+        ReadDashesAmongBars(page);
         for (size_t l = 0; l < 2; ++l) {
             const std::vector<Bar>& bars = l == 0 ? c.first : c.second;
             for (size_t k = 0; k < bars.size(); ++k)
@@ -673,7 +499,7 @@ TEST(LookAlikes, DashesAreToldFromThePagesYi)
 // long as its yi, a third as thick), are a sentence's double dash; two yi of
 // a heavy stroke each (one by one), a hyphen pair (an option's --), one bar
 // alone and three in a row keep their readings.
-TEST(LookAlikes, TwoBarsOfAnEmSideBySideAreADoubleDash)
+TEST(Choices, TwoBarsOfAnEmSideBySideAreADoubleDash)
 {
     const std::string kDash = "\xA1\xAA", kBen = "\xB1\xBE", kRen = "\xC8\xCB";
     struct Case {
@@ -699,7 +525,7 @@ TEST(LookAlikes, TwoBarsOfAnEmSideBySideAreADoubleDash)
 
 // A bar read as yi between two numerals is a range's dash (9:00—17:00);
 // beside a Chinese character it stays yi.
-TEST(LookAlikes, ABarBetweenNumeralsIsARangesDash)
+TEST(Choices, ABarBetweenNumeralsIsARangesDash)
 {
     const std::string kDash = "\xA1\xAA", nian = "\xC4\xEA";
     struct Case {
@@ -716,8 +542,8 @@ TEST(LookAlikes, ABarBetweenNumeralsIsARangesDash)
 }
 
 // A point at the middle of the letters either side of it is a middle dot
-// (a plate's A·7K215); one on their foot stays a point.
-TEST(LookAlikes, APointAtTheLettersMiddleIsAMiddleDot)
+// parting a code's groups; one on their foot stays a point.
+TEST(Choices, APointAtTheLettersMiddleIsAMiddleDot)
 {
     struct Case {
         const char* name;
@@ -736,7 +562,7 @@ TEST(LookAlikes, APointAtTheLettersMiddleIsAMiddleDot)
 
 // I against l by where its top stands: with a capital's top (LinkedIn),
 // with a tall lower-case letter's (Blinked).
-TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
+TEST(Choices, IAndLByTheTopsOfCapitalsAndTallLetters)
 {
     for (const auto& [read, openTop, wanted] :
          {std::tuple{"Linked[lI]n", 4, "LinkedIn"}, {"B[Il]inked", 2, "Blinked"}, {"the AP[Il1] docs", 4, "theAPIdocs"},
@@ -755,36 +581,102 @@ TEST(LookAlikes, IAndLByTheTopsOfCapitalsAndTallLetters)
     }
 }
 
-// What a box leaves open: answers within the margin that it can hold, and
-// the other member of a class whose case border its height lies near.
-TEST(LookAlikes, ReadingsABoxLeavesOpen)
+namespace {
+
+// Switches a choice off for the scope, on again after it.
+class SwitchedOff {
+public:
+    explicit SwitchedOff(const char* name) : m_name(name) { EXPECT_TRUE(SwitchChoice(name, false)) << name; }
+    ~SwitchedOff() { SwitchChoice(m_name, true); }
+    SwitchedOff(const SwitchedOff&) = delete;
+    SwitchedOff& operator=(const SwitchedOff&) = delete;
+
+private:
+    const char* m_name;
+};
+
+// The first line's text once the page's choices and its own are made.
+std::string FirstLineRead(std::vector<LineOfCharacters> page, const std::vector<cv::Rect>& places)
 {
-    using Labels = std::vector<std::string>;
-    const cv::Rect letter{0, 12, 14, 21};
-    EXPECT_EQ(AlikeReadings({{"1 ", 0.03}, {"l ", 0.05}, {"I ", 0.2}}, letter, kLine), Labels{"l "});
-    EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {"l ", 0.2}}, letter, kLine).empty()) << "far answers are no choice";
-    EXPECT_EQ(AlikeReadings({{"1 ", 0.03}, {"i ", 0.07}, {"l ", 0.075}, {"I ", 0.085}}, letter, kLine), Labels{"l "})
-        << "a stroke's shape stays open further than other answers";
-    EXPECT_EQ(AlikeReadings({{"1 ", 0.15}, {"4 ", 0.2}}, letter, kLine), Labels{"4 "})
-        << "an unsure one: answers as near as a share of its distance, and no member of its shape the classifier "
-           "does not leave open";
-    EXPECT_TRUE(AlikeReadings({{"1 ", 0.03}, {kTian, 0.04, false}}, {0, 5, 12, 25}, kLine).empty())
-        << "nor answers the box cannot hold";
-    EXPECT_EQ(AlikeReadings({{". ", 0.05}}, {0, 24, 6, 10}, kLine), Labels{". "})
-        << "the classifier's own reading stays open where the box picked a comma";
-    EXPECT_TRUE(AlikeReadings({}, letter, kLine).empty());
-    // The ring's class (the full stop, o and O) leaves the zero open only
-    // where the classifier does, whatever the ring's shape.
-    EXPECT_TRUE(AlikeReadings({{"O ", 0.03}}, {0, 2, 24, 31}, kLine).empty()) << "a narrow O";
-    EXPECT_TRUE(AlikeReadings({{"O ", 0.03}, {"0 ", 0.2}}, {0, 2, 30, 31}, kLine).empty()) << "the zero far";
-    EXPECT_EQ(AlikeReadings({{"O ", 0.03}, {"0 ", 0.05}}, {0, 2, 30, 31}, kLine), Labels{"0 "}) << "the zero as near";
-    EXPECT_TRUE(AlikeReadings({{"o ", 0.03}}, {0, 15, 17, 18}, kLine).empty()) << "a round o is no digit's height";
-    // A letter first only by its shortened distance: a Chinese character as
-    // near as the letter's own distance stays at hand.
-    const cv::Rect wide{0, 3, 24, 30};
-    const std::string ri = "\xC8\xD5";  // ri, which a bold serif's draws as H
-    EXPECT_EQ(ChineseOfALetter({{"H ", 0.135}, {"n ", 0.2}, {ri, 0.231}}, wide, kLine), ri);
-    EXPECT_EQ(ChineseOfALetter({{"H ", 0.135}, {ri, 0.3}}, wide, kLine), "") << "far";
-    EXPECT_EQ(ChineseOfALetter({{"H ", 0.135}, {ri, 0.231, false}}, wide, kLine), "") << "nor one the box cannot hold";
-    EXPECT_EQ(ChineseOfALetter({{kTian, 0.1}, {ri, 0.12}}, wide, kLine), "") << "a Chinese best";
+    ChooseOnPage(page, places);
+    return ChooseReadingsByNeighbours(page[0].characters, page[0].metrics);
+}
+
+} // namespace
+
+// A choice switched off by its name no longer decides: the reading falls to
+// the choice after it in its list, or stays as read. Where two apply at
+// once, the earlier one in the list decides.
+TEST(Choices, AChoiceSwitchedOffLeavesItsReadingToTheNext)
+{
+    const std::string zhong = "\xD6\xD0", kou = "\xBF\xDA", yue = "\xD4\xC2", ri = "\xC8\xD5";
+    // A small o alone among Chinese characters, whose box could be one:
+    // both the full stop's and the Chinese character's choices apply.
+    std::vector<CharacterReading> ring = Line("ac" + zhong + "o" + zhong);
+    ring[3].box.height = 10;
+    ring[3].chinese = kou;
+    const cv::Rect cell(100, 200, 30, 28);
+    struct Case {
+        const char* choice;
+        std::vector<LineOfCharacters> page;
+        std::vector<cv::Rect> places;
+        std::string with, without;
+    };
+    const Case cases[] = {
+        {"number of open characters", {{Line("[l1][o0]"), kLine}}, {}, "10", "lo"},
+        {"lone stroke as a digit", {{Line("4" + yue + "[l1]" + ri), kLine}}, {}, "4" + yue + "1" + ri,
+         "4" + yue + "l" + ri},
+        {"range between numbers", {{Line("9" + kYi + "5"), kLine}}, {}, "9\xA1\xAA" "5", "9" + kYi + "5"},
+        {"full stop among small letters", {{ring, kLine}}, {}, "ac" + zhong + kFullStop + zhong,
+         "ac" + zhong + kou + zhong},
+        {"digits in columns of numbers", {{Line("[O0]"), kLine}, {Line("22"), kLine}},
+         {cell, {100, 140, 40, 28}}, "0", "O"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstLineRead(c.page, c.places), c.with) << c.choice;
+        const SwitchedOff off(c.choice);
+        EXPECT_EQ(FirstLineRead(c.page, c.places), c.without) << c.choice << " switched off";
+    }
+    EXPECT_EQ(FirstLineRead(cases[0].page, {}), "10") << "on again after the scope";
+    EXPECT_FALSE(SwitchChoice("no such choice", false));
+}
+
+// Each level's list is tried in the order it declares, its names unique
+// across the levels, as switching by name needs.
+TEST(Choices, EachLevelsListIsInTheDeclaredOrder)
+{
+    using Names = std::vector<std::string>;
+    const Names run = {"lone stroke as a digit",
+                       "hexadecimal number",
+                       "ordinal number",
+                       "number of open characters",
+                       "digit beside a decimal point",
+                       "open characters within a number",
+                       "kind by sure neighbours in a word or code",
+                       "letters open to digits between digits",
+                       "case and identity of a word's letters"};
+    const Names line = {"middle dot parting a code",
+                        "range between numbers",
+                        "comma or point within a number",
+                        "thousands' comma before a decimal point",
+                        "point within a name or address",
+                        "point ending a Latin sentence",
+                        "dash of a sentence",
+                        "typewriter double quote",
+                        "double quote of like single strokes",
+                        "double quote of unlike single strokes",
+                        "full stop among small letters",
+                        "blank of a form",
+                        "letter alone among Chinese",
+                        "full-width mark among Latin"};
+    const Names page = {"dashes among a page's bars", "degree signs after digits", "face drawing l as one",
+                        "digits in columns of numbers"};
+    EXPECT_EQ(ChoiceNames(ChoiceLevel::RunOfLetters), run);
+    EXPECT_EQ(ChoiceNames(ChoiceLevel::Line), line);
+    EXPECT_EQ(ChoiceNames(ChoiceLevel::Page), page);
+    Names all = run;
+    all.insert(all.end(), line.begin(), line.end());
+    all.insert(all.end(), page.begin(), page.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
