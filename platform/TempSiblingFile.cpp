@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::tempsibling {
 namespace {
@@ -141,6 +142,92 @@ bool Held(int fd)
     return errno == EWOULDBLOCK;
 }
 
+FoundFile FoundOf(const struct stat& st)
+{
+    FoundFile found;
+    found.exists = true;
+    found.device = st.st_dev;
+    found.inode = st.st_ino;
+    found.size = st.st_size;
+    found.modified = st.st_mtim;
+    return found;
+}
+
+// What path leads to now, and whether another recording holds it.
+FoundFile FileAt(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    FoundFile found = FoundOf(st);
+    if (S_ISREG(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        found.held = fd >= 0 && Held(fd);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return found;
+}
+
+bool SameFile(const FoundFile& a, const FoundFile& b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+bool Unchanged(const FoundFile& a, const FoundFile& b)
+{
+    return SameFile(a, b) && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// The recording's own file, through its descriptor.
+FoundFile Own(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? FoundOf(st) : FoundFile{};
+}
+
+void Lock(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Copies what fd holds (reopened for reading, as the recording's own may be
+// write-only) into the fresh file out.
+bool CopyInto(int fd, int out)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int in = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    const int error = errno;
+    ::close(in);
+    ok = ok && ::fsync(out) == 0;
+    errno = error;
+    return ok;
+}
+
 } // namespace
 
 bool Resolve(const std::string& path, Target& target)
@@ -217,29 +304,34 @@ bool CreateInPlaceOrBeside(const Target& target, RecordingFile& file)
         // Exclusive: a file that appeared meanwhile is not written over.
         const int fd = ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Another recording into the name sees it is being written.
+            Lock(fd);
             file.fd = fd;
             file.path = target.path;
             file.inPlace = true;
+            file.found = Own(fd);
             return true;
         }
         if (errno != EEXIST)
             return false;
     }
+    const FoundFile found = FileAt(target.path);
     std::string temp;
     if (const int fd = Create(target, temp); fd >= 0) {
         // Locked before a byte is written: RecoverRecordings leaves an empty
         // file alone, and a held one is in use.
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        Lock(fd);
         file.fd = fd;
         file.path = std::move(temp);
+        file.found = found;
         return true;
     }
     if (errno != EACCES && errno != EPERM)
         return false;
-    // No file may be made in the folder, but the older one may be written.
+    // No file may be made in the folder, but the older one may be written:
+    // opened as it is, cut only once the recording writes its first media.
     const int refused = errno;
-    const int fd = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
@@ -247,11 +339,28 @@ bool CreateInPlaceOrBeside(const Target& target, RecordingFile& file)
         errno = refused;
         return false;
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        errno = busy ? EBUSY : refused;
+        return false;
+    }
     file.fd = fd;
     file.path = target.path;
     file.inPlace = true;
     file.overOlder = true;
+    file.found = FoundOf(st);
     return true;
+}
+
+bool NameAsFound(const Target& target, const RecordingFile& file)
+{
+    const FoundFile now = FileAt(target.path);
+    if (file.inPlace)
+        return SameFile(now, Own(file.fd));
+    if (!now.exists)
+        return true;  // nothing there to lose; the rename takes a free name
+    return file.found.exists && !file.found.held && !now.held && Unchanged(file.found, now);
 }
 
 bool Commit(const std::string& tempPath, const Target& target)
@@ -313,12 +422,56 @@ int KeepBeside(const std::string& tempPath, const Target& target, std::string& k
     return 0;
 }
 
-int CommitRecording(const std::string& tempPath, const Target& target, std::string& keptPath)
+int CommitRecording(const RecordingFile& file, const Target& target, std::string& keptPath, bool* nameTaken)
 {
-    if (SyncAndRename(tempPath, target))
-        return 0;
-    const int n = KeepBeside(tempPath, target, keptPath);
+    if (nameTaken)
+        *nameTaken = false;
+    bool taken = !NameAsFound(target, file);
+    if (!taken && Sync(file.path)) {
+        // A name found free takes no file that appeared meanwhile.
+        const bool free = ::access(target.path.c_str(), F_OK) != 0;
+        int renamed = ::renameat2(AT_FDCWD, file.path.c_str(), AT_FDCWD, target.path.c_str(),
+                                  free ? RENAME_NOREPLACE : 0);
+        if (renamed != 0 && free && errno == EINVAL)  // a file system without the flag
+            renamed = ::rename(file.path.c_str(), target.path.c_str());
+        if (renamed == 0) {
+            (void)SyncFolder(target.folder);
+            return 0;
+        }
+        taken = errno == EEXIST;
+    }
+    if (nameTaken)
+        *nameTaken = taken;
+    const int n = KeepBeside(file.path, target, keptPath);
     return n > 0 ? n : -1;
+}
+
+int KeepIfDisplaced(const RecordingFile& file, const Target& target, std::string& keptPath)
+{
+    if (NameAsFound(target, file))
+        return 0;
+    for (int n = 1; n <= kMostKept; ++n) {
+        const std::string candidate = KeptPath(target, n);
+        const int out = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, target.mode & 0666);
+        if (out < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        const bool copied = CopyInto(file.fd, out);
+        const int error = errno;
+        ::close(out);
+        if (!copied) {
+            ::unlink(candidate.c_str());
+            errno = error;
+            return -1;
+        }
+        (void)SyncFolder(target.folder);
+        keptPath = candidate;
+        return n;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool IsTempName(const std::string& name)

@@ -5,7 +5,9 @@
 // name only ever shows a whole file; and the recordings' way, written beside
 // an older file and kept beside it when they cannot take its name. Temporary
 // files a killed process left behind are swept by the next save into that
-// folder, a killed recording's given a visible name instead.
+// folder, a killed recording's given a visible name instead. A recording
+// never replaces a file it did not find at its start (another recording's).
+#include <ctime>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,27 +36,51 @@ bool Resolve(const std::string& path, Target& target);
 // the open descriptor (-1 with errno set on failure) and the file's path.
 int Create(const Target& target, std::string& tempPath);
 
+// What a name held when a recording into it started, so that its end
+// replaces nothing it did not find there.
+struct FoundFile {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool held = false;  // being written then by another recording (its lock)
+};
+
 // The file a long write (a recording) goes to.
 struct RecordingFile {
-    // Open for writing. Keep it open until the file is finished or kept: on a
-    // temporary file it holds the lock that tells RecoverRecordings the file
-    // is still being written.
+    // Open for writing and locked. Keep it open until the file is finished
+    // or kept: the lock tells RecoverRecordings a temporary file is still
+    // being written, and another recording into the name that its file is.
     int fd = -1;
     std::string path;          // where it is written
     bool inPlace = false;      // path is the target's own
     bool overOlder = false;    // in place over an existing file, as no file could be made beside it
+    // Written beside: what the name held at the start. In place: the file
+    // written, which the name should still lead to at the end.
+    FoundFile found;
 };
 
 // Opens the file a recording goes to: the target itself when no file had its
 // name, so a write cut off by a crash keeps that name and what it wrote; else
-// a fresh temporary file beside it (as Create, locked) that CommitRecording
-// puts in its place at the end, so a write that fails or is killed leaves the
-// older file whole. Where the folder refuses a file beside an existing
-// writable one (EACCES, EPERM), that file is written in place (overOlder,
-// for the caller's log): a failure then cuts it. A target that exists but is
-// not a regular file is refused (EINVAL): it could neither be replaced nor
-// removed. False with errno set on failure, nothing left open.
+// a fresh temporary file beside it (as Create) that CommitRecording puts in
+// its place at the end, so a write that fails or is killed leaves the older
+// file whole. Where the folder refuses a file beside an existing writable
+// one (EACCES, EPERM), that file is opened in place, unchanged (overOlder,
+// for the caller's log): the caller writes it through a RecordingWriter,
+// which cuts it only once the first picture or sound is written; a failure
+// after that leaves it cut. Such a file that another recording is writing is
+// refused (EBUSY). A target that exists but is not a regular file is refused
+// (EINVAL): it could neither be replaced nor removed. The file is locked
+// either way. False with errno set on failure, nothing left open.
 bool CreateInPlaceOrBeside(const Target& target, RecordingFile& file);
+
+// True when the name still leads to what the recording found at its start:
+// for one written beside, the same unchanged file that no other recording
+// was or is writing, or still no file; for one written in place, its own
+// file. Else another writer took the name meanwhile, and the recording must
+// not replace what it holds.
+bool NameAsFound(const Target& target, const RecordingFile& file);
 
 // Flushes the written temporary file to disk, renames it over the target and
 // flushes the folder. False (temporary removed, target untouched) on failure.
@@ -73,10 +99,19 @@ std::string KeptPath(const Target& target, int n);
 int KeepBeside(const std::string& tempPath, const Target& target, std::string& keptPath);
 
 // The end of a recording written beside an older file: Commit, and where the
-// rename fails the file is kept (KeepBeside), never removed. 0 when the
-// target has it; n > 0 kept under KeptPath(target, n); -1 when neither
-// worked (the temporary stays hidden, for RecoverRecordings).
-int CommitRecording(const std::string& tempPath, const Target& target, std::string& keptPath);
+// rename fails, or the name no longer holds what the recording found there
+// (NameAsFound false: nameTaken receives true), the file is kept
+// (KeepBeside), never removed, and nothing is replaced. 0 when the target
+// has it; n > 0 kept under KeptPath(target, n); -1 when neither worked (the
+// temporary stays hidden, for RecoverRecordings).
+int CommitRecording(const RecordingFile& file, const Target& target, std::string& keptPath,
+                    bool* nameTaken = nullptr);
+
+// The end of a recording written in place: 0 when its name still leads to
+// its file; else (another file took the name meanwhile) its bytes, read
+// through its descriptor, are copied to the first free KeptName beside the
+// name: n > 0 kept under KeptPath(target, n); -1 when that failed.
+int KeepIfDisplaced(const RecordingFile& file, const Target& target, std::string& keptPath);
 
 // True for the name of one of our temporary files.
 bool IsTempName(const std::string& name);

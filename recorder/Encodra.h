@@ -97,10 +97,13 @@ ENCODRA_API bool CheckHWSupport(const char* name);
  * existing file the recording is written beside it and takes its place once
  * finished. A recording that fails never takes the older file's place: what
  * it recorded is kept beside it under a name of its own (GetKeptPart), as is
- * a finished one whose final rename fails; one whose process dies is given
- * such a name by the next start into that folder (logged). Where the folder
- * refuses a file beside an existing one, that file is written in place
- * (logged), and a failure cuts it. */
+ * a finished one whose final rename fails, and one whose name came to hold
+ * another file than the one it found at its start (another recording into
+ * that name, which it never replaces; logged); one whose process dies is
+ * given such a name by the next start into that folder (logged). Where the
+ * folder refuses a file beside an existing one, that file is written in
+ * place (logged), untouched until the first picture or sound is written, so
+ * a start that fails leaves it as it was; a failure after that cuts it. */
 ENCODRA_API int StartEncode(const char* path);
 /* Ends the recording, if any, at the next whole second of its video (the
  * streams are ended at the latest 2 s after the call, whatever the sound input
@@ -118,7 +121,8 @@ ENCODRA_API int StopEncode(void);
  * written up to then). 2 and -2 last until StopEncode or the next start. */
 ENCODRA_API int GetEncodeState(void);
 /* Where the last recording was kept when it did not take its name, an older
- * file having it (it failed, or the final rename failed): n > 0 for
+ * file having it (it failed, the final rename failed, or another file took
+ * the name meanwhile): n > 0 for
  * "NAME (n).EXT" beside the file the name leads to (a link's destination),
  * as KeptName in platform/TempSiblingFile.h makes it; 0 when it took its
  * name or nothing was kept. Until the next start. */

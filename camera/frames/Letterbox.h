@@ -11,3 +11,9 @@
 // height is the nearer, else the full width centred down. A picture of the
 // frame's shape fills it whole. interpolation: cv::InterpolationFlags.
 void Letterbox(const cv::Mat& picture, cv::Mat& canvas, int interpolation);
+
+// Where Letterbox puts a picture of that size in a frame of that size (both
+// at least 1 x 1): the whole frame for a picture of its shape; else the
+// frame's nearer side whole and the other side scaled alike, rounded to the
+// nearest pixel (at least one), centred.
+cv::Rect LetterboxRect(cv::Size picture, cv::Size frame);

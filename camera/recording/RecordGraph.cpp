@@ -27,6 +27,7 @@ extern "C" {
 }
 
 #include "camera/frames/Letterbox.h"
+#include "platform/RecordingWriter.h"
 #include "platform/TempSiblingFile.h"
 #include "platform/TextCodec.h"
 
@@ -123,6 +124,9 @@ private:
     // it cannot be written.
     bool FlushLocked();
     void CloseFile();  // frees the muxer, closes m_fd
+    // Whether the file may be removed: one made for the recording, not an
+    // older one it has not begun to write, nor another's that took its name.
+    bool Removable() const;
     void Discard();
     // After a write failed: the file cut back to where its last picture
     // written whole ends, or removed when it holds none. Beside an older file
@@ -134,6 +138,8 @@ private:
     // Where the file is written: the target itself when no file had that
     // name (a recording cut off by a crash keeps its name), else a temporary
     // file beside it that replaces it at the end, locked through m_fd.
+    platform::tempsibling::RecordingFile m_file;
+    std::unique_ptr<platform::RecordingWriter> m_writer;  // the muxer's bytes into m_fd
     std::string m_writePath;
     bool m_inPlace = false;
     int m_fd = -1;  // m_writePath's
@@ -275,17 +281,17 @@ HRESULT RecordGraph::Recording::Open(RecordFrameSource frames, const std::string
         return E_FAIL;
     for (const auto& r : platform::tempsibling::RecoverRecordings(m_target.folder))
         std::fprintf(stderr, "An unfinished recording, %s, is kept as %s\n", r.temporary.c_str(), r.kept.c_str());
-    platform::tempsibling::RecordingFile file;
-    if (!platform::tempsibling::CreateInPlaceOrBeside(m_target, file)) {
+    if (!platform::tempsibling::CreateInPlaceOrBeside(m_target, m_file)) {
         Fail(std::string("cannot create the file: ") + std::strerror(errno));
         return E_FAIL;
     }
-    m_fd = file.fd;
-    m_writePath = file.path;
-    m_inPlace = file.inPlace;
-    if (file.overOlder)
-        std::fprintf(stderr, "Recording to %s: no file can be made beside it, so it is written in place, and a "
-                             "failure cuts it\n", m_target.path.c_str());
+    m_fd = m_file.fd;
+    m_writePath = m_file.path;
+    m_inPlace = m_file.inPlace;
+    m_writer = std::make_unique<platform::RecordingWriter>(m_fd, m_file.overOlder);
+    if (m_file.overOlder)
+        std::fprintf(stderr, "Recording to %s: no file can be made beside it, so it is written in place from the "
+                             "first picture on, and a failure after that cuts it\n", m_target.path.c_str());
 
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "asf", m_writePath.c_str()) < 0 || !format) {
@@ -355,10 +361,13 @@ bool RecordGraph::Recording::Encode(AVCodecContext* codec, AVStream* stream, AVF
             av_packet_unref(packet);
             return false;
         }
+        // An older file written in place is cut only now that media comes.
+        int written = m_writer->Waiting() ? m_writer->Cut() : 0;
         // Straight to the muxer, not through its interleaving queue, so what
         // it was given is known. The two streams come in time order anyway,
         // each as the clock gives it.
-        int written = av_write_frame(m_format.get(), packet);
+        if (written >= 0)
+            written = av_write_frame(m_format.get(), packet);
         if (written >= 0) {
             if (codec == m_video.get())
                 ++m_picturesGiven;
@@ -484,22 +493,14 @@ bool RecordGraph::Recording::FlushLocked()
 int RecordGraph::Recording::WriteToFile(void* opaque, uint8_t* bytes, int size)
 {
     auto* self = static_cast<Recording*>(opaque);
-    for (int done = 0; done < size;) {
-        const ssize_t n = ::write(self->m_fd, bytes + done, static_cast<size_t>(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return AVERROR(errno);
-        }
-        done += static_cast<int>(n);
-        self->m_position += n;
-        // The first data packet written after the muxer got a packet is the
-        // one it was filling then: every picture given before is now whole.
-        if (self->m_picturesBefore > self->m_wholePictures &&
-            self->m_position >= self->m_handedAt + kAsfPacketBytes) {
-            self->m_wholePictures = self->m_picturesBefore;
-            self->m_wholeBytes = self->m_handedAt + kAsfPacketBytes;
-        }
+    if (const int error = self->m_writer->Write(bytes, size); error < 0)
+        return error;
+    self->m_position += size;
+    // The first data packet written after the muxer got a packet is the one
+    // it was filling then: every picture given before is now whole.
+    if (self->m_picturesBefore > self->m_wholePictures && self->m_position >= self->m_handedAt + kAsfPacketBytes) {
+        self->m_wholePictures = self->m_picturesBefore;
+        self->m_wholeBytes = self->m_handedAt + kAsfPacketBytes;
     }
     return size;
 }
@@ -507,14 +508,11 @@ int RecordGraph::Recording::WriteToFile(void* opaque, uint8_t* bytes, int size)
 int64_t RecordGraph::Recording::SeekInFile(void* opaque, int64_t offset, int whence)
 {
     auto* self = static_cast<Recording*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        struct stat st {};
-        return ::fstat(self->m_fd, &st) == 0 ? st.st_size : AVERROR(errno);
-    }
-    const off_t at = ::lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
-    if (at < 0)
-        return AVERROR(errno);
-    self->m_position = at;
+    if (whence == AVSEEK_SIZE)
+        return self->m_writer->Size();
+    const int64_t at = self->m_writer->Seek(offset, whence & ~AVSEEK_FORCE);
+    if (at >= 0)
+        self->m_position = at;
     return at;
 }
 
@@ -526,9 +524,16 @@ void RecordGraph::Recording::CloseFile()
     m_fd = -1;
 }
 
+bool RecordGraph::Recording::Removable() const
+{
+    if (m_file.overOlder && m_writer && m_writer->Waiting())
+        return false;
+    return !m_inPlace || platform::tempsibling::NameAsFound(m_target, m_file);
+}
+
 void RecordGraph::Recording::Discard()
 {
-    if (!m_writePath.empty())
+    if (!m_writePath.empty() && Removable())
         ::unlink(m_writePath.c_str());  // before the lock goes
     CloseFile();
     m_writePath.clear();
@@ -538,15 +543,19 @@ void RecordGraph::Recording::KeepWhatWasWritten()
 {
     if (m_writePath.empty())
         return CloseFile();
-    if (m_wholePictures == 0 || ::ftruncate(m_fd, m_wholeBytes) != 0) {
+    if (m_wholePictures == 0 || m_writer->Waiting() || ::ftruncate(m_fd, m_wholeBytes) != 0) {
+        const bool olderStays = !m_inPlace || m_writer->Waiting();
         Discard();
         std::fprintf(stderr, "Recording to %s: not one picture was written whole, so nothing is kept%s\n",
-                     m_target.path.c_str(), m_inPlace ? "" : " (the older file stays)");
+                     m_target.path.c_str(), olderStays ? " (the older file stays)" : "");
         return;
     }
     if (m_inPlace) {
         std::fprintf(stderr, "Recording to %s: kept the first %lld bytes, up to its last picture written whole\n",
                      m_target.path.c_str(), static_cast<long long>(m_wholeBytes));
+        if (platform::tempsibling::KeepIfDisplaced(m_file, m_target, m_keptPath) > 0)
+            std::fprintf(stderr, "Recording to %s: another file took the name meanwhile, so it stays; this "
+                                 "recording is kept as %s\n", m_target.path.c_str(), m_keptPath.c_str());
     } else if (platform::tempsibling::KeepBeside(m_writePath, m_target, m_keptPath) > 0) {
         // A recording that failed never takes the older file's place.
         std::fprintf(stderr, "Recording to %s: the older file stays; the first %lld bytes, up to the last picture "
@@ -598,10 +607,30 @@ HRESULT RecordGraph::Recording::End()
         return E_FAIL;
     }
     int kept = 0;
-    if (!m_inPlace && (kept = platform::tempsibling::CommitRecording(m_writePath, m_target, m_keptPath)) != 0)
-        std::fprintf(stderr, "Recording to %s: it cannot take the name, so the older file stays; it %s %s\n",
-                     m_target.path.c_str(), kept > 0 ? "is kept as" : "stays as",
-                     kept > 0 ? m_keptPath.c_str() : m_writePath.c_str());
+    bool taken = false;
+    if (m_writer->Waiting()) {
+        std::fprintf(stderr, "Recording to %s: nothing was recorded, so the older file stays as it was\n",
+                     m_target.path.c_str());
+    } else if (!m_inPlace) {
+        kept = platform::tempsibling::CommitRecording(m_file, m_target, m_keptPath, &taken);
+    } else {
+        // Another file took the name meanwhile: the recording is not lost with it.
+        kept = platform::tempsibling::KeepIfDisplaced(m_file, m_target, m_keptPath);
+        taken = kept != 0;
+    }
+    if (kept > 0)
+        std::fprintf(stderr, "Recording to %s: %s; this recording is kept as %s\n", m_target.path.c_str(),
+                     taken ? "another file took the name meanwhile, so it stays"
+                           : "it cannot take the name, so the older file stays",
+                     m_keptPath.c_str());
+    else if (kept < 0 && taken && m_inPlace)
+        std::fprintf(stderr, "Recording to %s: another file took the name meanwhile, and this recording could "
+                             "not be kept beside it: %s\n", m_target.path.c_str(), std::strerror(errno));
+    else if (kept < 0)
+        std::fprintf(stderr, "Recording to %s: %s; this recording stays as %s\n", m_target.path.c_str(),
+                     taken ? "another file took the name meanwhile, so it stays"
+                           : "it cannot take the name, so the older file stays",
+                     m_writePath.c_str());
     CloseFile();
     m_writePath.clear();
     return kept >= 0 ? S_OK : E_FAIL;

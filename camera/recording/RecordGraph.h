@@ -16,10 +16,14 @@
 // written, and renamed over it by the stop; one that fails never replaces
 // the older file: what it recorded is kept beside it under a name of its own
 // (KeptName in platform/TempSiblingFile.h), as is a finished one whose
-// rename fails, and one whose process is killed is given such a name by the
-// next recording started in that folder. Where the folder refuses a file
-// beside the older one, the older file is written in place (said on standard
-// error), and a failure cuts it.
+// rename fails, and one whose name meanwhile came to hold another file than
+// the one it found at its start (another recording into the name): nothing
+// is written over. One whose process is killed is given such a name by the
+// next recording started in that folder or by the program's start. Where
+// the folder refuses a file beside the older one, the older file is written
+// in place (said on standard error): untouched until the first picture or
+// sound is written, so a start that fails leaves it as it was; a failure
+// after that cuts it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +70,8 @@ std::string FindAudioInputFilter();
 // device that cannot be opened records without sound.
 // S_OK and the threads run; E_INVALIDARG for no frame callback or a size
 // below 2 x 2; E_FAIL when the file or an encoder cannot be made (nothing is
-// left running and no file is left behind).
+// left running and no file is left behind; an older file of the name is as
+// it was).
 HRESULT BuildRecordGraph(RecordGraph& graph, RecordFrameSource frames, const std::wstring& path, int width,
                          int height, int fps, int bitRate,
                          const std::optional<std::string>& audioDevice = std::nullopt);
@@ -84,5 +89,7 @@ std::string RecordGraphFailure(const RecordGraph& graph);
 // file stays whenever the recording fails or cannot take the name, and what
 // was recorded is kept beside it: keptPath receives that file's path (empty
 // when it took its name or nothing was kept; E_FAIL when it could not be
-// kept either, and stays hidden). Else S_OK. The graph is empty afterwards.
+// kept either, and stays hidden). A recording whose name came to hold
+// another file meanwhile is kept beside it too (S_OK, keptPath). Else S_OK.
+// The graph is empty afterwards.
 HRESULT StopRecordGraph(RecordGraph& graph, std::string* keptPath = nullptr);

@@ -20,6 +20,22 @@ constexpr const char* kMuxer = "mp4";
 // at time 0 with the pictures (which need none: no B-frames are made, so no
 // picture is held back).
 constexpr const char* kFragmentFlags = "frag_keyframe+empty_moov+default_base_moof+delay_moov";
+// The muxer's output buffer in front of the recording's file.
+constexpr int kOutputBufferBytes = 64 * 1024;
+
+// The muxer's output context, through the recording's writer.
+int WriteToFile(void* opaque, uint8_t* bytes, int size)
+{
+    return static_cast<platform::RecordingWriter*>(opaque)->Write(bytes, size);
+}
+
+int64_t SeekInFile(void* opaque, int64_t offset, int whence)
+{
+    auto* writer = static_cast<platform::RecordingWriter*>(opaque);
+    if (whence == AVSEEK_SIZE)
+        return writer->Size();
+    return writer->Seek(offset, whence & ~AVSEEK_FORCE);
+}
 
 // Hands what the muxer wrote so far to the system; the muxer's error, if any.
 int FlushFile(Mp4Output& out)
@@ -57,13 +73,11 @@ bool FindBox(const std::vector<uint8_t>& bytes, size_t offset, size_t end, const
 // A fragmented file's header says nothing of its length (its movie header
 // states 0), and a player that does not walk every fragment shows an
 // estimate; the movie header's duration field is written in place. Best
-// effort: the file plays whatever happens here.
-void WriteMovieDuration(const std::string& path, int64_t micros)
+// effort: the file plays whatever happens here (a descriptor opened for
+// writing only reads nothing, and nothing is written).
+void WriteMovieDuration(int fd, int64_t micros)
 {
     constexpr size_t kHeadBytes = 256 * 1024;  // ftyp and moov come first
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return;
     std::vector<uint8_t> head(kHeadBytes);
     const ssize_t got = pread(fd, head.data(), head.size(), 0);
     size_t moov = 0, moovSize = 0, mvhd = 0, mvhdSize = 0;
@@ -85,7 +99,6 @@ void WriteMovieDuration(const std::string& path, int64_t micros)
                 (void)!pwrite(fd, field, static_cast<size_t>(bytes), static_cast<off_t>(durationAt));
         }
     }
-    close(fd);
 }
 
 void CloseStreams(Mp4Output& out)
@@ -97,9 +110,9 @@ void CloseStreams(Mp4Output& out)
 }
 
 // Makes the file the recording is written to: under its name when no file
-// had it, else beside the older one (in place when the folder refuses that).
-// What a killed recording left there is given a name first. False with errno
-// set.
+// had it, else beside the older one (in place when the folder refuses that),
+// and the muxer's output context on it. What a killed recording left there
+// is given a name first. False with errno set.
 bool CreateRecordingFile(Mp4Output& out)
 {
     if (!platform::tempsibling::Resolve(out.path, out.target)) {
@@ -110,10 +123,31 @@ bool CreateRecordingFile(Mp4Output& out)
         WriteLog("An unfinished recording, '%s', is kept as '%s'\n", r.temporary.c_str(), r.kept.c_str());
     if (!platform::tempsibling::CreateInPlaceOrBeside(out.target, out.file))
         return false;
+    out.fileOpened = true;
     if (out.file.overOlder)
-        WriteLog("No file can be made beside '%s': it is written in place, and a failure cuts it\n",
+        WriteLog("No file can be made beside '%s': it is written in place from the first picture on, and a "
+                 "failure after that cuts it\n",
                  out.path.c_str());
-    return true;  // libavformat opens it by name; the descriptor holds the lock
+    out.writer = std::make_unique<platform::RecordingWriter>(out.file.fd, out.file.overOlder);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBufferBytes));
+    out.muxer->pb = buffer ? avio_alloc_context(buffer, kOutputBufferBytes, 1, out.writer.get(), nullptr,
+                                                &WriteToFile, &SeekInFile)
+                           : nullptr;
+    if (!out.muxer->pb) {
+        av_free(buffer);
+        errno = ENOMEM;
+        return false;
+    }
+    return true;
+}
+
+// Whether the file may be removed: one made for the recording, not an older
+// one it has not begun to write, nor another's that took its name.
+bool Removable(const Mp4Output& out)
+{
+    if (out.file.overOlder && out.writer && out.writer->Waiting())
+        return false;
+    return !out.file.inPlace || platform::tempsibling::NameAsFound(out.target, out.file);
 }
 
 bool WrittenInPlace(const Mp4Output& out)
@@ -129,12 +163,17 @@ void ReleaseFile(Mp4Output& out)
     out.file.fd = -1;
 }
 
-// Closes the file and frees the muxer; false when the last bytes failed.
+// Hands the muxer's last bytes to the file, frees the muxer and its output
+// context; false when the last bytes failed. The descriptor stays open.
 bool CloseFile(Mp4Output& out)
 {
     bool written = true;
-    if (out.muxer && out.fileOpened && !(out.muxer->oformat->flags & AVFMT_NOFILE))
-        written = avio_closep(&out.muxer->pb) == 0;
+    if (out.muxer && out.muxer->pb) {
+        avio_flush(out.muxer->pb);
+        written = out.muxer->pb->error >= 0;
+        av_freep(&out.muxer->pb->buffer);
+        avio_context_free(&out.muxer->pb);
+    }
     avformat_free_context(out.muxer);
     out.muxer = nullptr;
     return written;
@@ -167,16 +206,9 @@ bool OpenMp4Output(Mp4Output& out, const std::string& path, const VideoSettings&
     if (out.hasAudio && OpenAudioEncoder(out.muxer, audioCodec, out.audio) < 0)
         return false;
     av_dump_format(out.muxer, 0, path.c_str(), 1);
-    if (!(format->flags & AVFMT_NOFILE)) {
-        if (!CreateRecordingFile(out)) {
-            WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(AVERROR(errno)).c_str());
-            return false;
-        }
-        out.fileOpened = true;
-        if (const int error = avio_open(&out.muxer->pb, out.file.path.c_str(), AVIO_FLAG_WRITE); error < 0) {
-            WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(error).c_str());
-            return false;
-        }
+    if (!(format->flags & AVFMT_NOFILE) && !CreateRecordingFile(out)) {
+        WriteLog("Could not open '%s': %s\n", path.c_str(), ErrorText(AVERROR(errno)).c_str());
+        return false;
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", kFragmentFlags, 0);
@@ -200,6 +232,13 @@ int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* st
     if (packet->pts != AV_NOPTS_VALUE)
         out.endMicros = std::max(out.endMicros, av_rescale_q(packet->pts + packet->duration, encoderTimeBase,
                                                              AVRational{1, 1000000}));
+    // An older file written in place is cut only now that media comes.
+    if (out.writer && out.writer->Waiting()) {
+        if (const int error = out.writer->Cut(); error < 0) {
+            WriteLog("Could not write over '%s': %s\n", out.path.c_str(), ErrorText(error).c_str());
+            return error;
+        }
+    }
     if (const int result = WritePacket(out.muxer, encoderTimeBase, stream, packet); result < 0)
         return result;
     // The muxer holds a fragment's samples until the fragment is complete, so
@@ -222,14 +261,20 @@ bool FinishMp4Output(Mp4Output& out)
     if (!out.fileOpened)
         return written;
     const std::string& file = out.file.path;
-    if (written) {
-        WriteMovieDuration(file, out.endMicros);
-    } else if (out.wholeBytes <= out.headerBytes || truncate(file.c_str(), out.wholeBytes) != 0) {
-        // What is past the last whole fragment is a fragment cut short.
-        unlink(file.c_str());
+    if (out.writer && out.writer->Waiting()) {
         ReleaseFile(out);
-        WriteLog(WrittenInPlace(out) ? "Not one fragment of '%s' could be written: removed\n"
-                                     : "Not one fragment of '%s' could be written: the older file stays\n",
+        WriteLog("Nothing was recorded into '%s': the older file stays as it was\n", out.path.c_str());
+        return written;
+    }
+    if (written) {
+        WriteMovieDuration(out.file.fd, out.endMicros);
+    } else if (out.wholeBytes <= out.headerBytes || ftruncate(out.file.fd, out.wholeBytes) != 0) {
+        // What is past the last whole fragment is a fragment cut short.
+        const bool removed = Removable(out) && unlink(file.c_str()) == 0;
+        ReleaseFile(out);
+        WriteLog(!WrittenInPlace(out) ? "Not one fragment of '%s' could be written: the older file stays\n"
+                 : removed            ? "Not one fragment of '%s' could be written: removed\n"
+                                      : "Not one fragment of '%s' could be written\n",
                  out.path.c_str());
         return false;
     }
@@ -237,6 +282,18 @@ bool FinishMp4Output(Mp4Output& out)
         if (!written)
             WriteLog("'%s' ends at its last whole fragment, %lld bytes\n", out.path.c_str(),
                      static_cast<long long>(out.wholeBytes));
+        // Another file took the name meanwhile: the recording is not lost with it.
+        if (const int kept = platform::tempsibling::KeepIfDisplaced(out.file, out.target, out.keptPath); kept != 0) {
+            out.nameTaken = true;
+            out.keptPart = std::max(kept, 0);
+            if (kept > 0)
+                WriteLog("Another file took the name '%s' meanwhile: it stays, the recording is kept as '%s'\n",
+                         out.path.c_str(), out.keptPath.c_str());
+            else
+                WriteLog("Another file took the name '%s' meanwhile, and the recording could not be kept beside "
+                         "it: %s\n",
+                         out.path.c_str(), std::strerror(errno));
+        }
     } else if (!written) {
         // A recording that failed never takes the older file's place.
         out.keptPart = platform::tempsibling::KeepBeside(file, out.target, out.keptPath);
@@ -247,13 +304,21 @@ bool FinishMp4Output(Mp4Output& out)
         else
             WriteLog("'%s' could not be written whole: the older file stays, what was recorded stays as '%s': %s\n",
                      out.path.c_str(), file.c_str(), std::strerror(errno));
-    } else if (const int kept = platform::tempsibling::CommitRecording(file, out.target, out.keptPath); kept != 0) {
+    } else if (const int kept =
+                   platform::tempsibling::CommitRecording(out.file, out.target, out.keptPath, &out.nameTaken);
+               kept != 0) {
         out.keptPart = std::max(kept, 0);
         if (kept > 0)
-            WriteLog("Could not give '%s' its name: the older file stays, the recording is kept as '%s'\n",
+            WriteLog(out.nameTaken ? "Another file took the name '%s' meanwhile: it stays, the recording is kept as "
+                                     "'%s'\n"
+                                   : "Could not give '%s' its name: the older file stays, the recording is kept as "
+                                     "'%s'\n",
                      out.path.c_str(), out.keptPath.c_str());
         else
-            WriteLog("Could not give '%s' its name: the older file stays, the recording stays as '%s'\n",
+            WriteLog(out.nameTaken ? "Another file took the name '%s' meanwhile: it stays, the recording stays as "
+                                     "'%s'\n"
+                                   : "Could not give '%s' its name: the older file stays, the recording stays as "
+                                     "'%s'\n",
                      out.path.c_str(), file.c_str());
     }
     ReleaseFile(out);
@@ -263,9 +328,8 @@ bool FinishMp4Output(Mp4Output& out)
 void DiscardMp4Output(Mp4Output& out)
 {
     CloseStreams(out);
-    const bool opened = out.fileOpened;
     CloseFile(out);
-    if (opened)
+    if (out.fileOpened && Removable(out))
         unlink(out.file.path.c_str());
     ReleaseFile(out);
 }

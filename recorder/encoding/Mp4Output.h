@@ -10,13 +10,20 @@
 // written, and takes the name once finished; one that fails never replaces
 // the older file: what it recorded is kept beside it under a name of its own
 // (KeptName in platform/TempSiblingFile.h), as is a finished one whose final
-// rename fails, and one whose process is killed is given such a name by the
-// next recording started in that folder. Where the folder refuses a file
-// beside the older one, the older file is written in place, and a failure
-// then cuts it. Used by the encoding thread alone.
+// rename fails, and one whose name meanwhile came to hold another file than
+// the one it found at its start (another recording into the name): nothing
+// is written over. One whose process is killed is given such a name by the
+// next recording started in that folder or by the program's start. Where
+// the folder refuses a file beside the older one, the older file is written
+// in place: untouched until the first picture or sound is written, so a
+// start that fails leaves it as it was; a failure after that cuts it. Used
+// by the encoding thread alone.
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
+#include "platform/RecordingWriter.h"
 #include "platform/TempSiblingFile.h"
 #include "recorder/encoding/EncoderStream.h"
 
@@ -34,9 +41,11 @@ struct Mp4Output {
     std::string path;       // the recording's name
     platform::tempsibling::Target target;
     platform::tempsibling::RecordingFile file;  // path itself, or a temporary file beside it
+    std::unique_ptr<platform::RecordingWriter> writer;  // the muxer's bytes into file.fd
     bool fileOpened = false;
     int keptPart = 0;       // n > 0: kept beside the older file under KeptPath(target, n)
     std::string keptPath;
+    bool nameTaken = false; // kept as another file took the name meanwhile
     int64_t headerBytes = 0;  // the file's start, which holds no media
     int64_t wholeBytes = 0;   // the file up to the end of its last whole fragment
     int64_t endMicros = 0;    // where the latest packet handed to the muxer ends
@@ -64,12 +73,13 @@ int WriteRecordedPacket(Mp4Output& out, AVRational encoderTimeBase, AVStream* st
 // one fragment was written. Beside an older file of the name, that file stays
 // as it was whenever the recording failed: what was recorded is kept beside
 // it (keptPart, keptPath), as is a whole recording that could not take the
-// name.
+// name or whose name came to hold another file meanwhile (nameTaken; one
+// written in place is copied there then). Logged either way.
 bool FinishMp4Output(Mp4Output& out);
 
 // After a failed start: frees everything and removes the file when it was
-// opened, so no header-only file stays behind (nor replaces an older one;
-// one written in place, as no file could be made beside it, is gone).
+// made for the recording, so no header-only file stays behind; an older file
+// opened in place is left as it was.
 void DiscardMp4Output(Mp4Output& out);
 
 } // namespace encodra

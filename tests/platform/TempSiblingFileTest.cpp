@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/RecordingWriter.h"
 #include "platform/ReplacingFile.h"
 #include "platform/TempSiblingFile.h"
 #include "support/FolderRefusal.h"
@@ -130,11 +131,14 @@ TEST(TempSiblingFile, ARecordingIsWrittenInPlaceOrBesideUnderALock)
 }
 
 // A folder that refuses new files (EACCES) still lets an older writable file
-// be recorded over, in place; a new name there is refused.
+// be recorded over, in place: opened as it is, its bytes waiting in memory
+// until the first media is written, so a start that fails leaves it whole.
+// Another recording cannot write it at the same time; a new name there is
+// refused.
 TEST(TempSiblingFile, WhereNoFileCanBeMadeBesideTheOlderOneIsWrittenInPlace)
 {
     TempDir dir;
-    WriteFileBytes(dir.file("old.asf"), "older");
+    WriteFileBytes(dir.file("old.asf"), "an older recording");
     ::chmod(dir.file("old.asf").c_str(), 0644);
     testsupport::FolderRefusal refusal(dir.str());
     if (!refusal.ok())
@@ -144,7 +148,33 @@ TEST(TempSiblingFile, WhereNoFileCanBeMadeBesideTheOlderOneIsWrittenInPlace)
     EXPECT_TRUE(file.inPlace);
     EXPECT_TRUE(file.overOlder);
     EXPECT_EQ(file.path, dir.file("old.asf"));
-    EXPECT_EQ(fs::file_size(dir.file("old.asf")), 0u) << "written from its start";
+    EXPECT_EQ(ReadFileBytes(dir.file("old.asf")), "an older recording") << "opened as it is";
+    ts::RecordingFile second;
+    EXPECT_FALSE(ts::CreateInPlaceOrBeside(Resolved(dir.file("old.asf")), second));
+    EXPECT_EQ(errno, EBUSY) << "another recording writes it";
+    {
+        // A start that fails: a header waited, nothing reached the file.
+        platform::RecordingWriter writer(file.fd, file.overOlder);
+        const std::string header = "HEADER--";
+        EXPECT_EQ(writer.Write(reinterpret_cast<const uint8_t*>(header.data()), 8), 8);
+        EXPECT_EQ(writer.Seek(2, SEEK_SET), 2);
+        EXPECT_EQ(writer.Write(reinterpret_cast<const uint8_t*>("ad"), 2), 2);
+        EXPECT_EQ(writer.Size(), 8);
+        EXPECT_TRUE(writer.Waiting());
+    }
+    EXPECT_EQ(ReadFileBytes(dir.file("old.asf")), "an older recording") << "byte for byte";
+    {
+        // The first media: the file is cut and takes what waited, then the rest.
+        platform::RecordingWriter writer(file.fd, file.overOlder);
+        EXPECT_EQ(writer.Write(reinterpret_cast<const uint8_t*>("HEAD"), 4), 4);
+        EXPECT_EQ(writer.Cut(), 0);
+        EXPECT_FALSE(writer.Waiting());
+        EXPECT_EQ(writer.Write(reinterpret_cast<const uint8_t*>("media"), 5), 5);
+        EXPECT_EQ(writer.Seek(0, SEEK_SET), 0);
+        EXPECT_EQ(writer.Write(reinterpret_cast<const uint8_t*>("h"), 1), 1);
+        EXPECT_EQ(writer.Size(), 9);
+    }
+    EXPECT_EQ(ReadFileBytes(dir.file("old.asf")), "hEADmedia");
     ::close(file.fd);
 
     ts::RecordingFile refused;
@@ -178,14 +208,14 @@ TEST(TempSiblingFile, WhatCannotTakeTheNameIsKeptBesideIt)
     ::close(file.fd);
     fs::remove(dir.file("take.mp4"));
     fs::create_directory(dir.file("take.mp4"));
-    EXPECT_EQ(ts::CommitRecording(file.path, target, kept), 3);
+    EXPECT_EQ(ts::CommitRecording(file, target, kept), 3);
     EXPECT_EQ(kept, dir.file("take (3).mp4"));
     fs::remove(dir.file("take.mp4"));
     WriteFileBytes(dir.file("take.mp4"), "older");
     ASSERT_TRUE(ts::CreateInPlaceOrBeside(target, file));
     ASSERT_EQ(::write(file.fd, "new", 3), 3);
     ::close(file.fd);
-    EXPECT_EQ(ts::CommitRecording(file.path, target, kept), 0);
+    EXPECT_EQ(ts::CommitRecording(file, target, kept), 0);
     EXPECT_EQ(ReadFileBytes(dir.file("take.mp4")), "new");
     EXPECT_EQ(ListFolder(dir.str()), "take (1).mp4\ntake (2).mp4\ntake (3).mp4\ntake.mp4\n");
 }

@@ -137,17 +137,30 @@ void CCVideoToFile::OnBnClickedStart()
     m_olderFile = FileAt(outputPath);
     m_keptFile.clear();
     if (settings.VDO_FORMAT == 3) {
-        if (settings.Audio.empty()) {
+        // A setting never chosen is what the recording settings show for it.
+        std::wstring audio = settings.Audio;
+        if (audio.empty()) {
+            const QStringList offered = OfferedAudioInputs(&m_engine);
+            if (!offered.isEmpty())
+                audio = offered.front().toStdWString();
+        }
+        if (audio.empty()) {
             platform::ShowMessage(t.noAudioInput.toStdWString(), t.errorCaption.toStdWString(), MB_OK);
             return;
         }
-        if (settings.Decoder.empty()) {
+        QString encoder = QString::fromStdWString(settings.Decoder);
+        if (encoder.isEmpty()) {
+            const QStringList offered = OfferedEncoders(&m_engine);
+            if (!offered.isEmpty())
+                encoder = offered.front();
+        }
+        if (encoder.isEmpty()) {
             platform::ShowMessage(t.noEncoder.toStdWString(), t.errorCaption.toStdWString(), MB_OK);
             return;
         }
-        const std::string codec = QString::fromStdWString(settings.Decoder).toStdString();
+        const std::string codec = encoder.toStdString();
         if (m_engine.SetAudioDevice)
-            m_engine.SetAudioDevice(settings.Audio.c_str());
+            m_engine.SetAudioDevice(audio.c_str());
         if (m_engine.SetVideoCodec)
             m_engine.SetVideoCodec(codec.c_str());
         const int result = m_engine.Start(camera, outputPath, settings.fps, bitRate, width, height);
@@ -248,7 +261,8 @@ void CCVideoToFile::OnBnClickedStop()
         const FileState file = FileAt(outputPath);
         Tell(file.inode != 0 && !(file == m_olderFile) ? t.stoppedNoRoom : t.stoppedNothingKept);
     } else if (!m_keptFile.empty()) {
-        Tell(t.keptBeside, m_keptFile);
+        // The name holds another file than at the start: another writer took it.
+        Tell(FileAt(outputPath) == m_olderFile ? t.keptBeside : t.keptBesideAnother, m_keptFile);
     }
     done(m_started ? QDialog::Accepted : QDialog::Rejected);
 }

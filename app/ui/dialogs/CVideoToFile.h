@@ -46,8 +46,10 @@ public:
     bool OnInitDialog();
     void SetLanguageTexts(int language);
 
-    // Refused without camera or output path. MP4 needs an audio input and
-    // an encoder in the settings (a box each), then starts the engine; the
+    // Refused without camera or output path. MP4 takes the audio input and
+    // the encoder of the settings, or where one was never chosen the one the
+    // recording settings show first (OfferedAudioInputs, OfferedEncoders);
+    // with none there it is refused (a box each), else it starts the engine; the
     // other formats start the camera's own recording. Both record at the
     // camera's size when the settings give none, at the bits per second the
     // quality step means for that size and rate (RecordingBitRate). Every
@@ -58,7 +60,8 @@ public:
     // Stops what runs and ends the dialog: IDOK after a recording, else
     // IDCANCEL. Esc and the close box do the same. A recording whose file
     // could not be written whole is told, with what was kept; one kept
-    // beside an older file of its name (which stays) is told with both names.
+    // beside an older file of its name (which stays) is told with both names,
+    // saying so when that name came to hold another file meanwhile.
     void OnBnClickedStop();
     // The label: the elapsed-time prefix and the seconds ("%s%.1f"). A
     // recording that ended by itself ends the dialog as Stop does.

@@ -32,6 +32,46 @@ void AddSorted(QComboBox* list, const QString& text)
     list->insertItem(at, text);
 }
 
+namespace {
+
+// As AddSorted, into a list of names.
+void InsertSorted(QStringList& names, const QString& text)
+{
+    qsizetype at = 0;
+    while (at < names.size() && QString::compare(names[at], text, Qt::CaseInsensitive) <= 0)
+        ++at;
+    names.insert(at, text);
+}
+
+} // namespace
+
+QStringList OfferedEncoders(CRecordEngine* engine)
+{
+    QStringList names;
+    if (!engine || !engine->CheckHWSupport)
+        return names;
+    for (const char* name : CRecordSetting::kEncoderNames)
+        if (engine->CheckHWSupport(name))
+            InsertSorted(names, QString::fromLatin1(name));
+    return names;
+}
+
+QStringList OfferedAudioInputs(CRecordEngine* engine)
+{
+    QStringList names;
+    if (!engine || !engine->GetAudioDeviceList)
+        return names;
+    wchar_t name[kAudioNameLength];
+    for (int index = 0;; ++index) {
+        name[0] = L'\0';
+        if (!engine->GetAudioDeviceList(index, name))
+            break;
+        name[kAudioNameLength - 1] = L'\0';
+        InsertSorted(names, QString::fromWCharArray(name));
+    }
+    return names;
+}
+
 CRecordSetting::CRecordSetting(CRecordEngine* engine, QWidget* parent, int language)
     : QDialog(parent), m_engine(engine), m_language(language)
 {
@@ -94,9 +134,7 @@ void CRecordSetting::FillEncoderList()
     if (!m_engine)
         return;
     m_encoders->clear();
-    for (const char* name : kEncoderNames)
-        if (m_engine->CheckHWSupport && m_engine->CheckHWSupport(name))
-            AddSorted(m_encoders, QString::fromLatin1(name));
+    m_encoders->addItems(OfferedEncoders(m_engine));
     m_encoders->setCurrentIndex(m_encoders->count() > 0 ? 0 : -1);
 }
 
@@ -105,14 +143,7 @@ void CRecordSetting::FillAudioDeviceList()
     if (!m_engine)
         return;
     m_audio->clear();
-    wchar_t name[kAudioNameLength];
-    for (int index = 0; m_engine->GetAudioDeviceList; ++index) {
-        name[0] = L'\0';
-        if (!m_engine->GetAudioDeviceList(index, name))
-            break;
-        name[kAudioNameLength - 1] = L'\0';
-        AddSorted(m_audio, QString::fromWCharArray(name));
-    }
+    m_audio->addItems(OfferedAudioInputs(m_engine));
     m_audio->setCurrentIndex(m_audio->count() > 0 ? 0 : -1);
 }
 

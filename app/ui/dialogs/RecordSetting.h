@@ -5,6 +5,7 @@
 // can open, the audio list the engine's inputs; both are kept sorted
 // without regard to case and take no typing. GUI thread.
 #include <QDialog>
+#include <QStringList>
 
 #include "foundation/SettingsRecord.h"
 
@@ -59,6 +60,13 @@ private:
     QComboBox* m_audio;
     QComboBox* m_encoders;
 };
+
+// What the lists offer, in their order: the encoders of kEncoderNames the
+// engine can open, and the engine's audio inputs. The first of each is what
+// the dialog shows for a setting never chosen, and what a recording uses
+// then. Empty without an engine or its entries.
+QStringList OfferedEncoders(CRecordEngine* engine);
+QStringList OfferedAudioInputs(CRecordEngine* engine);
 
 // Adds text to a list kept in case-blind alphabetical order, as a sorted
 // list box does (an equal entry goes after those already there).

@@ -69,6 +69,15 @@ const RecordingTextRow kRecordingTextRows[] = {
      u"錄影無法使用原有檔案的名稱，原有的檔案保持不變：\r\n%1\r\n錄影已儲存為：\r\n%2",
      u"The recording could not take the name of the older file, which stays as it was:\r\n%1\r\n"
      u"The recording is saved as:\r\n%2"},
+    {&RecordingTexts::keptBesideAnother,
+     u"录像期间，另一个程序写入或替换了同名文件，该文件保持不变：\r\n%1\r\n本次录像已保存为：\r\n%2",
+     u"錄影期間，另一個程式寫入或取代了同名檔案，該檔案保持不變：\r\n%1\r\n本次錄影已儲存為：\r\n%2",
+     u"While this recording ran, another program wrote or replaced the file of its name, which stays as it "
+     u"is:\r\n%1\r\nThis recording is saved as:\r\n%2"},
+    {&RecordingTexts::recoveredAtStart,
+     u"上次运行时有录像未能正常结束，已录制的部分已保存为：\r\n%1",
+     u"上次執行時有錄影未能正常結束，已錄製的部分已儲存為：\r\n%1",
+     u"A recording did not end normally when the program last ran; what was recorded is saved as:\r\n%1"},
 };
 
 RecordingTexts RecordingTextsIn(int language)

@@ -38,6 +38,10 @@ struct RecordingTexts {
     QString stoppedNothingKept; // it ended by itself before anything could be kept
     QString stoppedKeptBeside;  // it ended by itself; the older file stays, what was recorded is beside it
     QString keptBeside;         // finished, but it could not take the older file's name
+    QString keptBesideAnother;  // finished, but another file took its name meanwhile
+    // At the program's start: recordings a killed run left hidden, now
+    // visible; %1 their files, one a line.
+    QString recoveredAtStart;
 };
 
 const RecordingTexts& RecordingTextsFor(int language);

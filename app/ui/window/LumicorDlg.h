@@ -186,6 +186,10 @@ public:
     // "Sys.ini" in the user's folder, loaded; CurrentFolder made. False when
     // a folder cannot be made.
     bool LoadConfiguration();
+    // Recordings a killed run left hidden in the recording folders are given
+    // visible names (RecoverKilledRecordings) and told once, in the window's
+    // language, naming each.
+    void TellRecoveredRecordings();
     void DeleteController(std::shared_ptr<ICameraController>& controller);
 
     // Display modes; true when the mode was established.

@@ -8,12 +8,15 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStringList>
 #include <QTimer>
 
 #include "app/BrandInfo.h"
 #include "app/CameraModels.h"
+#include "app/KilledRecordings.h"
 #include "app/ui/controls/FxButton.h"
 #include "app/ui/controls/MyComboBox.h"
+#include "app/ui/dialogs/RecordingTexts.h"
 #include "app/ui/dialogs/SplashDlg.h"
 #include "app/ui/window/LanguageTexts.h"
 #include "app/ui/window/LumicorDlg.h"
@@ -98,6 +101,7 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
     LoadConfiguration();
     LoadMessageTexts(settings.Language, messageTexts);
     SpeakLanguage(settings.Language);
+    TellRecoveredRecordings();
 
     // Discovery fills the three slots.
     CameraSettings& doc = settings.DocCamera;
@@ -475,6 +479,18 @@ void CLumicorDlg::SetUpExposure()
     }
     exposureValue = settings.Exposure;
     exposureSlider->setValue(settings.Exposure);
+}
+
+void CLumicorDlg::TellRecoveredRecordings()
+{
+    const std::vector<std::string> kept = RecoverKilledRecordings(settings);
+    if (kept.empty())
+        return;
+    QStringList names;
+    for (const std::string& path : kept)
+        names << QString::fromStdString(path);
+    const QString text = RecordingTextsFor(settings.Language).recoveredAtStart.arg(names.join(QStringLiteral("\r\n")));
+    platform::ShowMessage(text.toStdWString(), L"", MB_OK | MB_ICONINFORMATION);
 }
 
 bool CLumicorDlg::LoadConfiguration()

@@ -270,6 +270,85 @@ TEST(RecordGraph, WhereNoFileCanBeMadeBesideItTheOlderFileIsRecordedOver)
     EXPECT_FALSE(r.firstLuma.empty());
 }
 
+// A start that fails over an older file written in place (the folder
+// refuses a file beside it; here the encoder refuses the size) leaves that
+// file byte for byte: it is cut only once the first picture is written.
+TEST(RecordGraph, AFailedStartInPlaceLeavesTheOlderFileByteForByte)
+{
+    OverAnOlderTake take;
+    HRESULT started = S_OK;
+    {
+        testsupport::FolderRefusal refusal(take.dir.str());
+        if (!refusal.ok())
+            GTEST_SKIP() << "this process cannot be refused a file";
+        // Too many pixels for any encoder.
+        started = BuildRecordGraph(take.graph, take.pictures, Wide(take.file), 4000000, 2, 15, 400000, std::string());
+    }
+    EXPECT_EQ(started, E_FAIL);
+    EXPECT_FALSE(take.graph.Running());
+    EXPECT_EQ(testsupport::ReadFileBytes(take.file), "old recording");
+    EXPECT_EQ(testsupport::ListFolder(take.dir.str()), "take.asf\n");
+}
+
+// Two recordings into one name at once: neither writes over the other,
+// whichever ends first. The first, under the new name, keeps it; the second,
+// which found the first's file there, is kept beside it and says where. A
+// recording whose name another writer took meanwhile (renamed over it) is
+// kept beside that file too. Each file plays.
+TEST(RecordGraph, TwoRecordingsIntoOneNameAreBothKept)
+{
+    enum class Order { SecondStopsFirst, FirstStopsFirst, NameTakenFromTheFirst };
+    const struct Case { const char* name; Order order; } cases[] = {
+        {"the second stops first", Order::SecondStopsFirst},
+        {"the first stops first", Order::FirstStopsFirst},
+        {"another file renamed over the first", Order::NameTakenFromTheFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string file = dir.file("race.asf");
+        RecordGraph first, second;
+        WidePictures firstPictures, secondPictures;
+        ASSERT_EQ(BuildRecordGraph(first, firstPictures, Wide(file), 320, 240, 15, 400000, std::string()), S_OK);
+        ASSERT_TRUE(WaitUntil([&] { return *firstPictures.calls >= 4; }, kPatience));
+        std::string firstKept = "unset", secondKept = "unset";
+        if (c.order == Order::NameTakenFromTheFirst) {
+            testsupport::WriteFileBytes(dir.file("other"), "another writer's file");
+            std::filesystem::rename(dir.file("other"), file);
+            ASSERT_TRUE(WaitUntil([&] { return *firstPictures.calls >= 8; }, kPatience));
+            EXPECT_EQ(StopRecordGraph(first, &firstKept), S_OK);
+            EXPECT_EQ(firstKept, dir.file("race (1).asf"));
+            EXPECT_EQ(testsupport::ReadFileBytes(file), "another writer's file");
+        } else {
+            ASSERT_EQ(BuildRecordGraph(second, secondPictures, Wide(file), 320, 240, 15, 400000, std::string()),
+                      S_OK);
+            ASSERT_TRUE(WaitUntil([&] { return *secondPictures.calls >= 4; }, kPatience));
+            if (c.order == Order::SecondStopsFirst) {
+                EXPECT_EQ(StopRecordGraph(second, &secondKept), S_OK);
+                ASSERT_TRUE(WaitUntil([&] { return *firstPictures.calls >= *secondPictures.calls + 4; }, kPatience));
+                EXPECT_EQ(StopRecordGraph(first, &firstKept), S_OK);
+            } else {
+                EXPECT_EQ(StopRecordGraph(first, &firstKept), S_OK);
+                ASSERT_TRUE(WaitUntil([&] { return *secondPictures.calls >= 8; }, kPatience));
+                EXPECT_EQ(StopRecordGraph(second, &secondKept), S_OK);
+            }
+            EXPECT_EQ(firstKept, "") << "the first keeps its name";
+            EXPECT_EQ(secondKept, dir.file("race (1).asf"));
+            const Readback r = Read(file);
+            ASSERT_TRUE(r.opened);
+            ASSERT_EQ(r.streams.size(), 1u);
+            EXPECT_GE(r.streams[0].times.size(), 4u);
+            EXPECT_FALSE(r.firstLuma.empty());
+        }
+        EXPECT_EQ(testsupport::ListFolder(dir.str()), "race (1).asf\nrace.asf\n") << "no temporary file left";
+        const Readback kept = Read(dir.file("race (1).asf"));
+        ASSERT_TRUE(kept.opened);
+        ASSERT_EQ(kept.streams.size(), 1u);
+        EXPECT_GE(kept.streams[0].times.size(), 4u);
+        EXPECT_FALSE(kept.firstLuma.empty());
+    }
+}
+
 // A picture turned a quarter (the view turned) keeps its shape at the
 // recording size, between black bars, as does one upright: the square and the
 // circle of a decoded frame keep their proportions at every turn.

@@ -527,7 +527,7 @@ TEST_F(EngineHost, AFinishedRecordingThatCannotTakeItsNameIsKept)
     EXPECT_EQ(e.kept(), 1);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     ExpectPlaysWhole(m_folder.file("over (1).mp4"));
-    EXPECT_NE(Log().find("Could not give '" + path + "' its name"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Another file took the name '" + path + "' meanwhile"), std::string::npos) << Log();
 }
 
 // A folder that refuses new files still lets an older writable file be
@@ -569,6 +569,47 @@ TEST_F(EngineHost, WhereNoFileCanBeMadeBesideItTheOlderFileIsRecordedOver)
         ExpectPlaysWhole(path);
         EXPECT_NE(Log().find("No file can be made beside '" + path + "': it is written in place"),
                   std::string::npos);
+    }
+}
+
+// Where no file can be made beside it, a start that fails (no sound input,
+// no sound coming) leaves the older file byte for byte: it is cut only once
+// the first picture or sound is written.
+TEST_F(EngineHost, AFailedStartInPlaceLeavesTheOlderFileByteForByte)
+{
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+        int started;
+    };
+    const Case cases[] = {
+        {"the audio input does not open", "LUMICOR_FAKE_AUDIO_OPEN", "-1", 1},
+        {"no sound comes", "LUMICOR_FAKE_AUDIO_CHUNKS", "0", -2},
+    };
+    e.stop();  // opens the log before the folder refuses
+    const std::string older = "an older recording, 34 KB in the field";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_folder.file(c.variable);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/over.mp4";
+        testsupport::WriteFileBytes(path, older);
+        Reset();
+        Init(15);
+        testsupport::EnvGuard fault(c.variable, c.value);
+        int started = -9;
+        {
+            testsupport::FolderRefusal refusal(folder);
+            if (!refusal.ok())
+                GTEST_SKIP() << "this process cannot be refused a file";
+            started = e.start(path.c_str());
+        }
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(e.stop(), 0);
+        EXPECT_EQ(testsupport::ReadFileBytes(path), older);
+        EXPECT_EQ(testsupport::ListFolder(folder), "over.mp4\n");
+        EXPECT_NE(Log().find("No file can be made beside '" + path + "'"), std::string::npos) << Log();
     }
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -174,5 +176,73 @@ TEST(RecprobeRecord, AnOlderFileOfTheNameOutlivesAFailedOrKilledRecording)
         ASSERT_FALSE(report.streams.empty());
         EXPECT_EQ(report.streams[0].codec, "h264");
         EXPECT_GT(report.streams[0].frames, c.end == End::Full ? 0 : 10);
+    }
+}
+
+// Two recordings into one name at once, each in its own process: neither
+// replaces the other, whichever ends first. The first, under the new name,
+// keeps it; the second, which found the first's file being written there,
+// is kept beside it, says so and logs why. Each file plays for as long as
+// its recording ran.
+TEST(RecprobeRecord, TwoRecordingsIntoOneNameAtOnceAreBothKept)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("recprobe"));
+    struct Case {
+        const char* name;
+        int firstSeconds, secondSeconds;
+    };
+    // Wide margins: a loaded machine takes seconds to start a process.
+    const Case cases[] = {
+        {"the second ends while the first still records", 12, 2},
+        {"the first ends while the second still records", 6, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        testsupport::TempDir data;
+        testsupport::EnvGuard logs("XDG_DATA_HOME", data.str().c_str());
+        const std::string file = folder.file("race.mp4");
+        const std::string options = "--audio fake record --size 160x120 --fps 15 ";
+        auto first = std::async(std::launch::async, [&] {
+            return RunTool("recprobe", options + "--seconds " + std::to_string(c.firstSeconds) + " '" + file + "'");
+        });
+        // The second starts once the first writes under the name.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::error_code error;
+        while (!(std::filesystem::exists(file, error) && std::filesystem::file_size(file, error) > 0) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(std::filesystem::exists(file)) << "the first never wrote";
+        auto second = std::async(std::launch::async, [&] {
+            return RunTool("recprobe", options + "--seconds " + std::to_string(c.secondSeconds) + " '" + file + "'");
+        });
+        // The second's file beside the name appears while the first still records.
+        while (testsupport::ListFolder(folder.str()).find(".lmc") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp + std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the recordings did not overlap";
+        const testsupport::ToolRun a = first.get();
+        const testsupport::ToolRun b = second.get();
+        EXPECT_EQ(a.exitCode, 0) << a.out;
+        EXPECT_EQ(b.exitCode, 0) << b.out;
+        EXPECT_EQ(a.out.find("kept beside"), std::string::npos) << a.out;
+        const std::string kept = folder.file("race (1).mp4");
+        EXPECT_NE(b.out.find("kept beside the older file as: " + kept), std::string::npos) << b.out;
+        EXPECT_NE(ReadLog(data).find("Another file took the name '" + file + "' meanwhile: it stays, the recording "
+                                     "is kept as '" + kept + "'"),
+                  std::string::npos)
+            << ReadLog(data);
+        EXPECT_EQ(testsupport::ListFolder(folder.str()), "race (1).mp4\nrace.mp4\n") << "no hidden file";
+        for (const auto& [path, seconds] : {std::pair{file, c.firstSeconds}, std::pair{kept, c.secondSeconds}}) {
+            SCOPED_TRACE(path);
+            const probe::MediaReport report = probe::ReadMedia(path);
+            ASSERT_TRUE(report.opened) << report.error;
+            ASSERT_FALSE(report.streams.empty());
+            EXPECT_EQ(report.streams[0].codec, "h264");
+            EXPECT_EQ(report.streams[0].decodeErrors, 0);
+            EXPECT_GT(report.streams[0].frames, 15 * (seconds - 1)) << "the whole recording";
+            EXPECT_NEAR(report.streams[0].duration, seconds, 0.5);
+        }
     }
 }

@@ -121,6 +121,47 @@ TEST_F(RecordDialogsTest, Mp4NeedsAnAudioInputFirstThenAnEncoder)
     }
 }
 
+// A setting never chosen (a new set-up) is what the recording settings show
+// for it: the start records with those, and says nothing.
+TEST_F(RecordDialogsTest, ASettingNeverChosenIsTheOneTheSettingsShow)
+{
+    struct Case {
+        const char* name;
+        std::wstring audio, decoder;
+    };
+    const Case cases[] = {
+        {"fresh settings", L"", L""},
+        {"no audio input chosen", L"", L"libx264"},
+        {"no encoder chosen", L"Line in", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Dialog(3);
+        d->settings.Audio = c.audio;
+        d->settings.Decoder = c.decoder;
+        notifier.shown.clear();
+        engine.reset(0, "libx264|h264_nvenc", L"mic B|default|Line in");
+        // What the settings dialog shows for them, unchanged.
+        CRecordSetting shown(&d->Engine());
+        shown.settings = d->settings;
+        shown.OnInitDialog();
+        const std::string audio = shown.AudioList()->currentText().toStdString();
+        const std::string encoder = shown.EncoderList()->currentText().toStdString();
+        EXPECT_EQ(audio, c.audio.empty() ? "default" : "Line in");
+        EXPECT_EQ(encoder, c.decoder.empty() ? "h264_nvenc" : "libx264");
+
+        d->OnBnClickedStart();
+        EXPECT_EQ(notifier.shown.size(), 0u);
+        ASSERT_TRUE(d->Recording());
+        const std::string log = engine.log();
+        EXPECT_NE(log.find("SetAudioDevice " + audio + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("SetVideoCodec " + encoder + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("StartEncode "), std::string::npos) << log;
+        EXPECT_EQ(d->settings.Audio, c.audio) << "still never chosen";
+        EXPECT_EQ(d->settings.Decoder, c.decoder);
+    }
+}
+
 TEST_F(RecordDialogsTest, EveryFailedStartIsToldInTheLanguageAndTheDialogStaysReady)
 {
     struct Case {
@@ -246,7 +287,8 @@ TEST_F(RecordDialogsTest, TheQualityStepIsScaledToThePixelsASecondRecorded)
 // A recording that cannot go on (its disk full) ends the dialog at the next
 // tick of its clock and says what was kept: an older file of the name that
 // is still there is not what was recorded; a part kept beside it is named
-// with it. A recording that could not take an older file's name says both.
+// with it. A recording that could not take an older file's name says both,
+// and says so when another writer's file took the name meanwhile.
 TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
 {
     struct Case {
@@ -256,6 +298,7 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
         bool fileKept;  // the recording leaves a file of the name
         bool beside;    // the recording is kept beside the older file
         bool failed;    // it could not be written whole
+        bool another;   // another writer put a file of its own under the name meanwhile
         std::wstring box;  // %1: the file, %2: where it was kept
     };
     const std::wstring kept =
@@ -269,15 +312,20 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
         L"large).\r\nThe older file stays as it was:\r\n%1\r\nWhat was recorded is saved as:\r\n%2";
     const std::wstring renamed = L"The recording could not take the name of the older file, which stays as it "
                                  L"was:\r\n%1\r\nThe recording is saved as:\r\n%2";
+    const std::wstring another = L"While this recording ran, another program wrote or replaced the file of its "
+                                 L"name, which stays as it is:\r\n%1\r\nThis recording is saved as:\r\n%2";
     const Case cases[] = {
-        {"MP4, part kept", 3, false, true, false, true, kept},
-        {"MP4 over an older file, nothing kept", 3, true, false, false, true, nothing},
-        {"MP4 over an older file, written over in place", 3, true, true, false, true, kept},
-        {"MP4 over an older file, part kept beside it", 3, true, false, true, true, keptBeside},
-        {"MP4 over an older file, its name not taken", 3, true, false, true, false, renamed},
-        {"ASF, nothing kept", 0, false, false, false, true, nothing},
-        {"ASF over an older file, part kept beside it", 0, true, false, true, true, keptBeside},
-        {"ASF over an older file, its name not taken", 0, true, false, true, false, renamed},
+        {"MP4, part kept", 3, false, true, false, true, false, kept},
+        {"MP4 over an older file, nothing kept", 3, true, false, false, true, false, nothing},
+        {"MP4 over an older file, written over in place", 3, true, true, false, true, false, kept},
+        {"MP4 over an older file, part kept beside it", 3, true, false, true, true, false, keptBeside},
+        {"MP4 over an older file, its name not taken", 3, true, false, true, false, false, renamed},
+        {"MP4, another file took its name", 3, false, false, true, false, true, another},
+        {"MP4 over an older file, another took its name", 3, true, false, true, false, true, another},
+        {"ASF, nothing kept", 0, false, false, false, true, false, nothing},
+        {"ASF over an older file, part kept beside it", 0, true, false, true, true, false, keptBeside},
+        {"ASF over an older file, its name not taken", 0, true, false, true, false, false, renamed},
+        {"ASF over an older file, another took its name", 0, true, false, true, false, true, another},
     };
     const std::string file = folder.str() + "/rec.mp4";
     const std::wstring part = folder.path().wstring() + L"/rec (1).mp4";
@@ -298,6 +346,10 @@ TEST_F(RecordDialogsTest, ARecordingThatCouldNotGoOnEndsTheDialogAndIsTold)
             dialog->OnBnClickedStart();
             if (c.fileKept)
                 std::ofstream(file) << "part";
+            if (c.another) {
+                std::ofstream(file + ".other") << "another writer's";
+                std::filesystem::rename(file + ".other", file);
+            }
             if (!asf) {
                 // It ends by itself once started, or is stopped.
                 engine.setEnd(c.failed ? -2 : 1, c.failed ? -2 : 0);

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "app/KilledRecordings.h"
 #include "app/MainTexts.h"
 #include "app/ui/controls/MyComboBox.h"
 #include "app/ui/MainWindowFixture.h"
 #include "support/FakeLocalWindow.h"
+#include "platform/TextCodec.h"
 #include "support/ToolRun.h"
 
 using testsupport::FakeLocalWindow;
@@ -340,6 +342,48 @@ TEST_F(MainWindowTest, NamingStateComesFromTheSettings)
     EXPECT_EQ(dlg->prefixCombo->count(), 4);
     EXPECT_EQ(dlg->prefixCombo->itemText(3), QStringLiteral("..."));
     EXPECT_EQ(dlg->prefixCombo->current, L"txt");
+}
+
+// Recordings a killed run left hidden in the recording folders (the
+// captures' folder and its day folders) are visible after the start, each
+// under a free name beside the file it was to replace, and one message in
+// the window's language names them all; the next start says nothing.
+TEST_F(MainWindowTest, KilledRecordingsAreGivenANameAndToldOnceAtTheStart)
+{
+    const std::string clips = root.str() + "/clips";
+    std::filesystem::create_directories(clips + "/20240102");
+    testsupport::WriteFileBytes(clips + "/take.mp4", "an older take");
+    testsupport::WriteFileBytes(clips + "/take (1).mp4", "someone's");
+    testsupport::WriteFileBytes(clips + "/.lmcAAAAAA~take.mp4", "fragments of a killed take");
+    testsupport::WriteFileBytes(clips + "/20240102/.lmcBBBBBB~REC00003.asf", "packets of a killed clip");
+    testsupport::WriteFileBytes(clips + "/20240102/.lmcCCCCCC~photo.jpg", "not a recording");
+    WriteIni("[FILE]\nFOLDPATH=" + clips + "\n[IMAGE]\nDATEFOLDER=1\n[Language]\nCurrent=EN\n");
+    DocumentCamera();
+    EXPECT_TRUE(Start());
+
+    EXPECT_EQ(testsupport::ReadFileBytes(clips + "/take (2).mp4"), "fragments of a killed take");
+    EXPECT_EQ(testsupport::ReadFileBytes(clips + "/take.mp4"), "an older take");
+    EXPECT_EQ(testsupport::ReadFileBytes(clips + "/take (1).mp4"), "someone's");
+    EXPECT_EQ(testsupport::ReadFileBytes(clips + "/20240102/REC00003 (1).asf"), "packets of a killed clip");
+    EXPECT_FALSE(std::filesystem::exists(clips + "/.lmcAAAAAA~take.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(clips + "/20240102/.lmcBBBBBB~REC00003.asf"));
+    EXPECT_TRUE(std::filesystem::exists(clips + "/20240102/.lmcCCCCCC~photo.jpg")) << "no recording";
+
+    int told = 0;
+    for (const auto& box : notifier.shown) {
+        if (box.text.find(L"A recording did not end normally") == std::wstring::npos)
+            continue;
+        ++told;
+        EXPECT_EQ(box.text, L"A recording did not end normally when the program last ran; what was recorded is "
+                            L"saved as:\r\n" +
+                                platform::Utf8ToWide(clips) + L"/take (2).mp4\r\n" + platform::Utf8ToWide(clips) +
+                                L"/20240102/REC00003 (1).asf");
+        EXPECT_EQ(box.flags, unsigned{MB_OK | MB_ICONINFORMATION});
+    }
+    EXPECT_EQ(told, 1);
+
+    // Nothing is left hidden for a later start to tell again.
+    EXPECT_TRUE(RecoverKilledRecordings(dlg->GetSettings()).empty());
 }
 
 } // namespace
