@@ -1,5 +1,9 @@
 #include "app/MainTexts.h"
 
+#include <cstring>
+
+#include "platform/TextCodec.h"
+
 namespace {
 
 struct RoleTexts {
@@ -46,6 +50,17 @@ const RoleTexts kMessageRoles[] = {
      {L"不能使用单页pdf格式进行图像合并！", L"不能使用單頁PDF檔進行圖像合併！",
       L"Cannot use single page PDF file for image merging!"}},
     {&MessageTexts::saveFailed, {L"保存图像失败！", L"保存圖像失敗！", L"Save image failed!"}},
+    {&MessageTexts::failedBecause, {L"%1%2", L"%1%2", L"%1 %2"}},
+    {&MessageTexts::diskFull, {L"磁盘已满。", L"磁碟已滿。", L"The disk is full."}},
+    {&MessageTexts::fileTooLarge, {L"文件太大。", L"檔案太大。", L"The file is too large."}},
+    {&MessageTexts::folderNotWritable,
+     {L"文件夹无法写入。", L"資料夾無法寫入。", L"The folder cannot be written to."}},
+    {&MessageTexts::tooTall,
+     {L"图像太高，%1 格式最多 %2 像素。", L"圖像太高，%1 格式最多 %2 像素。",
+      L"The image is too tall for %1: at most %2 pixels."}},
+    {&MessageTexts::tooWide,
+     {L"图像太宽，%1 格式最多 %2 像素。", L"圖像太寬，%1 格式最多 %2 像素。",
+      L"The image is too wide for %1: at most %2 pixels."}},
     {&MessageTexts::errorCaption, {L"错误", L"錯誤", L"Error"}},
     {&MessageTexts::calibrationFailed,
      {L"DPI校准失败，请重试", L"DPI正規化失敗，請重試", L"DPI calibration failed, please try again"}},
@@ -70,6 +85,48 @@ void LoadMessageTexts(int language, MessageTexts& texts)
         return;
     for (const RoleTexts& r : kMessageRoles)
         texts.*r.role = r.text[language];
+}
+
+namespace {
+
+// The text with %1 and %2 replaced, each once.
+std::wstring Fill(std::wstring text, const std::wstring& first, const std::wstring& second)
+{
+    if (const auto at = text.find(L"%1"); at != std::wstring::npos)
+        text.replace(at, 2, first);
+    if (const auto at = text.find(L"%2"); at != std::wstring::npos)
+        text.replace(at, 2, second);
+    return text;
+}
+
+} // namespace
+
+std::wstring SaveFailedText(const MessageTexts& texts, const platform::WriteFailure& why)
+{
+    using platform::WriteCause;
+    std::wstring cause;
+    switch (why.cause) {
+    case WriteCause::Unknown:
+        return texts.saveFailed;
+    case WriteCause::DiskFull:
+        cause = texts.diskFull;
+        break;
+    case WriteCause::FileTooLarge:
+        cause = texts.fileTooLarge;
+        break;
+    case WriteCause::FolderNotWritable:
+        cause = texts.folderNotWritable;
+        break;
+    case WriteCause::TooTallForFormat:
+    case WriteCause::TooWideForFormat:
+        cause = Fill(why.cause == WriteCause::TooTallForFormat ? texts.tooTall : texts.tooWide,
+                     platform::Utf8ToWide(why.format), std::to_wstring(why.limit));
+        break;
+    case WriteCause::SystemError:
+        cause = platform::Utf8ToWide(std::strerror(why.error));
+        break;
+    }
+    return Fill(texts.failedBecause, texts.saveFailed, cause);
 }
 
 const std::array<ControlText, 21> kCaptionTexts = {{

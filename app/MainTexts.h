@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "platform/WriteFailure.h"
+
 // The message table, one text per role; empty until LoadMessageTexts ran.
 struct MessageTexts {
     std::wstring noCamera;            // no camera runs
@@ -25,6 +27,13 @@ struct MessageTexts {
     std::wstring pulledOut;
     std::wstring singlePdf;           // merging refused with single-page PDF
     std::wstring saveFailed;
+    // Why a save failed, appended to saveFailed by SaveFailedText.
+    std::wstring failedBecause;       // %1 the failure, %2 its cause
+    std::wstring diskFull;
+    std::wstring fileTooLarge;
+    std::wstring folderNotWritable;
+    std::wstring tooTall;             // %1 the format, %2 its most rows
+    std::wstring tooWide;             // %1 the format, %2 its most columns
     std::wstring errorCaption;        // the caption of a start-up error box
     std::wstring calibrationFailed;   // the DPI calibration found no card
     std::wstring noPropertyPages;     // the shown camera has no page of its controls
@@ -34,6 +43,11 @@ struct MessageTexts {
 
 // Fills every role in the language; any other value leaves texts as they are.
 void LoadMessageTexts(int language, MessageTexts& texts);
+
+// saveFailed with the cause after it ("保存图像失败！磁盘已满。"): the cause's
+// own text, or the system's words for any other errno; saveFailed alone when
+// the cause is unknown.
+std::wstring SaveFailedText(const MessageTexts& texts, const platform::WriteFailure& why);
 
 // A control's text in each language.
 struct ControlText {

@@ -11,6 +11,7 @@
 #include "foundation/StatusCodes.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -84,11 +85,14 @@ int ReadWholeFile(void* buffer, int size, const std::string& path, int* bytesRea
     return status::kOk;
 }
 
-int WriteWholeFile(const void* data, int size, const std::string& path)
+int WriteWholeFile(const void* data, int size, const std::string& path, platform::WriteFailure* why)
 {
     int rc = CreateFolders(path);
-    if (rc != status::kOk)
+    if (rc != status::kOk) {
+        if (rc == status::kFolderNotCreated)
+            platform::NoteErrno(why, errno);
         return rc;
+    }
     if (!data || size <= 0)
         return status::kNothingReadOrWritten;
 
@@ -96,8 +100,10 @@ int WriteWholeFile(const void* data, int size, const std::string& path)
     case platform::AtomicWriteResult::Ok:
         return status::kOk;
     case platform::AtomicWriteResult::NotWritten:
+        platform::NoteErrno(why, errno);
         return status::kNothingReadOrWritten;
     default:
+        platform::NoteErrno(why, errno);
         return status::kFileNotOpened;
     }
 }

@@ -22,6 +22,7 @@
 #include "imaging/formats/JpegCodec.h"
 #include "platform/Notifier.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -94,15 +95,18 @@ int StepToFreeName(std::string& name, const Targets& t)
 // removed again when it does not exist yet; an existing file proves the name
 // and stays. 0, -1 for a name the file system refuses, or -2996 when the
 // folder itself cannot take a file.
-int ProbeName(const std::string& name)
+int ProbeName(const std::string& name, platform::WriteFailure* why)
 {
     const std::string probe = name + ".txt";
     if (FileExists(probe))
         return status::kOk;
     const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno == ENAMETOOLONG || errno == EINVAL || errno == EILSEQ ? status::kBarcodeNameRefused
-                                                                            : status::kFileNotOpened;
+    if (fd < 0) {
+        if (errno == ENAMETOOLONG || errno == EINVAL || errno == EILSEQ)
+            return status::kBarcodeNameRefused;
+        platform::NoteErrno(why, errno);
+        return status::kFileNotOpened;
+    }
     close(fd);
     unlink(probe.c_str());
     return status::kOk;
@@ -114,11 +118,12 @@ void ShowError(const std::wstring& text)
 }
 
 // A ".zei" file: the JPEG bytes with the scramble key added.
-int WriteScrambledJpeg(const cv::Mat& image, const std::string& path, const SettingsRecord& s)
+int WriteScrambledJpeg(const cv::Mat& image, const std::string& path, const SettingsRecord& s,
+                       platform::WriteFailure* why)
 {
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (!EncodeJpegToMemory(&jpeg, &size, image, EffectiveDpi(s.XDPI), EffectiveDpi(s.YDPI), s.JPGQuality))
+    if (!EncodeJpegToMemory(&jpeg, &size, image, EffectiveDpi(s.XDPI), EffectiveDpi(s.YDPI), s.JPGQuality, why))
         return status::kJpegToMemoryFailed;
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(jpeg, &std::free);
     if (size == 0 || size > INT_MAX)
@@ -126,12 +131,13 @@ int WriteScrambledJpeg(const cv::Mat& image, const std::string& path, const Sett
     std::vector<std::uint8_t> scrambled(size + 1, 0);
     if (!ScrambleBytes(jpeg, scrambled.data(), static_cast<std::uint32_t>(size)))
         return status::kScramblerFailed;
-    return WriteWholeFile(scrambled.data(), static_cast<int>(size), path);
+    return WriteWholeFile(scrambled.data(), static_cast<int>(size), path, why);
 }
 
 // The barcode step of a capture that is named by its codes. Adjusts name (and
 // textFile, when the codes go into a text file); 0, or the code to return.
-int NameByBarcodes(CCaptureJob& job, const BarcodeList& codes, std::string& name, bool& textFile)
+int NameByBarcodes(CCaptureJob& job, const BarcodeList& codes, std::string& name, bool& textFile,
+                   platform::WriteFailure* why)
 {
     const SettingsRecord& s = job.Settings;
     if (codes.empty()) {
@@ -153,8 +159,10 @@ int NameByBarcodes(CCaptureJob& job, const BarcodeList& codes, std::string& name
     if (s.BarcodeSubFolder) {
         const std::string folder = FolderPart(name) + text + "/";
         if (!FileExists(folder))
-            if (int rc = CreateFolders(folder); rc != status::kOk)
+            if (int rc = CreateFolders(folder); rc != status::kOk) {
+                platform::NoteErrno(why, errno);
                 return rc;
+            }
         name = folder + FilePart(name);
     }
     if (s.BARCODETOFILE) {
@@ -162,22 +170,25 @@ int NameByBarcodes(CCaptureJob& job, const BarcodeList& codes, std::string& name
         return status::kOk;
     }
     name = FolderPart(name) + text;
-    if (int rc = CreateFolders(name); rc != status::kOk)
+    if (int rc = CreateFolders(name); rc != status::kOk) {
+        platform::NoteErrno(why, errno);
         return rc;
-    const int rc = ProbeName(name);
+    }
+    const int rc = ProbeName(name, why);
     if (rc == status::kBarcodeNameRefused)
         ShowError(job.SpecialCharsText);
     return rc;
 }
 
-int WriteBarcodeTextFile(CCaptureJob& job, const BarcodeList& codes, const std::string& path)
+int WriteBarcodeTextFile(CCaptureJob& job, const BarcodeList& codes, const std::string& path,
+                         platform::WriteFailure* why)
 {
     std::string json, text;
     if (!BuildBarcodeJson(json, codes))
         return status::kOk;
     if (int rc = ConvertCodePageString(json, CP_UTF8, text, CP_ACP); rc != status::kOk)
         return rc;
-    if (int rc = WriteWholeFile(text.data(), static_cast<int>(text.size()), path); rc != status::kOk)
+    if (int rc = WriteWholeFile(text.data(), static_cast<int>(text.size()), path, why); rc != status::kOk)
         return rc;
     platform::ShowMessage(job.SavedInText + L" " + platform::Utf8ToWide(path) + L" !", L"",
                           MB_OK | MB_ICONINFORMATION);
@@ -236,7 +247,7 @@ bool BuildBarcodeJson(std::string& text, const BarcodeList& codes)
 }
 
 int SaveCapturedImages(CCaptureJob* job, const std::vector<cv::Mat>& images, const std::wstring& baseName,
-                       std::vector<std::wstring>& names)
+                       std::vector<std::wstring>& names, platform::WriteFailure* why)
 {
     if (!job)
         return status::kWriterFailed;
@@ -254,7 +265,7 @@ int SaveCapturedImages(CCaptureJob* job, const std::vector<cv::Mat>& images, con
             codes.insert(codes.end(), found.begin(), found.end());
         }
         if (s.PDFORTIF == 0 && !s.Merge) {
-            if (int rc = NameByBarcodes(*job, codes, name, textFile); rc != status::kOk)
+            if (int rc = NameByBarcodes(*job, codes, name, textFile, why); rc != status::kOk)
                 return rc;
         } else {
             for (size_t i = 1; i < codes.size(); i += 2)
@@ -272,15 +283,15 @@ int SaveCapturedImages(CCaptureJob* job, const std::vector<cv::Mat>& images, con
             return rc;
 
     if (textFile)
-        if (int rc = WriteBarcodeTextFile(*job, codes, name + ".txt"); rc != status::kOk)
+        if (int rc = WriteBarcodeTextFile(*job, codes, name + ".txt", why); rc != status::kOk)
             return rc;
 
     for (size_t i = 0; i < images.size(); ++i) {
         const std::string path = ImageStem(name, i, images.size()) + extension;
         const int rc = s.IMG_FORMAT == 8
-                           ? WriteScrambledJpeg(images[i], path, s)
+                           ? WriteScrambledJpeg(images[i], path, s, why)
                            : SaveImageFile(images[i], platform::Utf8ToWide(path), s.COLOR, EffectiveDpi(s.XDPI),
-                                           EffectiveDpi(s.YDPI), s.JPGQuality);
+                                           EffectiveDpi(s.YDPI), s.JPGQuality, why);
         if (rc != status::kOk)
             return rc;
         names.push_back(platform::Utf8ToWide(path));

@@ -7,6 +7,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "imaging/barcodes/BarcodeReader.h"
+#include "platform/WriteFailure.h"
 
 class CCaptureJob;
 
@@ -21,9 +22,11 @@ class CCaptureJob;
 // 0 when every image was written; -1 when barcode naming is refused (after a
 // message box); -9987 / -10998 for the ".zei" encoding and scrambling; the
 // codes of SaveImageFile, of the code-page conversion and of the file helpers
-// otherwise. Files written before a failure stay, and stay listed.
+// otherwise. Files written before a failure stay, and stay listed. The cause
+// of a failure to write, where one is known, goes to *why (when given): a
+// full disk, a folder that takes no file, a picture the format cannot hold.
 int SaveCapturedImages(CCaptureJob* job, const std::vector<cv::Mat>& images, const std::wstring& baseName,
-                       std::vector<std::wstring>& names);
+                       std::vector<std::wstring>& names, platform::WriteFailure* why = nullptr);
 
 // The codes of one captured image as the saver reads them: against the
 // image's own background (as it is when bilevel), and once more on a

@@ -1,5 +1,6 @@
 #include "platform/ReplacingFile.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 CReplacingFile::CReplacingFile(std::string target) : m_target(std::move(target)) {}
@@ -14,8 +15,11 @@ bool CReplacingFile::Create()
     if (m_pending)
         return false;
     platform::tempsibling::Target target;
-    if (!platform::tempsibling::Resolve(m_target, target))
+    if (!platform::tempsibling::Resolve(m_target, target)) {
+        if (errno != ELOOP)
+            errno = EINVAL;  // no file name: not what a failed lookup left
         return false;
+    }
     if (target.exists && !target.regular) {
         m_inPlace = true;
         m_writePath = target.path;

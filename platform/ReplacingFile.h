@@ -15,14 +15,16 @@ public:
 
     // Creates the temporary file (same folder, same extension, so writers that
     // choose a format by extension still work). False when the folder is
-    // missing or not writable. A target that exists and is not a regular file
-    // (a device such as /dev/full, a pipe) is written in place instead.
+    // missing or not writable, with errno saying why. A target that exists
+    // and is not a regular file (a device such as /dev/full, a pipe) is
+    // written in place instead.
     bool Create();
     // Where the writer writes: the temporary file, or the target itself.
     const std::string& WritePath() const { return m_writePath; }
     const std::string& Target() const { return m_target; }
     // Flushes the written file to disk and puts it in place of the target.
-    // False when that fails; the target then stays as it was.
+    // False when that fails, with errno saying why; the target then stays
+    // as it was.
     bool Commit();
     // Throws the written file away; the target stays as it was.
     void Discard();

@@ -367,7 +367,9 @@ bool Commit(const std::string& tempPath, const Target& target)
 {
     if (SyncAndRename(tempPath, target))
         return true;
+    const int error = errno;  // the caller tells the user why
     ::unlink(tempPath.c_str());
+    errno = error;
     return false;
 }
 

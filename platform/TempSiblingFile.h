@@ -83,7 +83,8 @@ bool CreateInPlaceOrBeside(const Target& target, RecordingFile& file);
 bool NameAsFound(const Target& target, const RecordingFile& file);
 
 // Flushes the written temporary file to disk, renames it over the target and
-// flushes the folder. False (temporary removed, target untouched) on failure.
+// flushes the folder. False (temporary removed, target untouched) on failure,
+// with errno from the flush or the rename.
 bool Commit(const std::string& tempPath, const Target& target);
 
 // The n-th name (n from 1) a file is kept under beside an older file of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "imaging/formats/SunRaster.h"
 #include "imaging/formats/TgaWriter.h"
 #include "imaging/formats/TiffWriter.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ std::string ExtensionOf(const std::string& path)
 }
 
 // PNG or BMP through Qt's writer, encoded in memory and then written whole.
-bool SaveWithQt(const std::string& path, const cv::Mat& image, const char* format)
+bool SaveWithQt(const std::string& path, const cv::Mat& image, const char* format, platform::WriteFailure* why)
 {
     const QImage picture = MatToPicture(image);
     if (picture.isNull())
@@ -54,10 +56,11 @@ bool SaveWithQt(const std::string& path, const cv::Mat& image, const char* forma
         writer.setQuality(kPngQuality);
     if (!writer.write(picture) || bytes.size() > INT_MAX)
         return false;
-    return WriteWholeFile(bytes.constData(), static_cast<int>(bytes.size()), path) == status::kOk;
+    return WriteWholeFile(bytes.constData(), static_cast<int>(bytes.size()), path, why) == status::kOk;
 }
 
-int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi)
+int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi,
+                 platform::WriteFailure* why)
 {
     CTiffWriter writer;
     writer.SetResolution(xDpi, yDpi);
@@ -68,47 +71,55 @@ int SaveTiffPage(const cv::Mat& image, const std::wstring& path, int colorMode, 
         result = status::kTiffPageNotWritten;
     if (!writer.Close() && result == status::kOk)
         result = status::kTiffPageNotWritten;
+    if (result != status::kOk)
+        platform::NoteFailure(why, writer.Failure());
     return result;
 }
 
 } // namespace
 
-int SaveImageFile(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi, int quality)
+int SaveImageFile(const cv::Mat& image, const std::wstring& path, int colorMode, int xDpi, int yDpi, int quality,
+                  platform::WriteFailure* why)
 {
     if (image.empty())
         return status::kEmptyImage;
     std::string narrow;
-    if (int rc = ToAnsiPath(path, 260, narrow); rc != status::kOk)
+    if (int rc = ToAnsiPath(path, 260, narrow); rc != status::kOk) {
+        if (rc == status::kBufferTooSmall)
+            platform::NoteErrno(why, ENAMETOOLONG);
         return rc;
-    if (int rc = CreateFolders(narrow); rc != status::kOk)
+    }
+    if (int rc = CreateFolders(narrow); rc != status::kOk) {
+        platform::NoteErrno(why, rc == status::kPathTooLong ? ENAMETOOLONG : errno);
         return rc;
+    }
     switch (CPathInfo(narrow).GetFileType()) {
     case 0: // jpg, jpeg
-        return SaveJpegWithDpi(image, path, xDpi, yDpi, quality) ? status::kOk : status::kWriterFailed;
+        return SaveJpegWithDpi(image, path, xDpi, yDpi, quality, nullptr, why) ? status::kOk : status::kWriterFailed;
     case 1: // bmp
     case 2: // png
     case 3: // gif
     case 4: // tga
     case 5: // ras
-        return SaveByExtension(path, image) ? status::kOk : status::kWriterFailed;
+        return SaveByExtension(path, image, why) ? status::kOk : status::kWriterFailed;
     case 7: // tif, tiff
-        return SaveTiffPage(image, path, colorMode, xDpi, yDpi);
+        return SaveTiffPage(image, path, colorMode, xDpi, yDpi, why);
     default:
         return status::kUnsupportedType;
     }
 }
 
-bool SaveByExtension(const std::wstring& path, cv::Mat image)
+bool SaveByExtension(const std::wstring& path, cv::Mat image, platform::WriteFailure* why)
 {
     std::string narrow;
     if (path.empty() || image.empty() || ToAnsiPath(path, 260, narrow) != status::kOk)
         return false;
     const std::string ext = ExtensionOf(narrow);
     if (ext == "tga")
-        return SaveTga(narrow, image);
+        return SaveTga(narrow, image, why);
     if (ext == "ras")
-        return SaveSunRaster(narrow, image);
+        return SaveSunRaster(narrow, image, why);
     if (ext == "png" || ext == "bmp")
-        return SaveWithQt(narrow, image, ext.c_str());
+        return SaveWithQt(narrow, image, ext.c_str(), why);
     return false; // gif included: there is no encoder for it here
 }

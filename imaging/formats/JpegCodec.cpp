@@ -1,6 +1,7 @@
 #include "imaging/formats/JpegCodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "imaging/formats/ReadAt.h"
 #include "platform/MemoryTuning.h"
 #include "platform/ReplacingFile.h"
+#include "platform/WriteFailure.h"
+
+static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION, "the encoder's limit is the library's");
 
 namespace {
 
@@ -24,6 +28,7 @@ struct JpegErrorManager {
     std::jmp_buf jump;
     char message[256];
     bool keepDamaged; // damaged or missing data still gives a picture
+    int writeError;   // errno of a file write that failed
 };
 
 [[noreturn]] void JumpBack(JpegErrorManager* err)
@@ -34,6 +39,8 @@ struct JpegErrorManager {
 void JpegErrorExit(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JERR_FILE_WRITE)
+        err->writeError = errno; // before formatting the message can change it
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
     std::snprintf(err->message, sizeof err->message, "%s", text);
@@ -67,6 +74,7 @@ void InstallErrorManager(JpegErrorManager* err, jpeg_error_mgr** slot)
     err->pub.output_message = SilentOutput;
     err->pub.emit_message = JpegEmitMessage;
     err->message[0] = '\0';
+    err->writeError = 0;
 }
 
 // The library calls this between rows of every pass, and between the rows of
@@ -117,12 +125,17 @@ struct JpegPicture {
     int quality;
 };
 
-bool DescribePicture(const cv::Mat& image, int xDpi, int yDpi, int quality, JpegPicture& pic)
+bool DescribePicture(const cv::Mat& image, int xDpi, int yDpi, int quality, JpegPicture& pic,
+                     platform::WriteFailure* why)
 {
     if (image.empty() || image.dims != 2 || image.depth() != CV_8U)
         return false;
     if (image.channels() != 1 && image.channels() != 3)
         return false;
+    if (image.rows > kMaxJpegSide || image.cols > kMaxJpegSide) {
+        platform::NoteFailure(why, platform::TooLargeForFormat(image.rows > kMaxJpegSide, "JPEG", kMaxJpegSide));
+        return false;
+    }
     pic = {image.data, image.step[0], image.cols, image.rows, image.channels(), xDpi, yDpi, quality};
     return true;
 }
@@ -484,26 +497,38 @@ cv::Mat Decode(const JpegInput& input, const DecodeRequest& how)
 } // namespace
 
 bool SaveJpegWithDpi(const cv::Mat& image, const std::wstring& path, int xDpi, int yDpi, int quality,
-                     std::string* convertedPath)
+                     std::string* convertedPath, platform::WriteFailure* why)
 {
     JpegPicture pic{};
-    if (!DescribePicture(image, xDpi, yDpi, quality, pic))
+    if (!DescribePicture(image, xDpi, yDpi, quality, pic, why))
         return false;
     std::string narrow;
     if (ToAnsiPath(path, 560, narrow) != 0 || narrow.empty())
         return false;
     CReplacingFile out(narrow);
-    if (!out.Create())
+    if (!out.Create()) {
+        platform::NoteErrno(why, errno);
         return false;
+    }
     FILE* file = std::fopen(out.WritePath().c_str(), "wb");
-    if (!file)
+    if (!file) {
+        platform::NoteErrno(why, errno);
         return false;
+    }
     jpeg_compress_struct cinfo{};
     JpegErrorManager err{};
     bool ok = Compress(&cinfo, &err, &pic, file, nullptr);
-    if (std::fclose(file) != 0)
+    if (!ok)
+        platform::NoteErrno(why, err.writeError);
+    if (std::fclose(file) != 0) {
+        platform::NoteErrno(why, errno); // the last buffered bytes
         ok = false;
-    if (!ok || !out.Commit())
+    }
+    if (ok && !out.Commit()) {
+        platform::NoteErrno(why, errno);
+        ok = false;
+    }
+    if (!ok)
         return false;
     if (convertedPath)
         *convertedPath = narrow;
@@ -511,14 +536,14 @@ bool SaveJpegWithDpi(const cv::Mat& image, const std::wstring& path, int xDpi, i
 }
 
 bool EncodeJpegToMemory(unsigned char** buffer, unsigned long* size, const cv::Mat& image, int xDpi, int yDpi,
-                        int quality)
+                        int quality, platform::WriteFailure* why)
 {
     if (!buffer || !size)
         return false;
     *buffer = nullptr;
     *size = 0;
     JpegPicture pic{};
-    if (!DescribePicture(image, xDpi, yDpi, quality, pic))
+    if (!DescribePicture(image, xDpi, yDpi, quality, pic, why))
         return false;
     MemoryDestination dest{};
     dest.pub.init_destination = InitMemory;

@@ -11,18 +11,28 @@
 
 #include "imaging/formats/PictureCap.h"
 
+namespace platform {
+struct WriteFailure;
+}
+
 // Writes the image as a baseline JPEG file with the density unit dots per
 // inch; each density is stored in 16 bits (taken modulo 65536). The file is
 // written beside the target and renamed over it, so a failure leaves an older
 // file whole; the folder must exist. On success *convertedPath (when given)
-// holds the narrow path written.
+// holds the narrow path written; on failure *why (when given) the cause: the
+// system's, or a side above kMaxJpegSide.
 bool SaveJpegWithDpi(const cv::Mat& image, const std::wstring& path, int xDpi, int yDpi, int quality,
-                     std::string* convertedPath = nullptr);
+                     std::string* convertedPath = nullptr, platform::WriteFailure* why = nullptr);
 
 // The same bytes in memory. On success *buffer is a block from malloc of *size
-// bytes that the caller releases with free(); on failure nothing is left to free.
+// bytes that the caller releases with free(); on failure nothing is left to
+// free, and a side above kMaxJpegSide is named in *why (when given).
 bool EncodeJpegToMemory(unsigned char** buffer, unsigned long* size, const cv::Mat& image, int xDpi, int yDpi,
-                        int quality);
+                        int quality, platform::WriteFailure* why = nullptr);
+
+// Most rows or columns the encoder takes: libjpeg's limit, a little below
+// the 65535 the format's 16-bit sides hold.
+constexpr int kMaxJpegSide = 65500;
 
 // Largest picture the decoder accepts, in pixels.
 constexpr long long kMaxJpegPixels = kMaxPicturePixels;

@@ -1,14 +1,14 @@
 #include "imaging/formats/PdfWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <hpdf.h>
@@ -19,6 +19,7 @@
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PictureReader.h"
 #include "platform/ReplacingFile.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -77,24 +78,24 @@ std::pair<float, float> PageSizeFor(unsigned width, unsigned height)
     return {fit(width), fit(height)};
 }
 
-// The library does not check the close of the file it saved to, where the
-// last buffered bytes reach the disk: a PDF that does not end in its end-of-file
-// marker after a sync was cut short.
-bool WrittenWhole(const std::string& path)
+// Bytes handed from the library's saved document to the file at a time.
+constexpr HPDF_UINT32 kCopyBlock = 64 * 1024;
+
+bool WriteAll(int fd, const HPDF_BYTE* data, size_t size)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char tail[16] = {};
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof tail) &&
-              pread(fd, tail, sizeof tail, st.st_size - static_cast<off_t>(sizeof tail)) ==
-                  static_cast<ssize_t>(sizeof tail) &&
-              std::string_view(tail, sizeof tail).find("%%EOF") != std::string_view::npos;
-    if (ok && S_ISREG(st.st_mode) && fsync(fd) != 0)
-        ok = false;
-    close(fd);
-    return ok;
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // a write that takes nothing: no room
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // One document under construction. Every library result is checked; the
@@ -128,7 +129,7 @@ public:
     // A JPEG file goes in as it stands once the loader has taken its header;
     // any other file, and a JPEG the loader or the library would not take as
     // it stands, is decoded and encoded again.
-    bool AddImagePage(const std::string& path)
+    bool AddImagePage(const std::string& path, platform::WriteFailure* why)
     {
         HPDF_Image image = nullptr;
         if (IsEmbeddableJpegFile(path)) {
@@ -142,7 +143,7 @@ public:
                 ClearError(); // re-encoded below
         }
         if (!image)
-            image = LoadReencoded(path);
+            image = LoadReencoded(path, why);
         if (!image || !Ok())
             return false;
 
@@ -152,17 +153,59 @@ public:
                HPDF_Page_DrawImage(page, image, 0, 0, width, height) == HPDF_OK && Ok();
     }
 
-    bool Save(const std::string& pdfPath)
+    // The library saves the document into its memory and the bytes are
+    // written here: its own file writing neither checks the close, where the
+    // last buffered bytes reach the disk, nor keeps why a write failed.
+    bool Save(const std::string& pdfPath, platform::WriteFailure* why)
     {
-        CReplacingFile file(pdfPath);
-        if (!file.Create())
+        if (HPDF_SaveToStream(m_doc) != HPDF_OK || !Ok())
             return false;
-        return HPDF_SaveToFile(m_doc, file.WritePath().c_str()) == HPDF_OK && Ok() &&
-               WrittenWhole(file.WritePath()) && file.Commit();
+        CReplacingFile file(pdfPath);
+        if (!file.Create()) {
+            platform::NoteErrno(why, errno);
+            return false;
+        }
+        const int fd = open(file.WritePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) {
+            platform::NoteErrno(why, errno);
+            return false;
+        }
+        bool ok = CopySavedDocument(fd, why);
+        if (close(fd) != 0 && ok) {
+            platform::NoteErrno(why, errno);
+            ok = false;
+        }
+        if (ok && !file.Commit()) {
+            platform::NoteErrno(why, errno);
+            ok = false;
+        }
+        return ok; // a file not committed goes with its object
     }
 
 private:
     bool Ok() const { return m_record.error == HPDF_OK; }
+
+    // Reads exactly the saved size, so the library never meets the end of
+    // its stream (which it would report as an error).
+    bool CopySavedDocument(int fd, platform::WriteFailure* why)
+    {
+        std::vector<HPDF_BYTE> block(kCopyBlock);
+        HPDF_UINT32 remaining = HPDF_GetStreamSize(m_doc);
+        if (remaining == 0)
+            return false;
+        while (remaining > 0) {
+            HPDF_UINT32 n = std::min(remaining, kCopyBlock);
+            const HPDF_STATUS read = HPDF_ReadFromStream(m_doc, block.data(), &n);
+            if ((read != HPDF_OK && read != HPDF_STREAM_EOF) || n == 0 || n > remaining || !Ok())
+                return false;
+            if (!WriteAll(fd, block.data(), n)) {
+                platform::NoteErrno(why, errno);
+                return false;
+            }
+            remaining -= n;
+        }
+        return true;
+    }
 
     void ClearError()
     {
@@ -170,19 +213,24 @@ private:
         m_record = {};
     }
 
-    // Grey pictures stay grey.
-    HPDF_Image LoadReencoded(const std::string& path)
+    // Grey pictures stay grey. A picture the JPEG encoder cannot take is
+    // too large for the PDF, whose pages are JPEG here.
+    HPDF_Image LoadReencoded(const std::string& path, platform::WriteFailure* why)
     {
-        std::string why;
-        const cv::Mat picture = ReadPictureFile(path, &why);
+        std::string unread;
+        const cv::Mat picture = ReadPictureFile(path, &unread);
         if (picture.empty()) {
-            std::printf("ERROR: cannot decode image: %s\n", why.c_str());
+            std::printf("ERROR: cannot decode image: %s\n", unread.c_str());
             return nullptr;
         }
         unsigned char* jpeg = nullptr;
         unsigned long jpegSize = 0;
-        if (!EncodeJpegToMemory(&jpeg, &jpegSize, picture, 96, 96, kReencodeQuality)) {
-            std::printf("ERROR: cannot encode image\n");
+        platform::WriteFailure encoding;
+        if (!EncodeJpegToMemory(&jpeg, &jpegSize, picture, 96, 96, kReencodeQuality, &encoding)) {
+            if (!encoding.format.empty())
+                encoding.format = "PDF";
+            std::printf("ERROR: cannot encode image: %s\n", platform::DescribeFailure(encoding).c_str());
+            platform::NoteFailure(why, encoding);
             return nullptr;
         }
         HPDF_Image image = HPDF_LoadJpegImageFromMem(m_doc, jpeg, static_cast<HPDF_UINT>(jpegSize));
@@ -194,7 +242,7 @@ private:
     HPDF_Doc m_doc;
 };
 
-int WritePdf(const std::string& pdfPath, const std::vector<std::string>& images)
+int WritePdf(const std::string& pdfPath, const std::vector<std::string>& images, platform::WriteFailure* why)
 {
     if (pdfPath.empty())
         return 1;
@@ -202,10 +250,10 @@ int WritePdf(const std::string& pdfPath, const std::vector<std::string>& images)
     if (!doc.Begin())
         return 1;
     for (const std::string& image : images) {
-        if (!doc.AddImagePage(image))
+        if (!doc.AddImagePage(image, why))
             return 1;
     }
-    return doc.Save(pdfPath) ? 0 : 1;
+    return doc.Save(pdfPath, why) ? 0 : 1;
 }
 
 } // namespace
@@ -230,10 +278,10 @@ bool MakePdfFromImage(const std::wstring& imagePath)
     std::string image;
     if (pdfPath.empty() || ToAnsiPath(imagePath, kMaxPdfPath, image) != status::kOk)
         return false;
-    return WritePdf(pdfPath, {image}) == 0;
+    return WritePdf(pdfPath, {image}, nullptr) == 0;
 }
 
-int MakePdfFromImages(const std::string& pdfPath, std::vector<std::string> images)
+int MakePdfFromImages(const std::string& pdfPath, std::vector<std::string> images, platform::WriteFailure* why)
 {
-    return WritePdf(pdfPath, images);
+    return WritePdf(pdfPath, images, why);
 }

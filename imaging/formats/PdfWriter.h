@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WriteFailure.h"
+
 // The path with the file name's extension replaced by ".pdf" (appended when
 // the name has none); a dot in a folder name is left alone. Empty when the
 // path cannot be converted.
@@ -18,8 +20,11 @@ bool MakePdfFromImage(const std::wstring& imagePath);
 
 // Writes one page per image, in list order (no image: a PDF without pages).
 // 0 written; 1 when any image cannot be used or the PDF cannot be made or
-// written: nothing is written then and an older PDF stays as it was.
-int MakePdfFromImages(const std::string& pdfPath, std::vector<std::string> images);
+// written: nothing is written then and an older PDF stays as it was. The
+// cause, where one is known, goes to *why (when given): the system's, or a
+// picture with a side above kMaxJpegSide (pages hold JPEG data), as "PDF".
+int MakePdfFromImages(const std::string& pdfPath, std::vector<std::string> images,
+                      platform::WriteFailure* why = nullptr);
 
 // Largest and smallest page side the PDF library accepts, in points. A page
 // outside them is scaled to fit, keeping the image's aspect ratio.

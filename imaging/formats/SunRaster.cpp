@@ -74,11 +74,11 @@ std::vector<unsigned char> EncodeSunRaster(const cv::Mat& image)
     return out;
 }
 
-bool SaveSunRaster(const std::string& path, const cv::Mat& image)
+bool SaveSunRaster(const std::string& path, const cv::Mat& image, platform::WriteFailure* why)
 {
     const std::vector<unsigned char> bytes = EncodeSunRaster(image);
     return !bytes.empty() && bytes.size() <= INT_MAX &&
-           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), path) == status::kOk;
+           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), path, why) == status::kOk;
 }
 
 namespace {

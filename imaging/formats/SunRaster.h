@@ -8,6 +8,10 @@
 
 #include <opencv2/core/mat.hpp>
 
+namespace platform {
+struct WriteFailure;
+}
+
 // The whole file in memory, of the standard type: 24 bits per pixel stored
 // blue, green, red for three-channel images; 8 bits with a grey colour map for
 // one-channel images. Empty for an image that is not 8-bit with one or three
@@ -15,8 +19,9 @@
 std::vector<unsigned char> EncodeSunRaster(const cv::Mat& image);
 
 // Writes the whole file (beside the target, then renamed over it); false on
-// failure, which leaves an older file of that name as it was.
-bool SaveSunRaster(const std::string& path, const cv::Mat& image);
+// failure, which leaves an older file of that name as it was, with the
+// system's cause in *why (when given).
+bool SaveSunRaster(const std::string& path, const cv::Mat& image, platform::WriteFailure* why = nullptr);
 
 // Reads the old and standard types (as OpenCV did; not the run-length one) at
 // 1, 8, 24 and 32 bits per pixel, with no colour map or an RGB one. One

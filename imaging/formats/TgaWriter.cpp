@@ -6,6 +6,7 @@
 
 #include "foundation/FileHelpers.h"
 #include "foundation/StatusCodes.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<unsigned char> EncodeTga(const cv::Mat& image)
     if (image.empty() || image.dims != 2 || image.depth() != CV_8U)
         return {};
     const int channels = image.channels();
-    if ((channels != 1 && channels != 3) || image.cols > 0xFFFF || image.rows > 0xFFFF)
+    if ((channels != 1 && channels != 3) || image.cols > kMaxTgaSide || image.rows > kMaxTgaSide)
         return {};
     const size_t rowBytes = static_cast<size_t>(image.cols) * channels;
     std::vector<unsigned char> out(kHeaderSize + rowBytes * image.rows + 8 + sizeof kFooterSignature, 0);
@@ -43,9 +44,13 @@ std::vector<unsigned char> EncodeTga(const cv::Mat& image)
     return out;
 }
 
-bool SaveTga(const std::string& path, const cv::Mat& image)
+bool SaveTga(const std::string& path, const cv::Mat& image, platform::WriteFailure* why)
 {
+    if (image.rows > kMaxTgaSide || image.cols > kMaxTgaSide) {
+        platform::NoteFailure(why, platform::TooLargeForFormat(image.rows > kMaxTgaSide, "TGA", kMaxTgaSide));
+        return false;
+    }
     std::vector<unsigned char> bytes = EncodeTga(image);
     return !bytes.empty() && bytes.size() <= INT_MAX &&
-           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), path) == status::kOk;
+           WriteWholeFile(bytes.data(), static_cast<int>(bytes.size()), path, why) == status::kOk;
 }

@@ -1,11 +1,14 @@
 #include "imaging/formats/TiffWriter.h"
 
+#include <cerrno>
+
 #include <tiffio.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/GreyImage.h"
 #include "imaging/formats/AnsiPath.h"
+#include "imaging/formats/JpegCodec.h"
 #include "platform/ReplacingFile.h"
 
 namespace {
@@ -74,18 +77,24 @@ bool CTiffWriter::Open(const std::wstring& path, int pageFlag)
 {
     if (m_file)
         return false;
+    m_failure = {};
     std::string narrow;
     if (ToAnsiPath(path, 260, narrow) != 0 || narrow.empty())
         return false;
     auto file = std::make_unique<CReplacingFile>(narrow);
-    if (!file->Create())
+    if (!file->Create()) {
+        platform::NoteErrno(&m_failure, errno);
         return false;
+    }
     // Only the header: every page is appended by WriteImage through its own
     // handle, so this one must carry no tag (closing it would write a stray
     // directory).
+    errno = 0;
     TIFF* tif = TIFFOpen(file->WritePath().c_str(), "w");
-    if (!tif)
+    if (!tif) {
+        platform::NoteErrno(&m_failure, errno);
         return false;
+    }
     TIFFClose(tif);
     m_file = std::move(file);
     m_path = narrow;
@@ -102,8 +111,15 @@ bool CTiffWriter::WriteImage(const std::wstring& path, const cv::Mat& image, int
         return false;
     if (!PageImageFits(image, colorMode))
         return false; // nothing written, the file is still sound
+    if (colorMode != 2 && (image.rows > kMaxJpegSide || image.cols > kMaxJpegSide)) {
+        platform::NoteFailure(&m_failure, platform::TooLargeForFormat(image.rows > kMaxJpegSide, "TIFF", kMaxJpegSide));
+        return false; // nothing written either
+    }
+    // A failure that is no system call's leaves no stale cause behind.
+    errno = 0;
     TIFF* tif = TIFFOpen(m_file->WritePath().c_str(), "a");
     if (!tif) {
+        platform::NoteErrno(&m_failure, errno);
         m_failed = true;
         return false;
     }
@@ -114,6 +130,8 @@ bool CTiffWriter::WriteImage(const std::wstring& path, const cv::Mat& image, int
         ok = WriteGrayTiffPage(tif, image, *this);
     else
         ok = WriteBilevelTiffPage(tif, image, *this);
+    if (!ok)
+        platform::NoteErrno(&m_failure, errno);
     TIFFClose(tif);
     if (ok)
         ++m_pageIndex;
@@ -132,7 +150,11 @@ bool CTiffWriter::Close()
         file->Discard();
         return false;
     }
-    return file->Commit();
+    if (!file->Commit()) {
+        platform::NoteErrno(&m_failure, errno);
+        return false;
+    }
+    return true;
 }
 
 bool WriteColorTiffPage(TIFF* tif, const cv::Mat& image, const CTiffWriter& writer)

@@ -8,6 +8,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "platform/WriteFailure.h"
+
 typedef struct tiff TIFF;
 class CReplacingFile;
 
@@ -36,6 +38,10 @@ public:
     // failed; otherwise an older file of that name stays as it was. True when
     // the file was put in place.
     bool Close();
+    // Why the last Open, WriteImage or Close failed, where a cause is known:
+    // the system's, or a colour or grey page with a side above kMaxJpegSide
+    // (its pages are JPEG-compressed in one strip). Cleared by Open.
+    const platform::WriteFailure& Failure() const { return m_failure; }
 
 private:
     int m_xResolution = 200;
@@ -46,6 +52,7 @@ private:
     std::string m_path;
     std::unique_ptr<CReplacingFile> m_file;
     bool m_failed = false;
+    platform::WriteFailure m_failure;
 };
 
 // One page each, on a handle open for writing or appending: the tags, one

@@ -4,6 +4,12 @@
 
 #include "app/MainTexts.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
+
 TEST(MainTexts, EachLanguageFillsEveryRole)
 {
     struct Case {
@@ -50,5 +56,42 @@ TEST(MainTexts, AnUnknownLanguageLeavesTheTable)
         LoadMessageTexts(language, texts);
         EXPECT_EQ(texts.saveFailed, L"Save image failed!") << language;
         EXPECT_EQ(texts.noMatchingCamera, L"No matching devices") << language;
+    }
+}
+
+// The cause follows the failure in the window's language; the system's words
+// stand for any other errno, and an unknown cause adds nothing.
+TEST(MainTexts, ASaveFailureSaysWhyInTheLanguage)
+{
+    using platform::FailureFromErrno;
+    using platform::TooLargeForFormat;
+    struct Case {
+        int language;
+        platform::WriteFailure why;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {0, FailureFromErrno(ENOSPC), L"保存图像失败！磁盘已满。"},
+        {1, FailureFromErrno(EDQUOT), L"保存圖像失敗！磁碟已滿。"},
+        {2, FailureFromErrno(ENOSPC), L"Save image failed! The disk is full."},
+        {0, FailureFromErrno(EFBIG), L"保存图像失败！文件太大。"},
+        {1, FailureFromErrno(EFBIG), L"保存圖像失敗！檔案太大。"},
+        {2, FailureFromErrno(EFBIG), L"Save image failed! The file is too large."},
+        {0, FailureFromErrno(EACCES), L"保存图像失败！文件夹无法写入。"},
+        {1, FailureFromErrno(EROFS), L"保存圖像失敗！資料夾無法寫入。"},
+        {2, FailureFromErrno(EPERM), L"Save image failed! The folder cannot be written to."},
+        {0, TooLargeForFormat(true, "JPEG", 65500), L"保存图像失败！图像太高，JPEG 格式最多 65500 像素。"},
+        {1, TooLargeForFormat(false, "TGA", 65535), L"保存圖像失敗！圖像太寬，TGA 格式最多 65535 像素。"},
+        {2, TooLargeForFormat(true, "PDF", 65500),
+         L"Save image failed! The image is too tall for PDF: at most 65500 pixels."},
+        {2, FailureFromErrno(EIO), L"Save image failed! " + platform::Utf8ToWide(std::strerror(EIO))},
+        {0, FailureFromErrno(EIO), L"保存图像失败！" + platform::Utf8ToWide(std::strerror(EIO))},
+        {0, platform::WriteFailure{}, L"保存图像失败！"},
+        {2, platform::WriteFailure{}, L"Save image failed!"},
+    };
+    for (const Case& c : cases) {
+        MessageTexts texts;
+        LoadMessageTexts(c.language, texts);
+        EXPECT_EQ(SaveFailedText(texts, c.why), c.text) << c.language << " " << platform::DescribeFailure(c.why);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "imaging/CaptureSaver.h"
 #include "imaging/ImagingTestSupport.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderRefusal.h"
 #include "support/RecordingNotifier.h"
 #include "support/TempDir.h"
 
@@ -67,7 +70,8 @@ protected:
     int Save(const std::vector<cv::Mat>& images, const std::string& base = "cap")
     {
         names.clear();
-        return SaveCapturedImages(&job, images, W(dir.file(base)), names);
+        why = {};
+        return SaveCapturedImages(&job, images, W(dir.file(base)), names, &why);
     }
     std::wstring P(const std::string& name) const { return W(dir.file(name)); }
     std::string Files() const { return ListFolder(dir.str()); }
@@ -76,6 +80,7 @@ protected:
     testsupport::RecordingNotifier notifier;
     CCaptureJob job{2};
     std::vector<std::wstring> names;
+    platform::WriteFailure why;
 };
 
 } // namespace
@@ -332,9 +337,68 @@ TEST_F(CaptureSaver, TextFileFailureIsReported)
     testsupport::FileSizeLimit limit(64);
     ASSERT_TRUE(limit.ok());
     EXPECT_NE(Save({capture}), 0);
+    EXPECT_EQ(why.cause, platform::WriteCause::FileTooLarge);
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_EQ(Files(), "");
+}
+
+// The cause of a failed capture, whichever step met it; an earlier file of
+// the name stays as it was.
+TEST_F(CaptureSaver, AFailureSaysWhyAndKeepsTheEarlierFile)
+{
+    using platform::WriteCause;
+    enum class Fault { None, SizeLimit, FolderRefused };
+    struct Case {
+        const char* name;
+        Fault fault;
+        int format;  // IMG_FORMAT
+        const char* base;
+        cv::Mat image;
+        WriteCause cause;
+    };
+    const cv::Mat noisy = NoisyImage(400, 400, CV_8UC3);
+    const Case cases[] = {
+        {"JPEG over the earlier file, past the size limit", Fault::SizeLimit, 2, "earlier", noisy,
+         WriteCause::FileTooLarge},
+        {"scrambled over the earlier file, past the size limit", Fault::SizeLimit, 8, "earlier", noisy,
+         WriteCause::FileTooLarge},
+        {"JPEG in a folder that takes no file", Fault::FolderRefused, 2, "cap", noisy,
+         WriteCause::FolderNotWritable},
+        {"a new folder where none may be made", Fault::FolderRefused, 2, "sub/cap", noisy,
+         WriteCause::FolderNotWritable},
+        {"scrambled JPEG too tall", Fault::None, 8, "earlier", cv::Mat(65501, 1, CV_8UC3, cv::Scalar::all(9)),
+         WriteCause::TooTallForFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.Settings.IMG_FORMAT = c.format;
+        job.Settings.TypeofImageName = 2;  // a typed name: it may replace the earlier file
+        const std::string extension = c.format == 8 ? ".zei" : ".JPG";
+        ASSERT_EQ(Save({NoisyImage(20, 20, CV_8UC3)}, "earlier"), 0);
+        const std::string earlier = ReadFileBytes(dir.file("earlier" + extension));
+        int rc = status::kOk;
+        if (c.fault == Fault::SizeLimit) {
+            testsupport::FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.ok());
+            rc = Save({c.image}, c.base);
+        } else if (c.fault == Fault::FolderRefused) {
+            testsupport::FolderRefusal refusal(dir.str());
+            if (!refusal.ok()) {
+                std::printf("skipped %s: this process cannot be refused a file\n", c.name);
+                continue;
+            }
+            rc = Save({c.image}, c.base);
+        } else {
+            rc = Save({c.image}, c.base);
+        }
+        EXPECT_NE(rc, status::kOk);
+        EXPECT_EQ(why.cause, c.cause) << platform::DescribeFailure(why);
+        EXPECT_TRUE(names.empty());
+        EXPECT_EQ(ReadFileBytes(dir.file("earlier" + extension)), earlier);
+        EXPECT_EQ(Files(), "earlier" + extension + "\n");
+        std::filesystem::remove(dir.file("earlier" + extension));
+    }
 }
 
 TEST(BarcodeJson, PlainCodesGiveTheBareForm)

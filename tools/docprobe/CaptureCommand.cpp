@@ -1,7 +1,8 @@
 // docprobe capture --ini SYS.INI IMAGE: one capture of IMAGE as the program
 // makes it with the settings of SYS.INI: the document pipeline, then the saver
 // with the configured folder, naming and format. A typed-name prompt answers
-// Cancel. Prints every path saved; the exit status is the saver's code.
+// Cancel. Prints every path saved; the exit status is the saver's code, and a
+// failure's cause, where known, is printed in words beside it.
 #include <cstdio>
 #include <cwchar>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "imaging/formats/PictureReader.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -65,11 +67,14 @@ int Capture(docprobe::Args args)
         return 1;
     }
     std::vector<std::wstring> names;
-    const int rc = SaveCapturedImages(&job, images, name, names);
+    platform::WriteFailure why;
+    const int rc = SaveCapturedImages(&job, images, name, names, &why);
     for (const std::wstring& saved : names)
         std::printf("%s\n", platform::WideToUtf8(saved).c_str());
-    if (rc != 0)
-        std::fprintf(stderr, "docprobe capture: status %d\n", rc);
+    if (rc != 0) {
+        const std::string cause = platform::DescribeFailure(why);
+        std::fprintf(stderr, "docprobe capture: status %d%s%s\n", rc, cause.empty() ? "" : ": ", cause.c_str());
+    }
     return rc;
 }
 

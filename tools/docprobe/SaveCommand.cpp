@@ -1,6 +1,8 @@
 // docprobe save IMAGE OUT [--mode COLOR] [--dpi X Y] [--quality Q]
 // Loads IMAGE and writes it as OUT's extension asks, through the program's own
-// writers, with the capture defaults (colour, 96 dpi, quality 80).
+// writers, with the capture defaults (colour, 96 dpi, quality 80). A failure
+// prints the writer's status and, where known, its cause in words:
+// "status -9997: disk full (No space left on device)".
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/PictureReader.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -42,13 +45,15 @@ int Save(docprobe::Args args)
 
     // The writers take the type from a path with a folder.
     const std::string out = std::filesystem::absolute(args[1]).lexically_normal().string();
-    std::string why;
-    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]), &why);
+    std::string unread;
+    const cv::Mat image = LoadImageFileToMat(platform::Utf8ToWide(args[0]), &unread);
     if (image.empty())
-        std::fprintf(stderr, "docprobe save: cannot read %s\n", why.c_str());
-    const int rc = SaveImageFile(image, platform::Utf8ToWide(out), mode, xDpi, yDpi, quality);
+        std::fprintf(stderr, "docprobe save: cannot read %s\n", unread.c_str());
+    platform::WriteFailure why;
+    const int rc = SaveImageFile(image, platform::Utf8ToWide(out), mode, xDpi, yDpi, quality, &why);
     if (rc != 0) {
-        std::fprintf(stderr, "docprobe save: status %d\n", rc);
+        const std::string cause = platform::DescribeFailure(why);
+        std::fprintf(stderr, "docprobe save: status %d%s%s\n", rc, cause.empty() ? "" : ": ", cause.c_str());
         return 1;
     }
     std::printf("%s\n", out.c_str());

@@ -40,6 +40,7 @@
 #include "platform/Notifier.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ struct CaptureWork {
     std::vector<QImage> pictures;     // the tile picture of each
     std::vector<std::string> barcodes;
     bool pdfFailed = false;
+    platform::WriteFailure failure;  // why saving or the PDF failed, where known
 };
 
 struct CaptureQueue {
@@ -160,7 +162,7 @@ void RunCaptureWork(CaptureWork& w)
         return;
     CCaptureJob job(w.language);
     job.Settings = w.save;
-    w.saveResult = SaveCapturedImages(&job, images, w.base, w.saved);
+    w.saveResult = SaveCapturedImages(&job, images, w.base, w.saved, &w.failure);
     w.barcodes = job.KeptBarcodes;
     for (std::size_t i = 0; i < w.saved.size(); ++i) {
         // The saver writes one file per image, in order; a file it could not
@@ -172,7 +174,7 @@ void RunCaptureWork(CaptureWork& w)
         return;
     for (std::wstring& page : w.saved) {
         const std::string pdf = FreePdfPath(page);
-        if (!pdf.empty() && MakePdfFromImages(pdf, {platform::WideToUtf8(page)}) == 0) {
+        if (!pdf.empty() && MakePdfFromImages(pdf, {platform::WideToUtf8(page)}, &w.failure) == 0) {
             std::error_code ec;
             std::filesystem::remove(std::filesystem::path(page), ec);
             page = platform::Utf8ToWide(pdf);
@@ -535,7 +537,7 @@ bool CLumicorDlg::BarcodeOutputName(const CaptureWork& w, std::wstring& name)
 void CLumicorDlg::EndPlainCapture(CaptureWork& w)
 {
     if (w.grabbed.images.empty() || w.saveResult != 0) {
-        platform::ShowMessage(messageTexts.saveFailed, L"", MB_OK | MB_ICONERROR);
+        platform::ShowMessage(SaveFailedText(messageTexts, w.failure), L"", MB_OK | MB_ICONERROR);
         return;
     }
     const bool barcodeNaming = w.save.RECOGNIZE && !w.save.BARCODETOFILE;
@@ -591,13 +593,13 @@ void CLumicorDlg::EndPdfCapture(CaptureWork& w)
     if (w.grabbed.images.empty())
         return;
     if (w.saveResult != 0) {
-        platform::ShowMessage(messageTexts.saveFailed, L"", MB_OK | MB_ICONERROR);
+        platform::ShowMessage(SaveFailedText(messageTexts, w.failure), L"", MB_OK | MB_ICONERROR);
         return;
     }
     for (std::size_t i = 0; i < w.saved.size(); ++i)
         AddThumbnail(w.saved[i], nullptr, 0, w.pictures[i]);
     if (w.pdfFailed) {
-        platform::ShowMessage(messageTexts.saveFailed, L"", MB_OK | MB_ICONERROR);
+        platform::ShowMessage(SaveFailedText(messageTexts, w.failure), L"", MB_OK | MB_ICONERROR);
         return;
     }
     settings.INDEX += 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
@@ -10,7 +11,10 @@
 #include "imaging/formats/PictureReader.h"
 #include "imaging/formats/SunRaster.h"
 #include "imaging/formats/TgaWriter.h"
+#include "platform/WriteFailure.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderRefusal.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
@@ -112,6 +116,76 @@ TEST(ImageWriters, FailedWriteByExtensionKeepsTheOlderFile)
         }
         EXPECT_EQ(ReadFileBytes(path), "older picture");
         EXPECT_EQ(ListFolder(dir.str()), std::string(name) + "\n");
+    }
+}
+
+// Each failure says why, and the older file of the name stays as it was.
+TEST(ImageWriters, AFailureSaysWhyAndKeepsTheOlderFile)
+{
+    using platform::WriteCause;
+    enum class Fault { None, DiskFull, SizeLimit, FolderRefused };
+    struct Case {
+        const char* name;
+        const char* file;
+        Fault fault;
+        cv::Mat image;
+        WriteCause cause;
+        const char* format;
+        long limit;
+    };
+    const cv::Mat noisy = NoisyImage(400, 400, CV_8UC3);
+    const Case cases[] = {
+        {"JPEG on a full disk", "page.jpg", Fault::DiskFull, noisy, WriteCause::DiskFull, "", 0},
+        {"Sun raster on a full disk", "page.ras", Fault::DiskFull, noisy, WriteCause::DiskFull, "", 0},
+        {"PNG past the size limit", "page.png", Fault::SizeLimit, noisy, WriteCause::FileTooLarge, "", 0},
+        {"TIFF past the size limit", "page.tif", Fault::SizeLimit, noisy, WriteCause::FileTooLarge, "", 0},
+        {"JPEG past the size limit", "page.jpg", Fault::SizeLimit, noisy, WriteCause::FileTooLarge, "", 0},
+        {"JPEG in a folder that takes no file", "page.jpg", Fault::FolderRefused, noisy,
+         WriteCause::FolderNotWritable, "", 0},
+        {"TGA in a folder that takes no file", "page.tga", Fault::FolderRefused, noisy,
+         WriteCause::FolderNotWritable, "", 0},
+        {"JPEG one row too tall", "page.jpg", Fault::None, cv::Mat(65501, 1, CV_8UC1, cv::Scalar(90)),
+         WriteCause::TooTallForFormat, "JPEG", 65500},
+        {"JPEG one column too wide", "page.jpg", Fault::None, cv::Mat(1, 65501, CV_8UC3, cv::Scalar::all(90)),
+         WriteCause::TooWideForFormat, "JPEG", 65500},
+        {"JPEG-compressed TIFF too tall", "page.tif", Fault::None, cv::Mat(65501, 1, CV_8UC3, cv::Scalar::all(90)),
+         WriteCause::TooTallForFormat, "TIFF", 65500},
+        {"TGA past its 16-bit height", "page.tga", Fault::None, cv::Mat(65536, 1, CV_8UC1, cv::Scalar(90)),
+         WriteCause::TooTallForFormat, "TGA", 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir plain;
+        testsupport::SmallTmpfs small(64 * 1024);
+        if (c.fault == Fault::DiskFull && !small.ok()) {
+            std::printf("skipped %s: no tmpfs can be mounted here\n", c.name);
+            continue;
+        }
+        const std::string folder = c.fault == Fault::DiskFull ? small.str() : plain.str();
+        const std::string path = folder + "/" + c.file;
+        WriteFileBytes(path, "older picture");
+        platform::WriteFailure why;
+        int rc = status::kOk;
+        if (c.fault == Fault::SizeLimit) {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.ok());
+            rc = SaveImageFile(c.image, W(path), 0, 96, 96, 80, &why);
+        } else if (c.fault == Fault::FolderRefused) {
+            testsupport::FolderRefusal refusal(folder);
+            if (!refusal.ok()) {
+                std::printf("skipped %s: this process cannot be refused a file\n", c.name);
+                continue;
+            }
+            rc = SaveImageFile(c.image, W(path), 0, 96, 96, 80, &why);
+        } else {
+            rc = SaveImageFile(c.image, W(path), 0, 96, 96, 80, &why);
+        }
+        EXPECT_NE(rc, status::kOk);
+        EXPECT_EQ(why.cause, c.cause) << platform::DescribeFailure(why);
+        EXPECT_EQ(why.format, c.format);
+        EXPECT_EQ(why.limit, c.limit);
+        EXPECT_EQ(ReadFileBytes(path), "older picture");
+        EXPECT_EQ(ListFolder(folder), std::string(c.file) + "\n");
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,7 +21,10 @@
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PdfWriter.h"
+#include "platform/WriteFailure.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderRefusal.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
 using namespace imagingtest;
@@ -212,6 +217,72 @@ TEST(PdfWriter, AFailedWriteIsReportedAndKeepsTheOlderPdf)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadFileBytes(pdf), "older pdf");
     EXPECT_EQ(ListFolder(dir.str()), "out.pdf\npage.jpg\n");
+}
+
+// Each failure to write says why, and the older PDF stays as it was.
+TEST(PdfWriter, AFailureSaysWhyAndKeepsTheOlderPdf)
+{
+    using platform::WriteCause;
+    TempDir pictures;
+    const std::string page = pictures.file("page.jpg");
+    ASSERT_TRUE(SaveJpegWithDpi(NoisyImage(600, 400, CV_8UC3), W(page), 96, 96, 90));
+    // Re-encoded as JPEG data for its page, which cannot take that many rows.
+    const std::string tall = pictures.file("tall.png");
+    ASSERT_TRUE(cv::imwrite(tall, cv::Mat(65501, 2, CV_8UC1, cv::Scalar(128))));
+
+    enum class Fault { None, DiskFull, SizeLimit, FolderRefused };
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::string image;
+        WriteCause cause;
+    };
+    const Case cases[] = {
+        {"a full disk", Fault::DiskFull, page, WriteCause::DiskFull},
+        {"past the size limit", Fault::SizeLimit, page, WriteCause::FileTooLarge},
+        {"a folder that takes no file", Fault::FolderRefused, page, WriteCause::FolderNotWritable},
+        {"a picture too tall", Fault::None, tall, WriteCause::TooTallForFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir plain;
+        testsupport::SmallTmpfs small(64 * 1024);
+        if (c.fault == Fault::DiskFull && !small.ok()) {
+            std::printf("skipped %s: no tmpfs can be mounted here\n", c.name);
+            continue;
+        }
+        const std::string folder = c.fault == Fault::DiskFull ? small.str() : plain.str();
+        const std::string pdf = folder + "/out.pdf";
+        WriteFileBytes(pdf, "older pdf");
+        platform::WriteFailure why;
+        testing::internal::CaptureStdout();
+        if (c.fault == Fault::SizeLimit) {
+            FileSizeLimit limit(20000);
+            EXPECT_EQ(MakePdfFromImages(pdf, {c.image}, &why), 1);
+        } else if (c.fault == Fault::FolderRefused) {
+            testsupport::FolderRefusal refusal(folder);
+            if (refusal.ok())
+                EXPECT_EQ(MakePdfFromImages(pdf, {c.image}, &why), 1);
+            else
+                why = platform::FailureFromErrno(EACCES);  // cannot be refused here: nothing to see
+        } else {
+            EXPECT_EQ(MakePdfFromImages(pdf, {c.image}, &why), 1);
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(why.cause, c.cause) << platform::DescribeFailure(why);
+        EXPECT_EQ(ReadFileBytes(pdf), "older pdf");
+        EXPECT_EQ(ListFolder(folder), "out.pdf\n");
+        if (c.cause == WriteCause::TooTallForFormat) {
+            EXPECT_EQ(why.format, "PDF");
+            EXPECT_EQ(why.limit, 65500);
+            EXPECT_NE(printed.find("cannot encode image: too tall for PDF: at most 65500 rows"), std::string::npos)
+                << printed;
+        }
+    }
+    // A device is written in place; its refusal is its own.
+    platform::WriteFailure full;
+    EXPECT_EQ(MakePdfFromImages("/dev/full", {}, &full), 1);
+    EXPECT_EQ(full.cause, WriteCause::DiskFull);
 }
 
 TEST(PdfWriter, EmptyListGivesAPdfWithoutPages)

@@ -135,7 +135,7 @@ TEST_F(CaptureTest, QrCodeNamesTheMergedOutput)
     EXPECT_EQ(dlg->mergeDlg->m_OutputPath, platform::Utf8ToWide(folder + "/ABC"));
 }
 
-TEST_F(CaptureTest, UnwritableFileShowsSaveFailedAndKeepsTheCounter)
+TEST_F(CaptureTest, UnwritableFileSaysWhyAndKeepsTheCounter)
 {
     StartWith(DeskWithPages(1));
     {
@@ -144,7 +144,9 @@ TEST_F(CaptureTest, UnwritableFileShowsSaveFailedAndKeepsTheCounter)
         dlg->OnBnClickedCapture();
         WaitIdle();
     }
-    EXPECT_EQ(Texts(), std::vector<std::wstring>{dlg->messageTexts.saveFailed});
+    // The window speaks simplified Chinese unless told otherwise.
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"保存图像失败！文件太大。"});
+    EXPECT_TRUE(Files().empty());
     EXPECT_EQ(dlg->counter, 1u);
     EXPECT_EQ(dlg->ThumbnailCount(), 0u);
 }
@@ -249,9 +251,9 @@ TEST_F(CaptureTest, TwoPdfsNamedInTheSameSecondAreBothKept)
     EXPECT_EQ(uitest::PdfPageCount(folder + "/" + files[1]), 1);
 }
 
-TEST_F(CaptureTest, UnwritablePdfKeepsItsPage)
+TEST_F(CaptureTest, UnwritablePdfKeepsItsPageAndSaysWhy)
 {
-    StartWith(DeskWithPages(1));
+    StartWith(DeskWithPages(1), "", "[Language]\nCurrent=EN\n");
     // The size of the page alone, from a plain capture of the same frame.
     dlg->OnBnClickedCapture();
     WaitIdle();
@@ -263,7 +265,7 @@ TEST_F(CaptureTest, UnwritablePdfKeepsItsPage)
         WaitIdle();
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"IMG00001.JPG", "IMG00002.JPG"}));
-    EXPECT_EQ(Texts(), std::vector<std::wstring>{dlg->messageTexts.saveFailed});
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Save image failed! The file is too large."});
     EXPECT_TRUE(EndsWith(Narrow(TilePaths()[1]), "IMG00002.JPG"));
     EXPECT_EQ(dlg->counter, 2u);
 }
