@@ -3,11 +3,15 @@
 # every file of it (small hostile ones, and files of 1.5 GB that are holes on
 # the disk but a small picture) and its kinds at full size (CIE L*a*b* and
 # LogLuv pages of 10000 x 10000 in one strip, pages in 49 and 100 million
-# strips or 1 x 1 tiles whose offsets are holes, a PNG of 1 x 1 after 120
-# suggested palettes of 8 MB or an EXIF chunk of 400 MB, sparse), then GNU
-# time measures "docprobe save FILE out.jpg" and "docprobe pdf out.pdf FILE"
-# on each. Goal: every file read or refused within 3 s wall and 1 GB peak
-# resident by both. A run is cut off after LIMIT seconds (default 300).
+# strips or 1 x 1 tiles whose offsets are holes, 49 million strips in 1000
+# planes, a CMYK page of 996 extra samples in one LZMA strip of 2 GB, a PNG
+# of 1 x 1 after 120 suggested palettes of 8 MB or an EXIF chunk of 400 MB,
+# BMP columns of 10 and 99 million pixels, sparse, and a 100 x 100000 page in
+# one-row strips), then GNU time measures "docprobe save FILE out.jpg" and
+# "docprobe pdf out.pdf FILE" on each. Goal: every file read or refused
+# within 3 s wall and 1 GB peak resident by both (the columns and the
+# 100000-row page are read, then refused by the JPEG writer: rc 1). A run is
+# cut off after LIMIT seconds (default 300).
 #
 #   scripts/picturecost.sh [BIN]   (default build-release/bin, built already)
 set -euo pipefail

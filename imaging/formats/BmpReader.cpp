@@ -83,16 +83,18 @@ PlainBmp ReadPlainBmp(int fd, std::int64_t fileSize, cv::Mat& image, std::string
     image.create(rows, width, bits == 8 && table.grey ? CV_8UC1 : CV_8UC3);
     platform::PreferHugePages(image.data, static_cast<std::size_t>(image.dataend - image.datastart));
     std::vector<unsigned char> indices(bits == 8 ? static_cast<std::size_t>(width) : 0);
+    // Rows in the order they are stored, through blocks of the file: a
+    // narrow picture's rows are a few bytes each.
+    const std::size_t rowBytes = bits == 24 ? static_cast<std::size_t>(width) * 3 : indices.size();
+    FileBlocks file(fd, pixelOffset);
     for (int r = 0; r < rows; ++r) {
         unsigned char* dst = image.ptr<unsigned char>(height > 0 ? rows - 1 - r : r);
-        const std::int64_t at = pixelOffset + stride * r;
         // Colour rows are stored blue, green, red: straight into place.
-        const bool read = bits == 24 ? ReadAllAt(fd, dst, static_cast<std::size_t>(width) * 3, at)
-                                     : ReadAllAt(fd, indices.data(), indices.size(), at);
-        if (!read) {
+        if (file.Read(bits == 24 ? dst : indices.data(), rowBytes) != rowBytes) {
             image.release();
             return Refuse(error, "the file cannot be read");
         }
+        file.Skip(static_cast<std::uint64_t>(stride) - rowBytes);
         if (bits == 8)
             table.Expand(indices.data(), width, dst);
     }

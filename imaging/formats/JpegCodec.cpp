@@ -1,11 +1,14 @@
 #include "imaging/formats/JpegCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -593,6 +596,200 @@ bool ReadJpegFileHeader(int fd, JpegFileHeader& header, std::string* error)
               cinfo.arith_code != 0};
     jpeg_destroy_decompress(&cinfo);
     return why.empty() || Fail(error, why);
+}
+
+namespace {
+
+// A file's bytes one at a time, through blocks of it.
+class ByteSource {
+public:
+    explicit ByteSource(int fd) : m_file(fd) {}
+
+    // False at the end of the file.
+    bool Next(unsigned char& byte)
+    {
+        if (m_at == m_size && !Refill())
+            return false;
+        byte = m_data[m_at++];
+        return true;
+    }
+
+    bool Skip(std::size_t count)
+    {
+        const std::size_t here = std::min(count, m_size - m_at);
+        m_at += here;
+        m_file.Skip(count - here);
+        return true;
+    }
+
+    // Passes over bytes up to the next 0xFF, which is taken; false at the end.
+    bool ToNextFF()
+    {
+        for (;;) {
+            const auto* ff = static_cast<const unsigned char*>(std::memchr(m_data + m_at, 0xFF, m_size - m_at));
+            if (ff) {
+                m_at = static_cast<std::size_t>(ff - m_data) + 1;
+                return true;
+            }
+            m_at = m_size;
+            if (!Refill())
+                return false;
+        }
+    }
+
+private:
+    bool Refill()
+    {
+        m_at = 0;
+        m_size = m_file.Next(&m_data);
+        return m_size > 0;
+    }
+
+    FileBlocks m_file;
+    const unsigned char* m_data = nullptr;
+    std::size_t m_at = 0;
+    std::size_t m_size = 0;
+};
+
+// The marker after the next 0xFF and its fill bytes; 0 at the end.
+unsigned char NextMarker(ByteSource& in)
+{
+    unsigned char byte = 0;
+    do {
+        if (!in.ToNextFF())
+            return 0;
+        do
+            if (!in.Next(byte))
+                return 0;
+        while (byte == 0xFF);
+    } while (byte == 0x00); // a coded 0xFF in entropy-coded data
+    return byte;
+}
+
+// A marker segment's contents after its length; false when cut short.
+bool ReadSegment(ByteSource& in, std::string& payload)
+{
+    unsigned char high = 0, low = 0;
+    if (!in.Next(high) || !in.Next(low) || (high << 8 | low) < 2)
+        return false;
+    payload.resize(static_cast<std::size_t>((high << 8 | low) - 2));
+    for (char& c : payload) {
+        unsigned char byte = 0;
+        if (!in.Next(byte))
+            return false;
+        c = static_cast<char>(byte);
+    }
+    return true;
+}
+
+bool SkipSegment(ByteSource& in)
+{
+    unsigned char high = 0, low = 0;
+    return in.Next(high) && in.Next(low) && (high << 8 | low) >= 2 && in.Skip(static_cast<std::size_t>((high << 8 | low) - 2));
+}
+
+// A frame's components, as the decoder sizes them in blocks.
+struct FrameComponent {
+    int id;
+    long long blocks;
+    std::array<int, 64> bits; // the successive approximation of each coefficient, -1 before its first scan
+};
+
+bool IsFrameMarker(unsigned char marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool ReadFrame(const std::string& frame, std::vector<FrameComponent>& components)
+{
+    const auto at = [&frame](std::size_t i) { return static_cast<unsigned char>(frame[i]); };
+    if (frame.size() < 6)
+        return false;
+    const long long height = at(1) << 8 | at(2), width = at(3) << 8 | at(4);
+    const std::size_t count = at(5);
+    if (count == 0 || frame.size() < 6 + 3 * count)
+        return false;
+    int maxH = 1, maxV = 1;
+    for (std::size_t c = 0; c < count; ++c) {
+        maxH = std::max(maxH, at(7 + 3 * c) >> 4);
+        maxV = std::max(maxV, at(7 + 3 * c) & 15);
+    }
+    components.clear();
+    for (std::size_t c = 0; c < count; ++c) {
+        const int h = at(7 + 3 * c) >> 4, v = at(7 + 3 * c) & 15;
+        const long long across = (width * h + 8 * maxH - 1) / (8 * maxH);
+        const long long down = (height * v + 8 * maxV - 1) / (8 * maxV);
+        FrameComponent component{at(6 + 3 * c), across * down, {}};
+        component.bits.fill(-1);
+        components.push_back(component);
+    }
+    return true;
+}
+
+} // namespace
+
+bool JpegScansFit(int fd, std::string* error)
+{
+    ByteSource in(fd);
+    unsigned char first = 0, second = 0;
+    if (!in.Next(first) || !in.Next(second) || first != 0xFF || second != 0xD8)
+        return Fail(error, "no start of image");
+    std::vector<FrameComponent> components;
+    bool progressive = false;
+    int scans = 0;
+    long long blocks = 0;
+    std::string payload;
+    for (unsigned char marker = NextMarker(in); marker != 0 && marker != 0xD9; marker = NextMarker(in)) {
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue; // no length: restarts within a scan
+        if (IsFrameMarker(marker)) {
+            if (!components.empty() || !ReadSegment(in, payload) || !ReadFrame(payload, components))
+                return Fail(error, "a damaged frame header");
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            continue;
+        }
+        if (marker != 0xDA) {
+            if (!SkipSegment(in))
+                return Fail(error, "a marker cut short");
+            continue;
+        }
+        const auto at = [&payload](std::size_t i) { return static_cast<unsigned char>(payload[i]); };
+        if (components.empty() || !ReadSegment(in, payload) || payload.empty() ||
+            payload.size() < 1 + 2 * std::size_t{at(0)} + 3)
+            return Fail(error, "a damaged scan header");
+        if (++scans > kMaxJpegScans)
+            return Fail(error, "more than " + std::to_string(kMaxJpegScans) + " scans");
+        const std::size_t count = at(0);
+        const int ss = at(1 + 2 * count), se = at(2 + 2 * count);
+        const int ah = at(3 + 2 * count) >> 4, al = at(3 + 2 * count) & 15;
+        // The decoder's checks of a progression: a band of DC or AC
+        // coefficients (these of one component), each bit refined in turn.
+        const bool badBand = ss == 0 ? se != 0 : ss > se || se >= 64 || count != 1;
+        if (progressive && (badBand || (ah != 0 && al != ah - 1) || al > 13))
+            return Fail(error, "a progression the decoder refuses");
+        for (std::size_t i = 0; i < count; ++i) {
+            auto c = std::find_if(components.begin(), components.end(),
+                                  [id = at(1 + 2 * i)](const FrameComponent& f) { return f.id == id; });
+            if (c == components.end())
+                return Fail(error, "a scan of a component the frame lacks");
+            blocks += c->blocks;
+            if (!progressive)
+                continue;
+            if (ss > 0 && c->bits[0] < 0)
+                return Fail(error, "a progression out of turn");
+            for (int k = ss; k <= se; ++k) {
+                if (ah != std::max(c->bits[static_cast<std::size_t>(k)], 0))
+                    return Fail(error, "a progression out of turn");
+                c->bits[static_cast<std::size_t>(k)] = al;
+            }
+        }
+        if (blocks > kMaxJpegScanBlocks)
+            return Fail(error, "scans of more than " + std::to_string(kMaxJpegScanBlocks) + " blocks in all, in " +
+                                   std::to_string(scans) + " scans");
+        if (scans == 1 && !progressive && count == components.size())
+            return true; // the picture's one scan: the decoder reads no further
+    }
+    return true;
 }
 
 bool DecodeJpegSegment(const JpegSegment& segment, long long* blocks, std::string* error)

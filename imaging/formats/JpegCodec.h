@@ -85,6 +85,14 @@ struct JpegFileHeader {
 // picture before decoding it (its size, colour space or cost).
 bool ReadJpegFileHeader(int fd, JpegFileHeader& header, std::string* error = nullptr);
 
+// The scans of the JPEG file open at fd, told from their markers without
+// decoding them: false, with the cause in *error (when given), where the
+// decoder would end the picture for them (more than kMaxJpegScans, more
+// blocks than kMaxJpegScanBlocks, a progression it refuses). A picture of
+// one scan is read no further than that scan's header, as the decoder reads
+// nothing after the scan; any other up to its end.
+bool JpegScansFit(int fd, std::string* error = nullptr);
+
 // What the tags of a TIFF page say its JPEG streams hold.
 enum class JpegColours { Grey, YCbCr, Rgb, Cmyk };
 

@@ -221,7 +221,9 @@ bool IsEmbeddableJpegFile(const std::string& path)
         header.arithmetic)
         return false;
     const auto pictureBytes = static_cast<std::int64_t>(header.width) * header.height * header.components;
-    return st.st_size <= kEmbeddedJpegSlack + pictureBytes;
+    // Its scans as the decoder would take them: the document's reader meets
+    // the same work.
+    return st.st_size <= kEmbeddedJpegSlack + pictureBytes && JpegScansFit(file.fd);
 }
 
 QImage LoadPictureFile(const std::wstring& path)

@@ -23,9 +23,9 @@ class QImage;
 cv::Mat ReadPictureFile(const std::string& path, std::string* error = nullptr);
 
 // True for a JPEG file of grey or colour data (not CMYK), Huffman-coded, whose
-// header the loader takes and whose length stays near what its picture can
-// need: such a file can go into a document as it stands. Only the header is
-// read.
+// header and scans the loader takes (its markers are read, not its data)
+// and whose length stays near what its picture can need: such a file can go
+// into a document as it stands.
 bool IsEmbeddableJpegFile(const std::string& path);
 
 // The same picture for showing or printing: Grayscale8 or BGR888, sharing the

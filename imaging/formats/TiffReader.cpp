@@ -31,10 +31,21 @@ constexpr long long kMaxConvertedPixels = 36'000'000;
 // The conversions' band, whatever the height of a strip or tile: about this
 // many pixels, a twelfth of the budget above (12 MB of 32-bit pixels).
 constexpr long long kBandPixels = kMaxConvertedPixels / 12;
-// A page in more strips or tiles than the larger of this and one for each
-// 256 pixels (per plane) is refused before libtiff reads their arrays (two
-// 64-bit numbers for each) and we read each alone.
+// A page in more strips or tiles than the larger of this and its share (per
+// plane read) is refused before libtiff reads their arrays (two 64-bit
+// numbers for each) and we read each alone.
 constexpr std::uint64_t kStrileLimit = 65536;
+// The share of strips: one for each this many pixels, so one a row for rows
+// this long or longer (the one-row strips writers give narrow pages).
+constexpr std::uint64_t kPixelsPerStrip = 64;
+// Whatever extra samples a page declares, the samples libtiff decodes for it
+// (those of the planes read, tiles counted whole) take no more bytes than
+// the largest accepted picture in 32-bit pixels, as its own buffers: a CMYK
+// page in one strip at the pixel cap is held whole by the RGBA reader.
+constexpr std::uint64_t kMaxDecodedBytes = kTiffAllocationLimit;
+// Separate planes are read as libtiff's RGBA reader reads them: three of
+// colour (one of grey) and one of alpha at most.
+constexpr std::uint16_t kMaxPlanesRead = 4;
 // TIFF's smallest tile side.
 constexpr std::uint32_t kMinTileSide = 16;
 
@@ -71,6 +82,11 @@ struct Page {
     {
         return samples == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
     }
+
+    bool Separate() const { return planar == PLANARCONFIG_SEPARATE; }
+
+    // Of the page's planes, as many as any reader below reads.
+    std::uint16_t PlanesRead() const { return Separate() ? std::min(samples, kMaxPlanesRead) : 1; }
 };
 
 Page ReadPage(TIFF* tif)
@@ -507,12 +523,13 @@ bool ReadThroughRgba(TIFF* tif, cv::Mat& image, std::string& why)
     return RgbaBands(tif, rgba, image).Read(why);
 }
 
-// The count of strips or tiles within kStrileLimit or its share of the
-// page, and tiles no smaller than TIFF allows; else false with the cause.
+// The count of strips or tiles within kStrileLimit or the page's share, for
+// each plane read, and tiles no smaller than TIFF allows; else false with
+// the cause. libtiff reads the arrays of every plane, so the strips or tiles
+// of planes not read count too.
 bool StrilesFit(TIFF* tif, const Page& page, std::string& why)
 {
     const std::uint64_t width = page.width, height = page.height;
-    const std::uint64_t planes = page.planar == PLANARCONFIG_SEPARATE ? page.samples : 1;
     std::uint64_t count = 0, share = 0;
     const char* kind = "strips";
     if (TIFFIsTiled(tif)) {
@@ -530,13 +547,46 @@ bool StrilesFit(TIFF* tif, const Page& page, std::string& why)
         kind = "tiles";
     } else {
         count = TIFFNumberOfStrips(tif);
-        share = (width * height + 255) / 256;
+        share = (width * height + kPixelsPerStrip - 1) / kPixelsPerStrip;
     }
-    const std::uint64_t limit = std::max(kStrileLimit, share) * planes;
+    const std::uint64_t limit = std::max(kStrileLimit, share) * page.PlanesRead();
     if (count <= limit)
         return true;
-    why = "TIFF: " + std::to_string(count) + " " + kind + " is more than the " + std::to_string(limit) +
-          " accepted for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    why = "TIFF: " + std::to_string(count) + " " + kind +
+          (page.Separate() ? " in " + std::to_string(page.samples) + " planes" : "") + " is more than the " +
+          std::to_string(limit) + " accepted for " + std::to_string(width) + " x " + std::to_string(height) +
+          " pixels" + (page.Separate() ? " in the " + std::to_string(page.PlanesRead()) + " planes read" : "");
+    return false;
+}
+
+// The bytes libtiff decodes for the planes read within kMaxDecodedBytes,
+// tiles counted whole; else false with the cause.
+bool DecodeFits(TIFF* tif, const Page& page, std::string& why)
+{
+    std::uint64_t planeBytes = 0;
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    if (TIFFIsTiled(tif) && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) == 1 && tileWidth > 0 && tileHeight > 0) {
+        const std::uint64_t tiles = ((std::uint64_t{page.width} + tileWidth - 1) / tileWidth) *
+                                    ((std::uint64_t{page.height} + tileHeight - 1) / tileHeight);
+        planeBytes = tiles * static_cast<std::uint64_t>(TIFFTileSize64(tif));
+    } else {
+        // Rows of subsampled YCbCr counted as libtiff stores them.
+        planeBytes = static_cast<std::uint64_t>(TIFFVStripSize64(tif, page.height));
+    }
+    const std::uint64_t bytes = planeBytes * page.PlanesRead();
+    if (planeBytes > 0 && bytes <= kMaxDecodedBytes)
+        return true;
+    if (planeBytes == 0) {
+        why = "TIFF: strips or tiles without samples";
+        return false;
+    }
+    constexpr std::uint64_t kMegabyte = 1'000'000;
+    why = "TIFF: " + std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels of " +
+          std::to_string(page.samples) + " samples of " + std::to_string(page.bits) + " bits" +
+          (page.Separate() ? " (" + std::to_string(page.PlanesRead()) + " planes read)" : "") +
+          (TIFFIsTiled(tif) ? " in whole tiles" : "") + " are " + std::to_string(bytes / kMegabyte) +
+          " MB to decode, more than the " + std::to_string(kMaxDecodedBytes / kMegabyte) + " MB accepted";
     return false;
 }
 
@@ -630,7 +680,10 @@ cv::Mat ReadTiff(const std::string& path, std::string* error)
         TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileHeight) == 1 &&
         !FitsPictureCap("TIFF tile", tileWidth, tileHeight, &why))
         return refuse(why);
-    if (!StrilesFit(tif.get(), page, why))
+    // The conversions' budget first: SGILog data (LogLuv, LogL) is decoded
+    // to 8-bit samples for them, fewer bytes than its tags say.
+    if (!StrilesFit(tif.get(), page, why) || !FitsConversionBudget(tif.get(), page, why) ||
+        !DecodeFits(tif.get(), page, why))
         return refuse(why);
     // Then as usual, the arrays now known to be small: opening so, libtiff
     // repairs the byte counts some writers get wrong, which reads them.
@@ -650,8 +703,6 @@ cv::Mat ReadTiff(const std::string& path, std::string* error)
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif.get(), message))
             return refuse(std::string("TIFF: ") + message);
-        if (!FitsConversionBudget(tif.get(), page, why))
-            return refuse(why);
     }
     const bool grey = jpeg ? colours == JpegColours::Grey : direct ? form.channels == 1 : page.Grey();
     cv::Mat image;

@@ -313,7 +313,7 @@ void PageTags(HandTiff& t, const TiffSpec& spec, int bits)
     t.Tag(TIFFTAG_COMPRESSION, TIFF_SHORT, static_cast<std::uint32_t>(spec.compression));
     t.Tag(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, static_cast<std::uint32_t>(spec.photometric));
     t.Tag(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, static_cast<std::uint32_t>(spec.samples));
-    t.Tag(TIFFTAG_PLANARCONFIG, TIFF_SHORT, PLANARCONFIG_CONTIG);
+    t.Tag(TIFFTAG_PLANARCONFIG, TIFF_SHORT, static_cast<std::uint32_t>(spec.planar));
 }
 
 // A converted page whose strips all point at the same coded rows: a file of
@@ -353,16 +353,22 @@ bool LabInOneStrip(const std::string& path, int width, int height)
 // A grey page of 8-bit samples, uncompressed, in strips of one row or tiles
 // of the given side (at most 255 bytes each): their offsets are a hole in
 // the file (all pointing at its start), their byte counts one byte each.
-bool ManyStriles(const std::string& path, std::uint32_t width, std::uint32_t height, std::uint32_t tileSide = 0)
+// With more than one plane, separate planes of the grey and extra samples.
+bool ManyStriles(const std::string& path, std::uint32_t width, std::uint32_t height, std::uint32_t tileSide = 0,
+                 std::uint32_t planes = 1)
 {
     HandTiff t;
     TiffSpec spec;
     spec.width = static_cast<int>(width);
     spec.height = static_cast<int>(height);
+    spec.samples = static_cast<int>(planes);
+    spec.planar = planes > 1 ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG;
     PageTags(t, spec, 8);
-    std::uint32_t striles = height;
+    if (planes > 1)
+        t.Tag(TIFFTAG_EXTRASAMPLES, TIFF_SHORT, planes - 1, HandTiff::Values(EXTRASAMPLE_UNSPECIFIED, 2, planes - 1));
+    std::uint32_t striles = height * planes;
     if (tileSide > 0) {
-        striles = ((width + tileSide - 1) / tileSide) * ((height + tileSide - 1) / tileSide);
+        striles = ((width + tileSide - 1) / tileSide) * ((height + tileSide - 1) / tileSide) * planes;
         t.Tag(TIFFTAG_TILEWIDTH, TIFF_LONG, tileSide);
         t.Tag(TIFFTAG_TILELENGTH, TIFF_LONG, tileSide);
         t.ZeroTag(TIFFTAG_TILEOFFSETS, TIFF_SHORT, striles);
@@ -373,6 +379,131 @@ bool ManyStriles(const std::string& path, std::uint32_t width, std::uint32_t hei
         t.Tag(TIFFTAG_STRIPBYTECOUNTS, TIFF_BYTE, striles, std::string(striles, static_cast<char>(width)));
     }
     return t.Write(path);
+}
+
+// Sets the tags of the described page as WriteTiff does, extra samples
+// included, for a page whose strips or tiles are written raw.
+void SetPageTags(TIFF* t, const TiffSpec& spec)
+{
+    SetGreyPage(t, static_cast<std::uint32_t>(spec.width), static_cast<std::uint32_t>(spec.height),
+                static_cast<std::uint16_t>(spec.compression));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(spec.samples));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(spec.photometric));
+    const std::vector<std::uint16_t> kinds(static_cast<std::size_t>(spec.extraSamples), EXTRASAMPLE_UNASSALPHA);
+    if (!kinds.empty())
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(kinds.size()), kinds.data());
+}
+
+// A page of pixelSamples 8-bit samples a pixel: the colour ones (CMYK or
+// RGB), the rest extra.
+TiffSpec ManySamplesSpec(int photometric, int pixelSamples, int width, int height, int compression)
+{
+    TiffSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.photometric = photometric;
+    spec.samples = pixelSamples;
+    spec.extraSamples = pixelSamples - (photometric == PHOTOMETRIC_SEPARATED ? 4 : 3);
+    spec.compression = compression;
+    return spec;
+}
+
+RowMaker ZeroRows(const TiffSpec& spec)
+{
+    const auto bytes = static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.samples);
+    return [bytes](int, unsigned char* row) { std::fill_n(row, bytes, 0); };
+}
+
+// A page of the described samples in one strip of zeros as libtiff writes
+// it, row by row; or, not whole, with the coded bytes of its first row as
+// that strip: its tags alone then declare the decode.
+bool ManySamplesInOneStrip(const std::string& path, const TiffSpec& spec, bool whole)
+{
+    if (whole)
+        return WriteTiff(path, spec, ZeroRows(spec));
+    TiffSpec firstRow = spec;
+    firstRow.height = 1;
+    const std::string data = CodedStrile(path, firstRow, ZeroRows(firstRow));
+    TiffHandle out(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (data.empty() || !out)
+        return false;
+    SetPageTags(out.get(), spec);
+    TIFFSetField(out.get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(spec.height));
+    return TIFFWriteRawStrip(out.get(), 0, const_cast<char*>(data.data()), static_cast<tmsize_t>(data.size())) >= 0 &&
+           TIFFWriteDirectory(out.get()) == 1;
+}
+
+// A page of the described samples whose strips of one row all point at the
+// same coded row of zeros: the file stays small whatever the page decodes to.
+bool ManySamplesInSharedRows(const std::string& path, const TiffSpec& spec)
+{
+    TiffSpec firstRow = spec;
+    firstRow.height = 1;
+    const std::string row = CodedStrile(path, firstRow, ZeroRows(firstRow));
+    if (row.empty())
+        return false;
+    HandTiff t;
+    PageTags(t, spec, 8);
+    const auto extras = static_cast<std::uint32_t>(spec.extraSamples);
+    t.Tag(TIFFTAG_EXTRASAMPLES, TIFF_SHORT, extras, HandTiff::Values(EXTRASAMPLE_UNASSALPHA, 2, extras));
+    const auto strips = static_cast<std::uint32_t>(spec.height);
+    const std::uint32_t at = t.Data(row);
+    t.Tag(TIFFTAG_STRIPOFFSETS, TIFF_LONG, strips, HandTiff::Values(at, 4, strips));
+    t.Tag(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1);
+    t.Tag(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, strips, HandTiff::Values(row.size(), 4, strips));
+    return t.Write(path);
+}
+
+// A page of the described samples in one tile of its size, whose few coded
+// bytes libtiff writes without a buffer of the tile's size.
+bool ManySamplesInOneTile(const std::string& path, const TiffSpec& spec)
+{
+    TiffHandle out(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!out)
+        return false;
+    SetPageTags(out.get(), spec);
+    TIFFSetField(out.get(), TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(spec.width));
+    TIFFSetField(out.get(), TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(spec.height));
+    char data[16] = {};
+    return TIFFWriteBufferSetup(out.get(), nullptr, 1 << 16) == 1 &&
+           TIFFWriteRawTile(out.get(), 0, data, sizeof data) >= 0 && TIFFWriteDirectory(out.get()) == 1;
+}
+
+// CMYK and 996 extra samples a pixel, 2000 x 1000 pixels in one LZMA strip:
+// 2 GB of samples in 300 KB.
+TiffSpec CmykOf1000Samples()
+{
+    return ManySamplesSpec(PHOTOMETRIC_SEPARATED, 1000, 2000, 1000, COMPRESSION_LZMA);
+}
+
+// A 24-bit BMP of width x height whose rows are a hole in the file: black.
+bool BlackBmp(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    const std::uint64_t stride = (std::uint64_t{width} * 3 + 3) / 4 * 4;
+    std::string bmp = "BM";
+    auto le = [&bmp](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    le(54 + stride * height, 4);
+    le(0, 4);
+    le(54, 4);
+    le(40, 4);
+    le(width, 4);
+    le(height, 4);
+    le(1, 2);
+    le(24, 2);
+    le(0, 4);                 // uncompressed
+    le(stride * height, 4);
+    le(2835, 4);              // 72 dpi
+    le(2835, 4);
+    le(0, 4);
+    le(0, 4);
+    std::error_code error;
+    if (!WriteBytes(path, bmp))
+        return false;
+    std::filesystem::resize_file(path, 54 + stride * height, error);
+    return !error;
 }
 
 // A grey page in tiles of 16 x 16, libtiff's smallest.
@@ -507,6 +638,24 @@ const std::vector<CostFile>& CostFiles()
         {"12-palette-chunks.png", [](const std::string& p) { return PngAfterPalettes(p, 8u << 20, 12); },
          Outcome::Taken, 1, 1},
         {"exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 64u << 20); }, Outcome::Taken, 1, 1},
+        {"cmyk-996-extra-samples.tif",
+         [](const std::string& p) { return ManySamplesInOneStrip(p, CmykOf1000Samples(), false); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 2000 x 1000 pixels of 1000 samples of 8 bits are 2000 MB to decode"},
+        {"rgb-65532-extra-samples.tif",
+         [](const std::string& p) {
+             return ManySamplesInSharedRows(p, ManySamplesSpec(PHOTOMETRIC_RGB, 65535, 64, 2048, COMPRESSION_LZMA));
+         },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 64 x 2048 pixels of 65535 samples of 8 bits are 8589 MB to decode"},
+        {"65-gb-tile.tif",
+         [](const std::string& p) {
+             return ManySamplesInOneTile(p, ManySamplesSpec(PHOTOMETRIC_RGB, 65535, 1024, 1024, COMPRESSION_NONE));
+         },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 1024 x 1024 pixels of 65535 samples of 8 bits in whole tiles are 68718 MB"},
+        {"1M-strips-in-1000-planes.tif", [](const std::string& p) { return ManyStriles(p, 8, 1000, 0, 1000); },
+         Outcome::RefusedAtOnce, 0, 0,
+         "TIFF: 1000000 strips in 1000 planes is more than the 262144 accepted for 8 x 1000 pixels in the 4 planes read"},
+        {"1000-scans.jpg", [](const std::string& p) { return WriteBytes(p, ProgressiveJpeg(640, 480, 3, 1000)); },
+         Outcome::Refused, 0, 0, "JPEG: more than 64 scans"},
     };
     return files;
 }
@@ -530,6 +679,25 @@ const std::vector<CostFile>& FullSizeCostFiles()
          Outcome::Taken, 1, 1},
         {"full-exif-chunk.png", [](const std::string& p) { return PngAfterExif(p, 400u << 20); }, Outcome::Taken, 1,
          1},
+        {"full-cmyk-996-extra-samples.tif",
+         [](const std::string& p) { return ManySamplesInOneStrip(p, CmykOf1000Samples(), true); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 2000 x 1000 pixels of 1000 samples of 8 bits are 2000 MB to decode"},
+        {"full-49M-strips-in-1000-planes.tif", [](const std::string& p) { return ManyStriles(p, 1, 49000, 0, 1000); },
+         Outcome::RefusedAtOnce, 0, 0, "TIFF: 49000000 strips in 1000 planes is more than the"},
+        // Taken, but too tall for a JPEG file or page: docprobe fails after reading.
+        {"full-1x10M.bmp", [](const std::string& p) { return BlackBmp(p, 1, 10'000'000); }, Outcome::Taken, 1,
+         10'000'000},
+        {"full-1x99M.bmp", [](const std::string& p) { return BlackBmp(p, 1, 99'000'000); }, Outcome::Taken, 1,
+         99'000'000},
+        {"full-100x100000-one-row-strips.tif",
+         [](const std::string& p) {
+             TiffSpec spec;
+             spec.width = 100;
+             spec.height = 100'000;
+             spec.rowsPerStrip = 1;
+             return WriteTiff(p, spec, [](int y, unsigned char* row) { std::fill_n(row, 100, y & 0xFF); });
+         },
+         Outcome::Taken, 100, 100'000},
     };
     return files;
 }

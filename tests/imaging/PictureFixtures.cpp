@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -50,7 +52,87 @@ bool WritePngRows(png_structp png, png_infop info, FILE* file, const PngSpec* sp
     return true;
 }
 
+struct JpegJump {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void JumpOnJpegError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegJump*>(cinfo->err)->jump, 1);
+}
+
+// No C++ object lives across libjpeg's jump back; *out is malloc'd by it.
+bool CompressProgressive(jpeg_compress_struct* cinfo, JpegJump* err, int width, int height, int components,
+                         const jpeg_scan_info* script, int scans, const unsigned char* pixels, unsigned char** out,
+                         unsigned long* size)
+{
+    cinfo->err = jpeg_std_error(&err->pub);
+    err->pub.error_exit = JumpOnJpegError;
+    if (setjmp(err->jump)) {
+        jpeg_destroy_compress(cinfo);
+        return false;
+    }
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, out, size);
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = components;
+    cinfo->in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, 90, TRUE);
+    cinfo->scan_info = script;
+    cinfo->num_scans = scans;
+    jpeg_start_compress(cinfo, TRUE);
+    const auto step = static_cast<std::size_t>(cinfo->image_width) * static_cast<std::size_t>(cinfo->input_components);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        auto* row = const_cast<JSAMPROW>(pixels + cinfo->next_scanline * step);
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    jpeg_destroy_compress(cinfo);
+    return true;
+}
+
 } // namespace
+
+std::string ProgressiveJpeg(int width, int height, int components, int scans)
+{
+    constexpr int kTopBit = 10; // the highest successive approximation libjpeg writes for 8-bit samples
+    std::vector<jpeg_scan_info> script;
+    auto bandBitByBit = [&](int count, int component, int coefficient) {
+        jpeg_scan_info first{count, {component, 1, 2, 3}, coefficient, coefficient, 0, kTopBit};
+        script.push_back(first);
+        for (int bit = kTopBit - 1; bit >= 0; --bit) {
+            jpeg_scan_info refine = first;
+            refine.Ah = bit + 1;
+            refine.Al = bit;
+            script.push_back(refine);
+        }
+    };
+    bandBitByBit(components, 0, 0);
+    for (int k = 1; k < 64; ++k)
+        for (int c = 0; c < components; ++c)
+            bandBitByBit(1, c, k);
+    if (scans > static_cast<int>(script.size()))
+        return {};
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * components);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                pixels[(static_cast<std::size_t>(y) * width + x) * components + c] =
+                    static_cast<unsigned char>((x * (c + 1) + y * 2) & 0xFF);
+    jpeg_compress_struct cinfo{};
+    JpegJump err{};
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    std::string jpeg;
+    if (CompressProgressive(&cinfo, &err, width, height, components, script.data(), scans, pixels.data(), &out,
+                            &size))
+        jpeg.assign(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return jpeg;
+}
 
 std::uint32_t Crc32(const std::string& bytes)
 {
@@ -105,6 +187,8 @@ bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& ro
     }
     if (spec.compression == COMPRESSION_JPEG && spec.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (spec.compression == COMPRESSION_LZMA)
+        TIFFSetField(t, TIFFTAG_LZMAPRESET, 0); // the fastest: large pages of zeros take seconds else
     if (spec.compression == COMPRESSION_SGILOG || spec.compression == COMPRESSION_SGILOG24)
         TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
     const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;

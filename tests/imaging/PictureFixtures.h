@@ -52,6 +52,14 @@ struct TiffSpec {
 // height). False when libtiff refuses.
 bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows);
 
+// A progressive JPEG of the given size (grey for one component, else
+// colour) made by libjpeg from a smooth picture, in a progression of the
+// given count of scans that libjpeg writes and reads without complaint:
+// the DC coefficients bit by bit, then each AC coefficient of each
+// component alone, bit by bit (at most 11 + 693 a component). Empty when
+// not made.
+std::string ProgressiveJpeg(int width, int height, int components, int scans);
+
 // A classic little-endian TIFF of one directory laid out by hand, for what
 // libtiff's writer does not make: strips that all point at the same bytes,
 // arrays that are holes in the file, tags of old kinds.

@@ -17,10 +17,12 @@
 
 #include "foundation/StatusCodes.h"
 #include "imaging/ImagingTestSupport.h"
+#include "imaging/PictureFixtures.h"
 #include "imaging/formats/ImageToMat.h"
 #include "imaging/formats/ImageWriters.h"
 #include "imaging/formats/JpegCodec.h"
 #include "imaging/formats/PdfWriter.h"
+#include "imaging/formats/PictureReader.h"
 #include "platform/WriteFailure.h"
 #include "support/FileSizeLimit.h"
 #include "support/FolderRefusal.h"
@@ -140,6 +142,52 @@ TEST(PdfWriter, JpegFilesAreEmbeddedAsTheyAreWhateverTheirExtension)
     ASSERT_TRUE(pages);
     ASSERT_EQ(pages->size(), 1u);
     EXPECT_DOUBLE_EQ((*pages)[0].width, 64);
+}
+
+TEST(PdfWriter, ProgressiveJpegsGoInAsTheyAreOnlyWithinTheScansTheLoaderTakes)
+{
+    // Progressions libjpeg writes and reads: a document's reader would pass
+    // over every scan as the loader's decoder would, so the loader's limit
+    // holds for the file going in as it stands too.
+    struct Case {
+        int components, scans;
+    };
+    const Case cases[] = {{1, kMaxJpegScans}, {3, kMaxJpegScans}, {1, kMaxJpegScans + 1}, {3, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.components) + " components, " + std::to_string(c.scans) + " scans");
+        TempDir dir;
+        const std::string path = dir.file("progressive.jpg");
+        const std::string jpeg = ProgressiveJpeg(64, 48, c.components, c.scans);
+        ASSERT_FALSE(jpeg.empty());
+        WriteFileBytes(path, jpeg);
+        const std::string pdf = dir.file("out.pdf");
+        std::string error;
+        const cv::Mat picture = ReadPictureFile(path, &error);
+        if (c.scans <= kMaxJpegScans) {
+            ASSERT_EQ(picture.size(), cv::Size(64, 48)) << error;
+            ASSERT_EQ(MakePdfFromImages(pdf, {path}), 0);
+            EXPECT_NE(ReadFileBytes(pdf).find(jpeg), std::string::npos) << "embedded as it stands";
+            auto pages = ReadPdf(pdf);
+            ASSERT_TRUE(pages);
+            ASSERT_EQ(pages->size(), 1u);
+            ASSERT_EQ((*pages)[0].pixels.size(), cv::Size(64, 48));
+            cv::Mat colour = picture;
+            if (picture.channels() == 1)
+                cv::cvtColor(picture, colour, cv::COLOR_GRAY2BGR);
+            // Near: poppler rounds an unfinished progression and upsamples
+            // chroma its own way (a mean of 2 to 4 levels here).
+            cv::Mat difference;
+            cv::absdiff((*pages)[0].pixels, colour, difference);
+            EXPECT_LE(cv::mean(difference)[0], 8) << "poppler decodes what the loader does";
+        } else {
+            EXPECT_TRUE(picture.empty());
+            EXPECT_NE(error.find("JPEG: more than " + std::to_string(kMaxJpegScans) + " scans"), std::string::npos)
+                << error;
+            WriteFileBytes(pdf, "older pdf");
+            EXPECT_EQ(MakePdfFromImages(pdf, {path}), 1);
+            EXPECT_EQ(ReadFileBytes(pdf), "older pdf");
+        }
+    }
 }
 
 TEST(PdfWriter, OversizedAndTinyPagesAreScaledIntoTheLibrarysLimits)

@@ -868,27 +868,202 @@ TEST(PictureReader, OldStyleJpegGreyPagesReadAsLibtiffReadsThem)
 
 TEST(PictureReader, TiffStripCountsAreBoundedBeforeTheirArraysAreRead)
 {
-    // One-row strips of 8 pixels: the page's share (one strip for each 256
-    // pixels) is below 65536, so 65536 strips are the most taken.
+    // One-row strips, as writers give narrow pages: the page's share is a
+    // strip for each 64 pixels, so rows of 64 pixels or more may each have
+    // theirs; narrower pages take no more than 65536 strips.
+    struct Case {
+        int width, height;
+        const char* refusal; // empty when read
+    };
+    const Case cases[] = {
+        {8, 65536, ""},
+        {8, 65537, "TIFF: 65537 strips is more than the 65536 accepted for 8 x 65537 pixels"},
+        {64, 70000, ""},
+        {63, 70000, "TIFF: 70000 strips is more than the 68907 accepted for 63 x 70000 pixels"},
+        {100, 100000, ""},
+    };
     TempDir dir;
     const std::string path = dir.file("strips.tif");
-    TiffSpec spec;
-    spec.width = 8;
-    spec.rowsPerStrip = 1;
-    for (const int height : {65536, 65537}) {
-        SCOPED_TRACE(height);
-        spec.height = height;
-        ASSERT_TRUE(WriteTiff(path, spec, NoiseRows(8)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TiffSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.rowsPerStrip = 1;
+        spec.compression = COMPRESSION_PACKBITS;
+        // Runs of a few values a row, which PackBits keeps small.
+        const auto value = [](int x, int y) { return static_cast<unsigned char>(y * 7 + x / 25); };
+        ASSERT_TRUE(WriteTiff(path, spec, [&](int y, unsigned char* row) {
+            for (int x = 0; x < c.width; ++x)
+                row[x] = value(x, y);
+        }));
         std::string error;
         const cv::Mat got = ReadPictureFile(path, &error);
-        if (height == 65536) {
-            EXPECT_EQ(got.size(), cv::Size(8, height)) << error;
-        } else {
+        if (*c.refusal) {
             EXPECT_TRUE(got.empty());
-            EXPECT_NE(error.find("TIFF: 65537 strips is more than the 65536 accepted for 8 x 65537 pixels"),
-                      std::string::npos)
-                << error;
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            continue;
         }
+        ASSERT_EQ(got.size(), cv::Size(c.width, c.height)) << error;
+        ASSERT_EQ(got.type(), CV_8UC1);
+        for (const int y : {0, 1, c.height / 2, c.height - 1})
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(got.at<unsigned char>(y, x), value(x, y)) << x << ", " << y;
+    }
+}
+
+namespace {
+
+// The described page's tags as libtiff writes them, and every strip or tile
+// written raw as the given bytes, through a small buffer whatever their
+// declared size: the tags alone then say what the page decodes to.
+bool WriteTiffOfRawStriles(const std::string& path, const TiffSpec& spec, const std::string& data)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!tif)
+        return false;
+    TIFF* t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(spec.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(spec.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(spec.bits));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(spec.samples));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(spec.photometric));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(spec.compression));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(spec.planar));
+    const std::vector<std::uint16_t> kinds(static_cast<size_t>(spec.extraSamples), EXTRASAMPLE_UNASSALPHA);
+    if (!kinds.empty())
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(kinds.size()), kinds.data());
+    if (spec.tileSide > 0) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(spec.tileSide));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(spec.tileSide));
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                     static_cast<std::uint32_t>(spec.rowsPerStrip > 0 ? spec.rowsPerStrip : spec.height));
+    }
+    if (TIFFWriteBufferSetup(t, nullptr, 1 << 16) != 1)
+        return false;
+    const std::uint32_t striles = spec.tileSide > 0 ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    auto* bytes = const_cast<char*>(data.data());
+    for (std::uint32_t i = 0; i < striles; ++i) {
+        const tmsize_t written = spec.tileSide > 0 ? TIFFWriteRawTile(t, i, bytes, static_cast<tmsize_t>(data.size()))
+                                                   : TIFFWriteRawStrip(t, i, bytes, static_cast<tmsize_t>(data.size()));
+        if (written < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(t) == 1;
+}
+
+} // namespace
+
+TEST(PictureReader, TiffSamplesAndPlanesAreBoundedByWhatIsDecoded)
+{
+    // Colour samples then extra ones, 8 bits each; separate planes of grey
+    // and extra samples.
+    auto page = [](int photometric, int samples, int width, int height, int compression) {
+        TiffSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.photometric = photometric;
+        spec.samples = samples;
+        spec.extraSamples =
+            samples - (photometric == PHOTOMETRIC_SEPARATED ? 4 : photometric == PHOTOMETRIC_RGB ? 3 : 1);
+        spec.compression = compression;
+        return spec;
+    };
+    auto with = [](TiffSpec t, auto change) {
+        change(t);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        const char* refusal; // empty when read as libtiff reads it
+        RowMaker rows = {};  // noise when not given
+    };
+    // libtiff's reader weighs colour by an unassociated alpha, which the
+    // loader drops where it reads rows itself: here the alpha is opaque.
+    const RowMaker opaqueRows = [](int y, unsigned char* row) {
+        for (size_t i = 0; i < 45 * 64; ++i)
+            row[i] = i % 64 == 3 ? 255 : NoiseByte(y, i);
+    };
+    const Case cases[] = {
+        {"CMYK and 996 extra samples in one LZMA strip",
+         page(PHOTOMETRIC_SEPARATED, 1000, 2000, 1000, COMPRESSION_LZMA),
+         "TIFF: 2000 x 1000 pixels of 1000 samples of 8 bits are 2000 MB to decode, more than the 400 MB accepted"},
+        {"RGB and 65532 extra samples in strips of one row",
+         with(page(PHOTOMETRIC_RGB, 65535, 64, 100, COMPRESSION_ADOBE_DEFLATE), [](TiffSpec& t) { t.rowsPerStrip = 1; }),
+         "TIFF: 64 x 100 pixels of 65535 samples of 8 bits are 419 MB to decode, more than the 400 MB accepted"},
+        {"RGB and 65532 extra samples in a tile of 65 GB",
+         with(page(PHOTOMETRIC_RGB, 65535, 1000, 1000, COMPRESSION_NONE), [](TiffSpec& t) { t.tileSide = 1024; }),
+         "TIFF: 1000 x 1000 pixels of 65535 samples of 8 bits in whole tiles are 68718 MB to decode"},
+        {"grey and 999 extra samples in separate planes of one-row strips",
+         with(page(PHOTOMETRIC_MINISBLACK, 1000, 8, 300, COMPRESSION_NONE),
+              [](TiffSpec& t) {
+                  t.planar = PLANARCONFIG_SEPARATE;
+                  t.rowsPerStrip = 1;
+              }),
+         "TIFF: 300000 strips in 1000 planes is more than the 262144 accepted for 8 x 300 pixels in the 4 planes read"},
+        {"RGB and 61 extra samples", page(PHOTOMETRIC_RGB, 64, 45, 37, COMPRESSION_ADOBE_DEFLATE), "", opaqueRows},
+        {"CMYK and 60 extra samples, tiles of 16",
+         with(page(PHOTOMETRIC_SEPARATED, 64, 45, 37, COMPRESSION_LZW), [](TiffSpec& t) { t.tileSide = 16; }), ""},
+        {"grey and 999 extra samples in separate planes",
+         with(page(PHOTOMETRIC_MINISBLACK, 1000, 45, 37, COMPRESSION_ADOBE_DEFLATE),
+              [](TiffSpec& t) { t.planar = PLANARCONFIG_SEPARATE; }),
+         ""},
+        {"RGB and 997 extra samples in separate planes",
+         with(page(PHOTOMETRIC_RGB, 1000, 45, 37, COMPRESSION_ADOBE_DEFLATE),
+              [](TiffSpec& t) { t.planar = PLANARCONFIG_SEPARATE; }),
+         ""},
+    };
+    TempDir dir;
+    const std::string path = dir.file("samples.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        if (*c.refusal) {
+            ASSERT_TRUE(WriteTiffOfRawStriles(path, c.spec, std::string(64, '\0')));
+            EXPECT_TRUE(ReadPictureFile(path, &error).empty());
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            continue;
+        }
+        const int rowSamples = c.spec.planar == PLANARCONFIG_SEPARATE ? 1 : c.spec.samples;
+        ASSERT_TRUE(WriteTiff(path, c.spec, c.rows ? c.rows : NoiseRows(static_cast<size_t>(c.spec.width) * rowSamples)));
+        const std::vector<TiffPage> pages = ReadTiffPages(path);
+        ASSERT_EQ(pages.size(), 1u);
+        ExpectSamePicture(ReadPictureFile(path, &error), pages[0].pixels, 0);
+        EXPECT_EQ(error, "");
+    }
+}
+
+TEST(PictureReader, NarrowTallBmpsAreReadWhole)
+{
+    // A column of a million pixels, as Qt writes it: colour in 24 bits and
+    // grey with a colour table, each row padded to 4 bytes.
+    constexpr int kRows = 1'000'000;
+    QImage colour(1, kRows, QImage::Format_RGB888);
+    QImage grey(1, kRows, QImage::Format_Indexed8);
+    QVector<QRgb> greys;
+    for (int i = 0; i < 256; ++i)
+        greys.push_back(qRgb(i, i, i));
+    grey.setColorTable(greys);
+    for (int y = 0; y < kRows; ++y) {
+        colour.setPixel(0, y, qRgb(y & 0xFF, (y >> 8) & 0xFF, (y >> 16) & 0xFF));
+        grey.setPixel(0, y, static_cast<uint>((y * 7) & 0xFF));
+    }
+    TempDir dir;
+    WriteWithQt(dir.file("colour.bmp"), colour);
+    WriteWithQt(dir.file("grey.bmp"), grey);
+    std::string error;
+    const cv::Mat readColour = ReadPictureFile(dir.file("colour.bmp"), &error);
+    ASSERT_EQ(readColour.size(), cv::Size(1, kRows)) << error;
+    ASSERT_EQ(readColour.type(), CV_8UC3);
+    const cv::Mat readGrey = ReadPictureFile(dir.file("grey.bmp"), &error);
+    ASSERT_EQ(readGrey.size(), cv::Size(1, kRows)) << error;
+    ASSERT_EQ(readGrey.type(), CV_8UC1);
+    for (int y = 0; y < kRows; ++y) {
+        const QRgb want = colour.pixel(0, y);
+        ASSERT_EQ(readColour.at<cv::Vec3b>(y, 0), cv::Vec3b(qBlue(want), qGreen(want), qRed(want))) << y;
+        ASSERT_EQ(readGrey.at<unsigned char>(y, 0), (y * 7) & 0xFF) << y;
     }
 }
 
