@@ -126,7 +126,8 @@ public:
         return Ok();
     }
 
-    // A JPEG file goes in as it stands once the loader has taken its header;
+    // A JPEG file goes in as it stands once the loader has taken its header
+    // and its scans are within what the decoder takes (a reader meets them);
     // any other file, and a JPEG the loader or the library would not take as
     // it stands, is decoded and encoded again.
     bool AddImagePage(const std::string& path, platform::WriteFailure* why)
