@@ -12,11 +12,12 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/ComponentBox.h"
-#include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/frontend/LookAlikes.h"
 #include "ocr/frontend/PagePreparation.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/RulingLines.h"
+#include "ocr/recognise/CharacterCandidates.h"
+#include "ocr/recognise/LatticeDecoder.h"
 
 namespace {
 
@@ -1017,7 +1018,8 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
     std::vector<OcrCandidateBox> boxes;
     std::vector<OcrAnswers> answers;
     LineMetrics& line = read.line.metrics;
-    BuildCandidates(regionMask, boxes, regionInk, &answers, &line, alone);
+    CharacterCandidates candidates(engine, acceptThreshold, candidateCount);
+    candidates.BuildCandidates(regionMask, boxes, regionInk, &answers, &line, alone);
     if (boxes.empty())
         return read;
     read.found = true;
@@ -1053,7 +1055,7 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         const OcrCandidateBox& a = boxes[readBoxes[k]];
         const OcrCandidateBox& b = boxes[readBoxes[k + 1]];
         const cv::Rect joined = cv::Rect(a.x, a.y, a.width, a.height) | cv::Rect(b.x, b.y, b.width, b.height);
-        const OcrAnswers both = ReadBox(regionMask, regionInk, joined, line);
+        const OcrAnswers both = candidates.ReadBox(regionMask, regionInk, joined, line);
         if (!both.empty() && both[0].fits)
             characters[k].withNext = both[0].label;
     }
