@@ -12,7 +12,6 @@
 
 #include "imaging/detection/OpenCvAdapters.h"
 #include "ocr/frontend/ComponentBox.h"
-#include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/RulingLines.h"
 #include "ocr/prepare/CropContrast.h"
@@ -20,6 +19,8 @@
 #include "ocr/prepare/PagePreparation.h"
 #include "ocr/prepare/Size.h"
 #include "ocr/prepare/TextHeight.h"
+#include "ocr/recognise/CharacterCandidates.h"
+#include "ocr/recognise/LatticeDecoder.h"
 #include "ocr/recognise/OpenReadings.h"
 
 namespace {
@@ -1010,7 +1011,8 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
     std::vector<OcrCandidateBox> boxes;
     std::vector<OcrAnswers> answers;
     LineMetrics& line = read.line.metrics;
-    BuildCandidates(regionMask, boxes, regionInk, &answers, &line, alone);
+    CharacterCandidates candidates(engine, acceptThreshold, candidateCount);
+    candidates.BuildCandidates(regionMask, boxes, regionInk, &answers, &line, alone);
     if (boxes.empty())
         return read;
     read.found = true;
@@ -1046,7 +1048,7 @@ CDocOCR::RegionReading CDocOCR::ReadRegion(cv::Mat regionMask, cv::Mat regionInk
         const OcrCandidateBox& a = boxes[readBoxes[k]];
         const OcrCandidateBox& b = boxes[readBoxes[k + 1]];
         const cv::Rect joined = cv::Rect(a.x, a.y, a.width, a.height) | cv::Rect(b.x, b.y, b.width, b.height);
-        const OcrAnswers both = ReadBox(regionMask, regionInk, joined, line);
+        const OcrAnswers both = candidates.ReadBox(regionMask, regionInk, joined, line);
         if (!both.empty() && both[0].fits)
             characters[k].withNext = both[0].label;
     }

@@ -124,52 +124,6 @@ public:
     // for an empty mask or without candidates.
     bool RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat regionInk);
 
-    // Character candidates of one line region. regionMask: 0 background,
-    // other values ink; regionInk: inverted grey of the same rectangle.
-    void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk);
-    // The same, with each box's answers (ReadBox) beside it and the line's
-    // metrics, when asked for. alone: the region holds a character or two
-    // alone (a box may be as wide as its ink when it reads surely: a flat
-    // two, a Kai four).
-    void BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
-                         std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics, bool alone = false);
-    // The classifier's answers for one candidate box (prepared on a copy of
-    // its window of the mask), each with its calibrated distance: those the box
-    // can hold first, nearest first, then the others; empty when the
-    // classifier gives none. apart: the box's ink stands apart, an empty
-    // column between (two glyphs side by side).
-    OcrAnswers ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
-                       bool apart = false);
-    // Calls each(first column, last column, answers) for every segment of
-    // the column profile wide enough for two glyphs (kCutWidth) whose box
-    // reads no nearer than kWeakRead, nor as a small mark at the foot.
-    void ForWeakWideSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                             const std::vector<int>& profile,
-                             const std::function<void(int, int, const OcrAnswers&)>& each);
-    // Cuts, at the weakest column of its middle half, every segment of the
-    // column profile wide enough for two glyphs whose own box reads as
-    // nothing (no answer it can hold under the accept limit), or reads only
-    // weakly while both its pieces read surely: glyphs that touch.
-    void CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                           std::vector<int>& profile);
-    // Parts, in every such segment read no nearer than kWeakRead, glyphs
-    // that stand apart but share a column or two (a T's arm over the hyphen
-    // after it): the wider one's ink in the shared columns is taken out of
-    // the mask (made a copy of its own) when both then read surely alone.
-    void SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                                   std::vector<int>& profile);
-    // The height at index count / 8 of the mask's contour heights in
-    // descending order; false (height 0) for an empty mask or no contour.
-    static bool EstimateCharHeight(cv::Mat mask, int& height);
-    // Dilates maskCrop (a window of the region mask) in place with 3 x 3,
-    // reading the region pixels just outside the window, then ANDs it with
-    // inkCrop in place; returns the window. Empty for an empty input.
-    static cv::Mat PrepareCharacterImage(cv::Mat maskCrop, cv::Mat inkCrop);
-    // One character through the engine: on true labels holds the labels and
-    // candidates distances are appended to distances.
-    bool RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
-                            std::vector<double>& distances);
-
     // One region's reading: found (it had candidates), the best reading of
     // its candidates, each character with the readings its box leaves open,
     // and whether it is text at all (a line's width of rejects and marks is
@@ -188,16 +142,6 @@ public:
     COCREngine* engine = nullptr;  // owned
 
 private:
-    // The classifier's answer for one window of a region, kept while one
-    // region's candidates are built: a box wide enough to be two glyphs is
-    // read once to decide the cut, and again as a candidate.
-    struct BoxReading {
-        bool read = false;
-        std::string labels;
-        std::vector<double> distances;
-    };
-    std::map<std::array<int, 4>, BoxReading>* m_boxReadings = nullptr;
-
     // The page prepared once, its regions found and read: one block per
     // region that is text, its rectangle on the prepared page.
     bool ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, PreparedPage& page,

@@ -34,8 +34,9 @@
 
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/LatticeDecoder.h"
 #include "ocr/prepare/PagePreparation.h"
+#include "ocr/recognise/CharacterCandidates.h"
+#include "ocr/recognise/LatticeDecoder.h"
 #include "ocr/recognise/OpenReadings.h"
 
 namespace {
@@ -91,6 +92,12 @@ struct Box {
     std::vector<Read> top;  // best first
 };
 
+// The candidates built with the job's engine and settings.
+CharacterCandidates CandidatesOf(const CDocOCR& ocr)
+{
+    return {ocr.engine, ocr.acceptThreshold, ocr.candidateCount};
+}
+
 // Candidates of one region as the pipeline builds them (count 1, the
 // pipeline's limit) and the same boxes' top five without a limit.
 void Candidates(CDocOCR& ocr, const cv::Mat& region, const cv::Mat& ink, bool alone,
@@ -98,12 +105,12 @@ void Candidates(CDocOCR& ocr, const cv::Mat& region, const cv::Mat& ink, bool al
 {
     decoded.clear();
     ocr.candidateCount = 1;
-    ocr.BuildCandidates(region.clone(), decoded, ink, nullptr, nullptr, alone);
+    CandidatesOf(ocr).BuildCandidates(region.clone(), decoded, ink, nullptr, nullptr, alone);
     std::vector<OcrCandidateBox> wide;
     const double limit = ocr.acceptThreshold;
     ocr.candidateCount = kTopAsked;
     ocr.acceptThreshold = 1e300;
-    ocr.BuildCandidates(region.clone(), wide, ink, nullptr, nullptr, alone);
+    CandidatesOf(ocr).BuildCandidates(region.clone(), wide, ink, nullptr, nullptr, alone);
     ocr.acceptThreshold = limit;
     ocr.candidateCount = 1;
     boxes.clear();
@@ -195,7 +202,7 @@ void PrintPath(PageRegions& page, size_t r)
     std::vector<OcrCandidateBox> boxes;
     std::vector<OcrAnswers> answers;
     LineMetrics line;
-    page.ocr.BuildCandidates(mask, boxes, 255 - page.grey(page.rects[r]), &answers, &line, page.alone[r]);
+    CandidatesOf(page.ocr).BuildCandidates(mask, boxes, 255 - page.grey(page.rects[r]), &answers, &line, page.alone[r]);
     for (const PathStep& step : DecodeBestPath(boxes)) {
         const OcrCandidateBox& b = boxes[step.box];
         const cv::Rect box(b.x, b.y, b.width, b.height);

@@ -1,21 +1,28 @@
 #pragma once
-// Lattice decoding of one text line: the candidates' alternatives become
-// nodes grouped by the right edge of their box; every node links to all
-// nodes of the group that ends just before its box begins; each group keeps
-// its ten best incoming links under their score; a backward search from the
-// end keeps at most five open readings and returns the finished ones, best
-// first, without spaces.
+// Lattice decoding of one text line, the second half of recognition.
+// Takes: the line's candidate boxes (CharacterCandidates.h), each with its
+// readings weighted 1 - distance. Gives: the decoded path, the best reading's
+// boxes from left to right with what each is read as, or the line's best
+// readings as text (GBK, best first, without spaces).
+//
+// The candidates' alternatives become nodes grouped by the right edge of
+// their box; every node links to all nodes of the group that ends just
+// before its box begins; each group keeps its ten best incoming links under
+// their score; a backward search from the end keeps at most five open
+// readings and returns the finished ones, best first.
 // A reading scores every column of the line once: each node its weight
 // times the columns it adds (from the right edge before its box to its
 // own). Every reading spans the same columns, so the sum is a mean over the
 // line's width. A mean over characters would let a character that falls
-// into sure strokes (a light 州 read as ）’l’l) win by their number.
+// into sure strokes (a light character read as a run of marks and bars)
+// win by their number. Each character and each change of script costs a
+// little more (kCharacterCost, kScriptChangeCost).
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "ocr/frontend/DocOCR.h"
+#include "ocr/frontend/DocOCR.h"  // OcrCandidateBox
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
 
@@ -128,8 +135,8 @@ inline constexpr int kOpenReadings = 5;
 inline constexpr double kWeightScale = 10.0;
 // What reading a character costs, as weight over the line's height: a
 // reading in more characters must earn each, so that a wide character's
-// separate strokes, each read as a narrow mark (a Kai men as I, ` and ]),
-// do not outweigh the whole read a little less surely.
+// separate strokes, each read as a narrow mark or bar, do not outweigh the
+// whole read a little less surely.
 inline constexpr double kCharacterCost = 0.03;
 // And what a change between Chinese and Latin letters costs (digits and
 // marks stand beside either): a Chinese character's pieces read as letters

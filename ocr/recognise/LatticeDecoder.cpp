@@ -1,4 +1,6 @@
-#include "ocr/frontend/LatticeDecoder.h"
+// The lattice: nodes per candidate reading, links between groups, pruning
+// and the backward search.
+#include "ocr/recognise/LatticeDecoder.h"
 
 #include <algorithm>
 #include <climits>
@@ -110,70 +112,57 @@ void AddLatticeEdge(Lattice& lattice, int sourceGroup, int sourceIndex, int targ
     target->inEdges = &edge;
 }
 
-bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& groupCount)
-{
-    ClearLattice(lattice);
-    groupCount = 0;
-    if (candidates.count == 0)
-        return false;
-    candidates.Sort(CompareRightEdge);
+namespace {
 
+// The boxes sorted by right edge, their columns, right-edge groups and the
+// group each follows (kStartGroup for the line's first).
+struct BoxGroups {
     std::vector<const OcrCandidateBox*> boxes;
+    std::vector<int> left, right, group, predecessor;
+    int minStart = kFirstColumnSearch;  // the line's first column
+    int count = 0;                      // groups
+};
+
+BoxGroups GroupByRightEdge(const OcrList<OcrCandidateBox>& candidates)
+{
+    BoxGroups g;
     for (auto* c = candidates.head; c; c = c->next)
-        boxes.push_back(&c->value);
-    const size_t n = boxes.size();
-    std::vector<int> left(n), right(n), group(n), predecessor(n);
-    int minStart = kFirstColumnSearch;
+        g.boxes.push_back(&c->value);
+    const size_t n = g.boxes.size();
+    g.left.resize(n);
+    g.right.resize(n);
+    g.group.resize(n);
+    g.predecessor.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        left[i] = boxes[i]->x;
-        right[i] = RightEdge(*boxes[i]);
-        minStart = std::min(minStart, left[i]);
+        g.left[i] = g.boxes[i]->x;
+        g.right[i] = RightEdge(*g.boxes[i]);
+        g.minStart = std::min(g.minStart, g.left[i]);
     }
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && right[i] != right[i - 1])
-            ++groupCount;
-        group[i] = groupCount;
+        if (i > 0 && g.right[i] != g.right[i - 1])
+            ++g.count;
+        g.group[i] = g.count;
     }
-    ++groupCount;
+    ++g.count;
     for (size_t i = 0; i < n; ++i) {
-        predecessor[i] = kStartGroup;
-        if (left[i] == minStart)
+        g.predecessor[i] = kStartGroup;
+        if (g.left[i] == g.minStart)
             continue;
-        int limit = minStart;
+        int limit = g.minStart;
         for (size_t j = 0; j < n; ++j) {
-            if (right[j] < left[i] && right[j] > limit && group[j] < group[i]) {
-                limit = right[j];
-                predecessor[i] = group[j];
+            if (g.right[j] < g.left[i] && g.right[j] > limit && g.group[j] < g.group[i]) {
+                limit = g.right[j];
+                g.predecessor[i] = g.group[j];
             }
         }
     }
+    return g;
+}
 
-    // The costs are weight over the line's height (its median candidate's),
-    // as the gains are weight over columns.
-    std::vector<int> heights;
-    for (const OcrCandidateBox* b : boxes)
-        heights.push_back(b->height);
-    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(n / 2), heights.end());
-    const double cost = kCharacterCost * kWeightScale * heights[n / 2];
-    const double changeCost = kScriptChangeCost * kWeightScale * heights[n / 2];
-    AddLatticeNode(lattice, kStartGroup, 0, OcrString("<s>"), 0.0, kStartGroup);
-    std::vector<int> groupSize(size_t(groupCount), 0), groupRight(size_t(groupCount), 0);
-    for (size_t i = 0; i < n; ++i)
-        groupRight[size_t(group[i])] = right[i];
-    for (size_t i = 0; i < n; ++i)
-        for (const auto* a = boxes[i]->alternatives.head; a; a = a->next) {
-            AddLatticeNode(lattice, group[i], groupSize[size_t(group[i])]++, a->value.text, a->value.weight,
-                           predecessor[i]);
-            lattice.tail->box = boxes[i];
-            lattice.tail->script = lattice.tail->carried =
-                int(ScriptOf(std::string(a->value.text.Text(), size_t(a->value.text.Length()))));
-            lattice.tail->cost = cost;
-            lattice.tail->changeCost = changeCost;
-            lattice.tail->span =
-                right[i] - (predecessor[i] == kStartGroup ? minStart - 1 : groupRight[size_t(predecessor[i])]);
-        }
-    AddLatticeNode(lattice, kEndGroup, 0, OcrString("</s>"), 0.0, groupCount - 1);
-
+// Links every node to the start node or to each node of its predecessor
+// group; groupSize: the nodes per group.
+void LinkNodes(Lattice& lattice, const std::vector<int>& groupSize)
+{
     for (LatticeNode* node = lattice.head; node; node = node->next) {
         if (node->group == kStartGroup)
             continue;
@@ -185,6 +174,47 @@ bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& g
         for (int k = 0; k < size; ++k)
             AddLatticeEdge(lattice, node->predecessor, k, node->group, node->index);
     }
+}
+
+} // namespace
+
+bool BuildLattice(Lattice& lattice, OcrList<OcrCandidateBox>& candidates, int& groupCount)
+{
+    ClearLattice(lattice);
+    groupCount = 0;
+    if (candidates.count == 0)
+        return false;
+    candidates.Sort(CompareRightEdge);
+    const BoxGroups g = GroupByRightEdge(candidates);
+    const size_t n = g.boxes.size();
+    groupCount = g.count;
+
+    // The costs are weight over the line's height (its median candidate's),
+    // as the gains are weight over columns.
+    std::vector<int> heights;
+    for (const OcrCandidateBox* b : g.boxes)
+        heights.push_back(b->height);
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(n / 2), heights.end());
+    const double cost = kCharacterCost * kWeightScale * heights[n / 2];
+    const double changeCost = kScriptChangeCost * kWeightScale * heights[n / 2];
+    AddLatticeNode(lattice, kStartGroup, 0, OcrString("<s>"), 0.0, kStartGroup);
+    std::vector<int> groupSize(size_t(groupCount), 0), groupRight(size_t(groupCount), 0);
+    for (size_t i = 0; i < n; ++i)
+        groupRight[size_t(g.group[i])] = g.right[i];
+    for (size_t i = 0; i < n; ++i)
+        for (const auto* a = g.boxes[i]->alternatives.head; a; a = a->next) {
+            AddLatticeNode(lattice, g.group[i], groupSize[size_t(g.group[i])]++, a->value.text, a->value.weight,
+                           g.predecessor[i]);
+            lattice.tail->box = g.boxes[i];
+            lattice.tail->script = lattice.tail->carried =
+                int(ScriptOf(std::string(a->value.text.Text(), size_t(a->value.text.Length()))));
+            lattice.tail->cost = cost;
+            lattice.tail->changeCost = changeCost;
+            lattice.tail->span = g.right[i] - (g.predecessor[i] == kStartGroup ? g.minStart - 1
+                                                                                : groupRight[size_t(g.predecessor[i])]);
+        }
+    AddLatticeNode(lattice, kEndGroup, 0, OcrString("</s>"), 0.0, groupCount - 1);
+    LinkNodes(lattice, groupSize);
     return true;
 }
 

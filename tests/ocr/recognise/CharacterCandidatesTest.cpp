@@ -4,10 +4,18 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/frontend/DocOCR.h"
-#include "ocr/frontend/LatticeDecoder.h"
+#include "ocr/recognise/CharacterCandidates.h"
+#include "ocr/recognise/LatticeDecoder.h"
 #include "tests/ocr/frontend/FakeClassifier.h"
 
 namespace {
+
+// The candidates as the pipeline builds them: the job (which owns the
+// engine) with its settings.
+CharacterCandidates Candidates(const CDocOCR& ocr)
+{
+    return {ocr.engine, ocr.acceptThreshold, ocr.candidateCount};
+}
 
 struct Span {
     int x, width;
@@ -38,7 +46,7 @@ std::vector<OcrCandidateBox> Cut(const cv::Mat& mask, std::vector<cv::Mat>* seen
     ocr.engine = ConstantEngine("\xB0\xA1", 0.1, seen);
     std::vector<OcrCandidateBox> boxes;
     cv::Mat ink(mask.size(), CV_8UC1, cv::Scalar(200));
-    ocr.BuildCandidates(mask.clone(), boxes, ink);
+    Candidates(ocr).BuildCandidates(mask.clone(), boxes, ink);
     return boxes;
 }
 
@@ -46,7 +54,7 @@ std::vector<OcrCandidateBox> Cut(const cv::Mat& mask, std::vector<cv::Mat>* seen
 std::string ReadMask(CDocOCR& ocr, const cv::Mat& mask, cv::Mat ink = {})
 {
     std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, ink.empty() ? cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)) : ink);
+    Candidates(ocr).BuildCandidates(mask, boxes, ink.empty() ? cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)) : ink);
     return DecodeCandidates(boxes);
 }
 
@@ -69,12 +77,12 @@ TEST(CharacterCandidates, HeightIsTakenAtAnEighthOfTheContours)
             mask(cv::Rect(5 + 6 * int(i), 3, 3, c.heights[i])).setTo(255);
         const cv::Mat before = mask.clone();
         int height = -1;
-        EXPECT_TRUE(CDocOCR::EstimateCharHeight(mask, height)) << c.name;
+        EXPECT_TRUE(CharacterCandidates::EstimateCharHeight(mask, height)) << c.name;
         EXPECT_EQ(height, c.expected) << c.name;
         EXPECT_EQ(cv::countNonZero(before != mask), 0) << c.name << ": the mask is searched on a copy";
     }
     int height = -1;
-    EXPECT_FALSE(CDocOCR::EstimateCharHeight(cv::Mat::zeros(20, 20, CV_8UC1), height));
+    EXPECT_FALSE(CharacterCandidates::EstimateCharHeight(cv::Mat::zeros(20, 20, CV_8UC1), height));
     EXPECT_EQ(height, 0);
 }
 
@@ -140,7 +148,7 @@ TEST(CharacterCandidates, DistancesBecomeWeightsOrThePlaceholder)
         cv::Mat mask = cv::Mat::zeros(30, 30, CV_8UC1);
         mask(cv::Rect(5, 3, 22, 20)).setTo(255);  // as wide as a character
         std::vector<OcrCandidateBox> boxes;
-        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+        Candidates(ocr).BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes[0].y, 3) << c.name;
         EXPECT_EQ(boxes[0].height, 20) << c.name;
@@ -162,10 +170,10 @@ TEST(CharacterCandidates, RefusedCandidatesAreLeftOut)
     cv::Mat mask = cv::Mat::zeros(30, 30, CV_8UC1);
     mask(cv::Rect(5, 3, 15, 20)).setTo(255);
     std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, mask.clone());
+    Candidates(ocr).BuildCandidates(mask, boxes, mask.clone());
     EXPECT_TRUE(boxes.empty());
     CDocOCR noEngine;
-    noEngine.BuildCandidates(mask, boxes, mask.clone());
+    Candidates(noEngine).BuildCandidates(mask, boxes, mask.clone());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -183,7 +191,7 @@ TEST(CharacterCandidates, PreparingDilatesTheWindowReadingItsNeighbours)
     dilated = dilated(cv::Rect(1, 1, region.cols, region.rows)).clone();
     for (const cv::Rect window : {cv::Rect(5, 4, 10, 12), cv::Rect(0, 0, 8, 24), cv::Rect(20, 10, 10, 14)}) {
         cv::Mat mask = region.clone();
-        const cv::Mat out = CDocOCR::PrepareCharacterImage(mask(window), ink(window));
+        const cv::Mat out = CharacterCandidates::PrepareCharacterImage(mask(window), ink(window));
         EXPECT_EQ(out.data, mask(window).data) << "the window itself is returned";
         cv::Mat expected;
         cv::bitwise_and(dilated(window), ink(window), expected);
@@ -192,7 +200,7 @@ TEST(CharacterCandidates, PreparingDilatesTheWindowReadingItsNeighbours)
         region(window).copyTo(outside(window));
         EXPECT_EQ(cv::countNonZero(outside != region), 0) << "only the window changes";
     }
-    EXPECT_TRUE(CDocOCR::PrepareCharacterImage(cv::Mat(), ink).empty());
+    EXPECT_TRUE(CharacterCandidates::PrepareCharacterImage(cv::Mat(), ink).empty());
 }
 
 TEST(CharacterCandidates, EveryCandidateIsReadFromTheMaskAsGiven)
@@ -211,7 +219,7 @@ TEST(CharacterCandidates, EveryCandidateIsReadFromTheMaskAsGiven)
     CDocOCR ocr;
     ocr.engine = ConstantEngine("\xB0\xA1", 0.1);
     std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, ink);
+    Candidates(ocr).BuildCandidates(mask, boxes, ink);
     ASSERT_EQ(Spans(boxes), (std::vector<Span>{{3, 9}, {3, 22}, {16, 9}}));
     EXPECT_EQ(boxes[1].y, 2);
     EXPECT_EQ(boxes[1].height, 21);
@@ -249,7 +257,7 @@ TEST(CharacterCandidates, AShortLineStillTellsAFullStopFromAnO)
     CDocOCR ocr;
     ocr.engine = ConstantEngine("o ", 0.1);
     std::vector<OcrCandidateBox> boxes;
-    ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
+    Candidates(ocr).BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)));
     const auto found = std::find_if(boxes.begin(), boxes.end(),
                                     [&](const OcrCandidateBox& b) { return b.x == stop.x; });
     ASSERT_NE(found, boxes.end());
@@ -390,12 +398,12 @@ TEST(CharacterCandidates, AThinRoundRingInALettersBoxIsTheLetter)
         return true;
     });
     const LineMetrics line{34, 0, 33};
-    const OcrAnswers letter = ocr.ReadBox(mask, ink, cv::Rect(11, 15, 19, 19), line);
+    const OcrAnswers letter = Candidates(ocr).ReadBox(mask, ink, cv::Rect(11, 15, 19, 19), line);
     ASSERT_FALSE(letter.empty());
     EXPECT_EQ(letter[0].label, "o ");
     EXPECT_TRUE(letter[0].fits);
     EXPECT_DOUBLE_EQ(letter[0].distance, 0.10);
-    const OcrAnswers mark = ocr.ReadBox(mask, ink, cv::Rect(41, 28, 9, 9), line);
+    const OcrAnswers mark = Candidates(ocr).ReadBox(mask, ink, cv::Rect(41, 28, 9, 9), line);
     ASSERT_FALSE(mark.empty());
     EXPECT_EQ(mark[0].label, "\xA1\xA3");
 }
@@ -428,7 +436,7 @@ TEST(CharacterCandidates, PiecesApartHoldALetterUnlessOneIsAMark)
         std::vector<OcrCandidateBox> boxes;
         std::vector<OcrAnswers> answers;
         LineMetrics line;
-        ocr.BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)), &answers, &line);
+        Candidates(ocr).BuildCandidates(mask, boxes, cv::Mat(mask.size(), CV_8UC1, cv::Scalar(200)), &answers, &line);
         const auto both = std::find_if(boxes.begin(), boxes.end(), [&](const OcrCandidateBox& b) {
             return b.x == 20 && b.x + b.width > c.second.x;
         });
@@ -512,7 +520,7 @@ TEST(CharacterCandidates, BarsJoinedByFaintInkAreTheLetterTheyReadAs)
     }
 }
 
-// A T's arm reaches over the hyphen after it (PT-3015 in a face whose T is
+// A T's arm reaches over the hyphen after it (in a face whose T is
 // wide): no empty column parts them, though their ink stands apart. Where
 // the two read surely once the shared columns are given to one of them,
 // they are two glyphs; a segment whose box reads well stays whole.
@@ -580,7 +588,7 @@ TEST(CharacterCandidates, ACharacterWiderThanUsualIsOneBoxWhenItReadsSurely)
     }
 }
 
-// A full-width tilde between times (09:00~10:30) is an em wide, wider than a
+// A full-width tilde between two digits is an em wide, wider than a
 // line of digits alone allows a character; its thin ends part from it.
 TEST(CharacterCandidates, AWaveWiderThanALineOfDigitsIsOneTilde)
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/frontend/LatticeDecoder.h"
+#include "ocr/recognise/LatticeDecoder.h"
 
 namespace {
 

@@ -1,4 +1,7 @@
-// CDocOCR's character candidates: over-segmentation of one line region.
+// Character candidates: the column profile, its segments, cuts and partings
+// of glyphs, and every run of segments read as a box.
+#include "ocr/recognise/CharacterCandidates.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -14,14 +17,14 @@
 namespace {
 
 // The usual widest candidate, in character heights. A wider box, up to
-// kWidestPerHeight (a wide Kai character whose part stands apart: sun, its
-// right dot) or in a region holding a character or two alone as wide as its
-// ink, stands when it reads no further off than kSureWideBox.
+// kWidestPerHeight (a wide character whose last part stands apart, a dot
+// or a stroke beside it) or in a region holding a character or two alone as
+// wide as its ink, stands when it reads no further off than kSureWideBox.
 constexpr double kMaxWidthPerHeight = 1.2;
 constexpr double kWidestPerHeight = 1.35;
-// A full-width tilde is an em wide: in a line of digits alone, whose height
-// is about 0.7 of an em, over 1.4 of the line's height. A box no higher
-// than kFlatBox of the line may be this wide.
+// A full-width wave (the tilde) is an em wide: in a line of digits alone,
+// whose height is about 0.7 of an em, over 1.4 of the line's height. A box
+// no higher than kFlatBox of the line may be this wide.
 constexpr double kWidestWave = 1.6;
 constexpr double kFlatBox = 0.5;
 // A box read this near or nearer reads surely as one character: wider than
@@ -35,38 +38,39 @@ constexpr size_t kHeightRankDivisor = 8;
 // so that answers the box cannot hold can give way.
 constexpr int kAnswersForTheBox = 20;
 // The character height by contour rank reads a short line low: its few
-// Chinese characters break into small contours (dots, radicals), and a full
-// stop then looks like an o. Look-alikes are measured against at least
-// this share of the line's ink extent.
+// Chinese characters break into small contours (dots, radicals), and a
+// point then measures as a round letter. Look-alikes are measured against
+// at least this share of the line's ink extent.
 constexpr double kExtentShare = 0.9;
+// A region whose ink spans less than this share of its rows holds a mark
+// alone on its line, measured by the region's rows.
 constexpr double kLoneMarkShare = 0.6;
-// Glyphs that touch (r and /, a hyphen and a zero, blurred together by a
-// camera) make one segment that reads as nothing. Such a segment at least
-// this share of the character height wide is cut in two; a lone letter
-// narrower is never cut, and the whole stays a candidate.
+// Glyphs that touch (two narrow glyphs blurred together) make one segment
+// that reads as nothing. Such a segment at least this share of the
+// character height wide is cut in two; a lone letter narrower is never cut,
+// and the whole stays a candidate.
 constexpr double kCutWidth = 0.6;
 // A segment that wide read no nearer than this may be glyphs that touch
-// (letters of a bold face on a photograph): cut where both pieces read
-// nearer than kSurePiece, the whole staying a candidate.
+// (bold letters blurred together): cut where both pieces read nearer than
+// kSurePiece, the whole staying a candidate.
 constexpr double kWeakRead = 0.2;
 constexpr double kSurePiece = 0.1;
-// Glyphs that stand apart may share this many columns (at least
-// kMostShared), one's arm over the other's end.
+// Glyphs that stand apart may share this share of the character height in
+// columns (at least kMostShared columns), one's arm over the other's end.
 constexpr double kSharedShare = 0.1;
 constexpr int kMostShared = 2;
 // A box of fewer pixels than this share of a character's square is a
 // speck (a camera's grain, a pixel or two left of a band), read as nothing
 // however near a bar or a mark reads: the smallest point runs about three
 // pixels square at 22 px, a share of 0.02; a sliver a pixel wide (a
-// stroke's end broken off in a photograph) about 0.006.
+// stroke's end broken off) about 0.006.
 constexpr double kSpeckArea = 0.008;
 // A mark beside a glyph (a point, a comma, a quote) is lower than this share
 // of the line's height and lies in its top or bottom kMarkRows.
 constexpr double kMarkPiece = 0.42;
 constexpr double kMarkRows = 0.25;
 // A mark stands an empty column or more from its glyph; ink in the next
-// column, sharing no row, is a hairline faded in a photograph (a Ming W's
-// last serif).
+// column, sharing no row, is a hairline faded out of the mask (a serif's).
 constexpr int kMarkGap = 1;
 
 struct Segments {
@@ -148,10 +152,10 @@ cv::Rect InkInColumns(const cv::Mat& mask, int x, int width)
 // Whether the ink of columns [first, last] stands in pieces side by side,
 // an empty column between (gaps: the column profile before splitting), one
 // of them a mark's: lower than kMarkPiece of the line's height and in the
-// top or bottom kMarkRows of its rows (a one and a point, a letter and a
+// top or bottom kMarkRows of its rows (a stroke and a point, a letter and a
 // quote), kMarkGap empty columns or more from its neighbour. Two tall
 // pieces, a short one in the middle rows, or one in the next column, may be
-// one letter broken where a hairline faded (a bold serif's v and y).
+// one letter broken where a hairline faded (a bold serif face's).
 bool MarkApart(const cv::Mat& mask, const std::vector<int>& gaps, int first, int last, const LineMetrics& line)
 {
     const int rows = std::max(1, line.bottom - line.top);
@@ -215,8 +219,8 @@ bool FaintInkBridges(const cv::Mat& regionInk, const cv::Rect& box, int from, in
 }
 
 // Two bars side by side, faint ink between them, whose box reads surely as
-// one letter are its strokes (a photographed Ming H whose thin bar fell out
-// of the mask, read II): the bars alone leave the lattice. The boxes from
+// one letter are its strokes (a letter whose thin bar fell out of the mask,
+// read as two bars): the bars alone leave the lattice. The boxes from
 // first on are the region's, each with its first and last segment and its
 // answers.
 void DropBarsOfALetter(std::vector<OcrCandidateBox>& boxes, size_t first,
@@ -252,9 +256,114 @@ void DropBarsOfALetter(std::vector<OcrCandidateBox>& boxes, size_t first,
         }
 }
 
+// The line's rows and character height, from the region's mask before
+// candidates change it and its rank height: look-alikes are told apart by
+// their boxes against them. inkWidth: the width of the region's ink.
+LineMetrics MeasureLine(const cv::Mat& regionMask, int height, int& inkWidth)
+{
+    LineMetrics line;
+    line.charHeight = height;
+    std::vector<cv::Point> ink;
+    cv::findNonZero(regionMask, ink);
+    const cv::Rect extent = cv::boundingRect(ink);
+    line.top = extent.y;
+    line.bottom = extent.y + extent.height - 1;
+    line.charHeight = std::max(height, int(kExtentShare * extent.height));
+    // A region much taller than its ink holds a mark alone on its line,
+    // its rows those of the line.
+    const int rows = regionMask.rows - 2;
+    if (extent.height < kLoneMarkShare * rows) {
+        line.top = 1;
+        line.bottom = rows;
+        line.charHeight = std::max(height, int(kExtentShare * rows));
+    }
+    inkWidth = extent.width;
+    return line;
+}
+
+// The widths a candidate box may take in a line, in columns.
+struct BoxWidths {
+    int usual = 0;   // wider stands only when read surely
+    int widest = 0;  // wider only a flat wave
+    int wave = 0;    // the widest wave
+};
+
+// Widths by the line's height, not the rank height alone: a short line's
+// would keep a character with a left radical from ever being one box.
+// oneBoxWidth: the ink's width in a region of a character or two alone,
+// else 0.
+BoxWidths WidthsFor(const LineMetrics& line, int oneBoxWidth)
+{
+    BoxWidths w;
+    w.usual = int(line.charHeight * kMaxWidthPerHeight);
+    w.widest = std::max(int(line.charHeight * kWidestPerHeight), oneBoxWidth);
+    w.wave = int(line.charHeight * kWidestWave);
+    return w;
+}
+
+// The pieces of one segment's ink that are no specks, found on its columns
+// alone: labels and stats by column from the segment's first.
+struct SegmentPieces {
+    cv::Mat labels, stats;
+    int count = 0;            // labels, the paper's included
+    std::vector<int> pieces;  // their labels, by their left column
+    int Left(int k) const { return stats.at<int>(k, cv::CC_STAT_LEFT); }
+    int Right(int k) const { return Left(k) + stats.at<int>(k, cv::CC_STAT_WIDTH) - 1; }
+};
+
+SegmentPieces PiecesOf(const cv::Mat& segmentMask, const LineMetrics& line)
+{
+    SegmentPieces p;
+    cv::Mat centroids;
+    p.count = cv::connectedComponentsWithStats(segmentMask, p.labels, p.stats, centroids, 8, CV_32S);
+    for (int k = 1; k < p.count; ++k)
+        if (p.stats.at<int>(k, cv::CC_STAT_AREA) >= kSpeckArea * line.charHeight * line.charHeight)
+            p.pieces.push_back(k);
+    std::sort(p.pieces.begin(), p.pieces.end(), [&](int a, int b) { return p.Left(a) < p.Left(b); });
+    return p;
+}
+
+// The columns of the pieces before split and of the rest, by column from
+// the segment's first: {left start, left end, right start, right end}.
+std::array<int, 4> SidesAt(const SegmentPieces& p, size_t split, int width)
+{
+    int leftEnd = 0, rightStart = width, leftStart = width, rightEnd = 0;
+    for (size_t k = 0; k < p.pieces.size(); ++k) {
+        if (k < split) {
+            leftEnd = std::max(leftEnd, p.Right(p.pieces[k]));
+            leftStart = std::min(leftStart, p.Left(p.pieces[k]));
+        } else {
+            rightStart = std::min(rightStart, p.Left(p.pieces[k]));
+            rightEnd = std::max(rightEnd, p.Right(p.pieces[k]));
+        }
+    }
+    return {leftStart, leftEnd, rightStart, rightEnd};
+}
+
+// A copy of the region's mask without the giving side's ink in segment
+// columns [from, to]; the segment starts at column start.
+cv::Mat WithoutSharedColumns(const cv::Mat& regionMask, const SegmentPieces& p, size_t split, bool leftGives,
+                             int start, int from, int to)
+{
+    std::vector<bool> gives(size_t(p.count), false);  // by label
+    for (size_t k = 0; k < p.pieces.size(); ++k)
+        gives[size_t(p.pieces[k])] = (k < split) == leftGives;
+    cv::Mat trial = regionMask.clone();
+    for (int r = 0; r < p.labels.rows; ++r)
+        for (int x = from; x <= to; ++x)
+            if (gives[size_t(p.labels.at<int>(r, x))])
+                trial.at<uint8_t>(r, start + x) = 0;
+    return trial;
+}
+
 } // namespace
 
-bool CDocOCR::EstimateCharHeight(cv::Mat mask, int& height)
+CharacterCandidates::CharacterCandidates(COCREngine* engine, double acceptThreshold, int candidateCount)
+    : m_engine(engine), m_acceptThreshold(acceptThreshold), m_candidateCount(candidateCount)
+{
+}
+
+bool CharacterCandidates::EstimateCharHeight(cv::Mat mask, int& height)
 {
     height = 0;
     if (mask.empty())
@@ -271,7 +380,7 @@ bool CDocOCR::EstimateCharHeight(cv::Mat mask, int& height)
     return true;
 }
 
-cv::Mat CDocOCR::PrepareCharacterImage(cv::Mat maskCrop, cv::Mat inkCrop)
+cv::Mat CharacterCandidates::PrepareCharacterImage(cv::Mat maskCrop, cv::Mat inkCrop)
 {
     if (maskCrop.empty() || inkCrop.empty())
         return cv::Mat();
@@ -287,14 +396,14 @@ cv::Mat CDocOCR::PrepareCharacterImage(cv::Mat maskCrop, cv::Mat inkCrop)
     return maskCrop;
 }
 
-bool CDocOCR::RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
-                                 std::vector<double>& distances)
+bool CharacterCandidates::RecognizeCharacter(const cv::Mat& image, int candidates, std::string& labels,
+                                             std::vector<double>& distances)
 {
-    return RecognizeWithEngine(engine, image, candidates, labels, distances);
+    return RecognizeWithEngine(m_engine, image, candidates, labels, distances);
 }
 
-OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect, const LineMetrics& line,
-                            bool apart)
+OcrAnswers CharacterCandidates::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rect& rect,
+                                        const LineMetrics& line, bool apart)
 {
     // Read with the column right of the box: a segment ends at the last
     // column whose ink pairs with the next one, so that next column, the
@@ -316,7 +425,7 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
         const cv::Mat image = PrepareCharacterImage(window(read - around.tl()), regionInk(read));
         // A few more answers than asked, so that one the box cannot be (a
         // Chinese character for a digit's narrow box) gives way to the next.
-        const int asked = std::max(candidateCount, kAnswersForTheBox);
+        const int asked = std::max(m_candidateCount, kAnswersForTheBox);
         if (!RecognizeCharacter(image, asked, reading.labels, reading.distances))
             reading.distances.clear();
         reading.read = true;
@@ -331,8 +440,8 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
         const std::string label = labels.substr(2 * k, 2);
         const std::string inBox = AnswerInBox(label, rect, line);
         const bool fits = BoxCanHold(inBox, rect, line, piece, apart, distances[k]);
-        // Weighed on its class's scale: the round ring's class is the
-        // full stop's too, whose distances are not a letter's.
+        // Weighed on its class's scale: a class that holds a mark and a
+        // letter of one shape has distances that are not a letter's.
         (fits ? answers : unfit).push_back({inBox, CalibratedDistance(label, distances[k], rect, line), fits});
     }
     std::stable_sort(answers.begin(), answers.end(),
@@ -341,9 +450,9 @@ OcrAnswers CDocOCR::ReadBox(cv::Mat regionMask, cv::Mat regionInk, const cv::Rec
     return answers;
 }
 
-void CDocOCR::ForWeakWideSegments(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                                  const std::vector<int>& profile,
-                                  const std::function<void(int, int, const OcrAnswers&)>& each)
+void CharacterCandidates::ForWeakWideSegments(const cv::Mat& regionMask, const cv::Mat& regionInk,
+                                              const LineMetrics& line, const std::vector<int>& profile,
+                                              const std::function<void(int, int, const OcrAnswers&)>& each)
 {
     const Segments s = ListSegments(profile);
     for (size_t i = 0; i < s.starts.size(); ++i) {
@@ -359,8 +468,8 @@ void CDocOCR::ForWeakWideSegments(const cv::Mat& regionMask, const cv::Mat& regi
     }
 }
 
-void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                                std::vector<int>& profile)
+void CharacterCandidates::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& regionInk,
+                                            const LineMetrics& line, std::vector<int>& profile)
 {
     ForWeakWideSegments(regionMask, regionInk, line, profile, [&](int start, int end, const OcrAnswers& answers) {
         const int w = end - start + 1;
@@ -373,12 +482,12 @@ void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& region
         const auto weakest = std::min_element(first, last);
         if (*weakest * 2 >= strongest)
             return;
-        const bool read = !answers.empty() && answers[0].distance < acceptThreshold;
+        const bool read = !answers.empty() && answers[0].distance < m_acceptThreshold;
         if (read) {
             // Read, if weakly: cut only where both pieces are sure glyphs of
-            // their own (a bold n and f that touch, read as one Chinese
-            // character); a character's halves (a light 日's stroke and its
-            // frame) are not both.
+            // their own (two bold letters that touch, read as one Chinese
+            // character); a Chinese character's parts (a light stroke and
+            // the frame beside it) are not both.
             const int cut = int(weakest - profile.begin());
             const cv::Rect left = InkInColumns(regionMask, start, cut - start);
             const cv::Rect right = InkInColumns(regionMask, cut + 1, end - cut);
@@ -395,35 +504,36 @@ void CDocOCR::CutTouchingGlyphs(const cv::Mat& regionMask, const cv::Mat& region
     });
 }
 
-void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regionInk, const LineMetrics& line,
-                                        std::vector<int>& profile)
+bool CharacterCandidates::PartsReadSurely(const cv::Mat& trial, const cv::Mat& regionInk, const LineMetrics& line,
+                                          int start, const std::array<int, 4>& sides)
+{
+    // Read on the trial mask apart from the region's memo, which holds
+    // readings of the mask as it is.
+    auto* const memo = m_boxReadings;
+    m_boxReadings = nullptr;
+    const auto sure = [&](int x0, int x1) {
+        const cv::Rect piece = InkInColumns(trial, start + x0, x1 - x0 + 1);
+        if (piece.empty())
+            return false;
+        const auto a = ReadBox(trial, regionInk, piece, line);
+        return !a.empty() && a[0].fits && a[0].distance < kSurePiece;
+    };
+    const bool parted = sure(sides[0], sides[1]) && sure(sides[2], sides[3]);
+    m_boxReadings = memo;
+    return parted;
+}
+
+void CharacterCandidates::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regionInk,
+                                                    const LineMetrics& line, std::vector<int>& profile)
 {
     ForWeakWideSegments(regionMask, regionInk, line, profile, [&](int start, int end, const OcrAnswers&) {
         const int w = end - start + 1;
-        const cv::Rect columns(start, 0, w, regionMask.rows);
-        cv::Mat labels, stats, centroids;
-        const int n = cv::connectedComponentsWithStats(regionMask(columns), labels, stats, centroids, 8, CV_32S);
-        std::vector<int> pieces;  // by their left column
-        for (int k = 1; k < n; ++k)
-            if (stats.at<int>(k, cv::CC_STAT_AREA) >= kSpeckArea * line.charHeight * line.charHeight)
-                pieces.push_back(k);
-        if (pieces.size() < 2)
+        const SegmentPieces p = PiecesOf(regionMask(cv::Rect(start, 0, w, regionMask.rows)), line);
+        if (p.pieces.size() < 2)
             return;
-        const auto left = [&](int k) { return stats.at<int>(k, cv::CC_STAT_LEFT); };
-        const auto right = [&](int k) { return left(k) + stats.at<int>(k, cv::CC_STAT_WIDTH) - 1; };
-        std::sort(pieces.begin(), pieces.end(), [&](int a, int b) { return left(a) < left(b); });
         const int most = std::max(kMostShared, int(kSharedShare * line.charHeight));
-        for (size_t split = 1; split < pieces.size(); ++split) {
-            int leftEnd = 0, rightStart = w, leftStart = w, rightEnd = 0;
-            for (size_t k = 0; k < pieces.size(); ++k) {
-                if (k < split) {
-                    leftEnd = std::max(leftEnd, right(pieces[k]));
-                    leftStart = std::min(leftStart, left(pieces[k]));
-                } else {
-                    rightStart = std::min(rightStart, left(pieces[k]));
-                    rightEnd = std::max(rightEnd, right(pieces[k]));
-                }
-            }
+        for (size_t split = 1; split < p.pieces.size(); ++split) {
+            const auto [leftStart, leftEnd, rightStart, rightEnd] = SidesAt(p, split, w);
             const int shared = leftEnd - rightStart + 1;
             if (shared < 1 || shared > most)
                 continue;
@@ -433,29 +543,10 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
             const int from = leftGives ? rightStart - 1 : rightStart, to = leftGives ? leftEnd : leftEnd + 1;
             if (from <= leftStart || to >= rightEnd)
                 continue;
-            std::vector<bool> gives(size_t(n), false);  // by label
-            for (size_t k = 0; k < pieces.size(); ++k)
-                gives[size_t(pieces[k])] = (k < split) == leftGives;
-            cv::Mat trial = regionMask.clone();
-            for (int r = 0; r < labels.rows; ++r)
-                for (int x = from; x <= to; ++x)
-                    if (gives[size_t(labels.at<int>(r, x))])
-                        trial.at<uint8_t>(r, start + x) = 0;
-            // Read on the trial mask apart from the region's memo, which
-            // holds readings of the mask as it is.
-            auto* const memo = m_boxReadings;
-            m_boxReadings = nullptr;
-            const auto sure = [&](int x0, int x1) {
-                const cv::Rect piece = InkInColumns(trial, start + x0, x1 - x0 + 1);
-                if (piece.empty())
-                    return false;
-                const auto a = ReadBox(trial, regionInk, piece, line);
-                return !a.empty() && a[0].fits && a[0].distance < kSurePiece;
-            };
-            const bool parted = leftGives ? sure(leftStart, from - 1) && sure(from + 1, rightEnd)
-                                          : sure(leftStart, to - 1) && sure(to + 1, rightEnd);
-            m_boxReadings = memo;
-            if (!parted)
+            const cv::Mat trial = WithoutSharedColumns(regionMask, p, split, leftGives, start, from, to);
+            const std::array<int, 4> sides = leftGives ? std::array<int, 4>{leftStart, from - 1, from + 1, rightEnd}
+                                                       : std::array<int, 4>{leftStart, to - 1, to + 1, rightEnd};
+            if (!PartsReadSurely(trial, regionInk, line, start, sides))
                 continue;
             regionMask = trial;
             const std::vector<int> fresh = ColumnProfile(regionMask);
@@ -465,15 +556,74 @@ void CDocOCR::SeparateOverlappingGlyphs(cv::Mat& regionMask, const cv::Mat& regi
     });
 }
 
-void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk)
+void CharacterCandidates::AddReadings(const OcrAnswers& answers, bool speck, const cv::Rect& rect,
+                                      const LineMetrics& line, OcrCandidateBox& box) const
 {
-    BuildCandidates(regionMask, boxes, regionInk, nullptr, nullptr);
+    if (speck) {
+        box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - m_acceptThreshold)});
+    } else if (answers[0].distance < m_acceptThreshold) {
+        for (int k = 0; k < m_candidateCount && size_t(k) < answers.size(); ++k) {
+            const std::string picked = PickLookAlike(answers[size_t(k)].label, rect, line);
+            box.alternatives.Insert(box.alternatives.count,
+                                    {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[size_t(k)].distance)});
+        }
+        // The line's script chooses where the classifier cannot.
+        const size_t other = OtherScriptAnswer(answers);
+        if (other >= size_t(m_candidateCount)) {
+            const std::string picked = PickLookAlike(answers[other].label, rect, line);
+            box.alternatives.Insert(box.alternatives.count,
+                                    {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[other].distance)});
+        }
+    } else if (SmallMarkStands(answers[0].label, rect, line)) {
+        // Weighed as the placeholder would be: only the text changes.
+        const std::string picked = PickLookAlike(answers[0].label, rect, line);
+        box.alternatives.Insert(0, {OcrString(picked.c_str()), std::max(0.0, 1.0 - m_acceptThreshold)});
+    } else {
+        box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - m_acceptThreshold)});
+    }
 }
 
-void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes, cv::Mat regionInk,
-                              std::vector<OcrAnswers>* boxAnswers, LineMetrics* metrics, bool alone)
+bool CharacterCandidates::ReadCandidate(const cv::Mat& regionMask, const cv::Mat& regionInk,
+                                        const std::vector<int>& gaps, int first, int last, const LineMetrics& line,
+                                        int oneBoxWidth, OcrCandidateBox& box, OcrAnswers& answers)
 {
-    if (regionMask.empty() || !engine)
+    const BoxWidths widths = WidthsFor(line, oneBoxWidth);
+    const int w = last - first + 1;
+    const cv::Rect rect = InkInColumns(regionMask, first, w);
+    if (rect.empty())
+        return false;
+    const bool flat = rect.height <= kFlatBox * line.charHeight;
+    if (w > widths.widest && !flat)
+        return false;
+    const bool apart = MarkApart(regionMask, gaps, first, last, line);
+    const bool speck = double(rect.area()) < kSpeckArea * line.charHeight * line.charHeight;
+    answers = speck ? OcrAnswers() : ReadBox(regionMask, regionInk, rect, line, apart);
+    if (answers.empty() && !speck)
+        return false;
+    // A box wider than the line's height allows stands for one character
+    // only when it reads as one surely; two characters read as one rare
+    // wide one far off. A flat box read as the tilde stands when it reads
+    // no further off than weakly, and only it may be wider still: a thin
+    // wave's ends fade out of the mask, and no pair of characters reads as
+    // it.
+    const bool wave = flat && !answers.empty() && answers[0].label == "~ ";
+    if (w > widths.widest && !wave)
+        return false;
+    if (w > widths.usual && (answers.empty() || answers[0].distance > (wave ? kWeakRead : kSureWideBox)))
+        return false;
+    AddReadings(answers, speck, rect, line, box);
+    box.x = rect.x;
+    box.y = rect.y;
+    box.height = rect.height;
+    box.width = rect.width;
+    return true;
+}
+
+void CharacterCandidates::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& boxes,
+                                          cv::Mat regionInk, std::vector<OcrAnswers>* boxAnswers,
+                                          LineMetrics* metrics, bool alone)
+{
+    if (regionMask.empty() || !m_engine)
         return;
     int height = 0;
     if (!EstimateCharHeight(regionMask, height))
@@ -486,42 +636,18 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
         std::map<std::array<int, 4>, BoxReading>*& memo;
         ~Forget() { memo = nullptr; }
     } forget{m_boxReadings};
-    // The line's rows, before candidates change the mask: look-alikes are
-    // told apart by their boxes against them.
-    LineMetrics line;
-    line.charHeight = height;
-    int oneBoxWidth = 0;
-    {
-        std::vector<cv::Point> ink;
-        cv::findNonZero(regionMask, ink);
-        const cv::Rect extent = cv::boundingRect(ink);
-        line.top = extent.y;
-        line.bottom = extent.y + extent.height - 1;
-        line.charHeight = std::max(height, int(kExtentShare * extent.height));
-        // A region much taller than its ink holds a mark alone on its line,
-        // its rows those of the line.
-        const int rows = regionMask.rows - 2;
-        if (extent.height < kLoneMarkShare * rows) {
-            line.top = 1;
-            line.bottom = rows;
-            line.charHeight = std::max(height, int(kExtentShare * rows));
-        }
-        if (alone)
-            oneBoxWidth = extent.width;
-    }
+    int inkWidth = 0;
+    const LineMetrics line = MeasureLine(regionMask, height, inkWidth);
+    const int oneBoxWidth = alone ? inkWidth : 0;
     if (metrics)
         *metrics = line;
-    // Widths by the same height: a short line's rank height alone would
-    // keep a character with a left radical from ever being one box. Wide
-    // segments are split by the usual width, so that a lone region's
-    // characters (6%) stay candidates each.
-    const int usualW = int(line.charHeight * kMaxWidthPerHeight);
-    const int maxW = std::max(int(line.charHeight * kWidestPerHeight), oneBoxWidth);
-    const int widestWave = int(line.charHeight * kWidestWave);
+    // Wide segments are split by the usual width, so that a region's
+    // characters each stay candidates.
+    const BoxWidths widths = WidthsFor(line, oneBoxWidth);
     std::vector<int> profile = ColumnProfile(regionMask);
     // Where the ink itself leaves a gap, before segments are split.
     const std::vector<int> gaps = profile;
-    SplitWideSegments(profile, usualW);
+    SplitWideSegments(profile, widths.usual);
     SeparateOverlappingGlyphs(regionMask, regionInk, line, profile);
     CutTouchingGlyphs(regionMask, regionInk, line, profile);
     const Segments s = ListSegments(profile);
@@ -531,58 +657,12 @@ void CDocOCR::BuildCandidates(cv::Mat regionMask, std::vector<OcrCandidateBox>& 
     std::vector<OcrAnswers> read;               // and its answers
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i; j < n; ++j) {
-            const int w = s.ends[j] - s.starts[i] + 1;
-            if (w > std::max(maxW, widestWave))
+            if (s.ends[j] - s.starts[i] + 1 > std::max(widths.widest, widths.wave))
                 break;
-            const cv::Rect rect = InkInColumns(regionMask, s.starts[i], w);
-            if (rect.empty())
-                continue;
-            const bool flat = rect.height <= kFlatBox * line.charHeight;
-            if (w > maxW && !flat)
-                continue;
-            const bool apart = MarkApart(regionMask, gaps, s.starts[i], s.ends[j], line);
-            const bool speck = double(rect.area()) < kSpeckArea * line.charHeight * line.charHeight;
-            const OcrAnswers answers = speck ? OcrAnswers() : ReadBox(regionMask, regionInk, rect, line, apart);
-            if (answers.empty() && !speck)
-                continue;
-            // A box wider than the line's height allows stands for one
-            // character only when it reads as one surely; two characters
-            // (6%) read as one rare wide one far off. A flat box read as
-            // the tilde stands when it reads no further off than weakly,
-            // and only it may be wider still: a thin wave's ends fade in a
-            // photograph, and no pair of characters reads as it.
-            const bool wave = flat && !answers.empty() && answers[0].label == "~ ";
-            if (w > maxW && !wave)
-                continue;
-            if (w > usualW && (answers.empty() || answers[0].distance > (wave ? kWeakRead : kSureWideBox)))
-                continue;
             OcrCandidateBox box;
-            if (speck) {
-                box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});
-            } else if (answers[0].distance < acceptThreshold) {
-                for (int k = 0; k < candidateCount && size_t(k) < answers.size(); ++k) {
-                    const std::string picked = PickLookAlike(answers[size_t(k)].label, rect, line);
-                    box.alternatives.Insert(box.alternatives.count, {OcrString(picked.c_str()),
-                                                                     std::max(0.0, 1.0 - answers[size_t(k)].distance)});
-                }
-                // The line's script chooses where the classifier cannot.
-                const size_t other = OtherScriptAnswer(answers);
-                if (other >= size_t(candidateCount)) {
-                    const std::string picked = PickLookAlike(answers[other].label, rect, line);
-                    box.alternatives.Insert(box.alternatives.count,
-                                            {OcrString(picked.c_str()), std::max(0.0, 1.0 - answers[other].distance)});
-                }
-            } else if (SmallMarkStands(answers[0].label, rect, line)) {
-                // Weighed as the placeholder would be: only the text changes.
-                const std::string picked = PickLookAlike(answers[0].label, rect, line);
-                box.alternatives.Insert(0, {OcrString(picked.c_str()), std::max(0.0, 1.0 - acceptThreshold)});
-            } else {
-                box.alternatives.Insert(0, {OcrString(" "), std::max(0.0, 1.0 - acceptThreshold)});
-            }
-            box.x = rect.x;
-            box.y = rect.y;
-            box.height = rect.height;
-            box.width = rect.width;
+            OcrAnswers answers;
+            if (!ReadCandidate(regionMask, regionInk, gaps, s.starts[i], s.ends[j], line, oneBoxWidth, box, answers))
+                continue;
             boxes.push_back(box);
             spans.push_back({i, j});
             read.push_back(answers);
