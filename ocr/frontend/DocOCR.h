@@ -1,10 +1,14 @@
 #pragma once
 // The document recognition front end: one captured page image becomes plain
-// GBK text. The page is thresholded twice (text, and stroke-like structure),
-// stroke boxes grown sideways join into line regions, each region is cut into
-// over-segmented character candidates, the lattice decoder picks the best
-// reading of each region, and the regions are joined in reading order: six
-// spaces between regions of one line, "\r\n" between lines.
+// GBK text. It drives one page structure (ocr/OcrPage.h) through the stages:
+// the picture is prepared (PreparePage), its line regions found
+// (ocr/layout/TextRegions.h: the page thresholded twice, text and
+// stroke-like structure, stroke boxes grown sideways join into lines), each
+// region is cut into over-segmented character candidates and the lattice
+// decoder picks its best reading, the readings its boxes leave open are
+// chosen among (ocr/choose/Choices.h), and the regions are joined in reading order
+// (ocr/layout/ReadingOrder.h): six spaces between regions of one line,
+// "\r\n" between lines.
 //
 // One CDocOCR per recognition job on one thread; it owns its engine and
 // shares nothing.
@@ -18,56 +22,16 @@
 #include <opencv2/core.hpp>
 
 #include "ocr/OCREngine.h"
+#include "ocr/OcrPage.h"
 #include "ocr/choose/Choices.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
+#include "ocr/layout/ReadingOrder.h"
 #include "ocr/prepare/PagePreparation.h"
 
 // Progress report: fraction 0..1 and a zero-terminated UTF-8 text valid for
 // the call. A result other than 0 asks the pipeline to stop.
 using OcrProgressCallback = int (*)(double fraction, const char* message);
-
-// One recognised region: its text (GBK, may be empty) and rectangle.
-struct OcrTextBlock {
-    std::string text;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-// One recognition answer of a candidate: a two-byte GBK label, or " " for a
-// rejected candidate; weight 1 - distance, floored at 0.
-struct OcrAlternative {
-    OcrString text;
-    double weight = 0.0;
-};
-
-// One candidate character box in region coordinates (height before width)
-// with its alternatives in the classifier's order.
-struct OcrCandidateBox {
-    OcrList<OcrAlternative> alternatives;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t height = 0;
-    int32_t width = 0;
-};
-
-using OcrAnswers = std::vector<OcrAnswer>;
-
-// True when a is read before b: when either's centre row lies in the
-// other's rows (bottom included) the centre columns decide (equal: true),
-// else a's centre row above b's top. Not a strict ordering; the text order
-// is what OcrList::Sort makes of it.
-bool CompareReadingOrder(const OcrTextBlock& a, const OcrTextBlock& b);
-
-// The blocks' texts in reading order (OcrList::Sort with
-// CompareReadingOrder from the given order, then each chain of blocks whose
-// centre rows lie in each other's read together, left to right, where its
-// first block stands: a tilted line's pieces): six spaces before a block
-// whose centre row lies above the previous block's bottom or in whose rows
-// the previous block's centre row lies, else "\r\n".
-std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks);
 
 class CDocOCR {
 public:
@@ -91,35 +55,43 @@ public:
     bool RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::vector<OcrTextBlock>& blocks,
                          bool binary);
     // The line regions of a prepared page's grey (one channel) as
-    // RecognizeBlocks reads them (see FindTextRegions), ruling lines and
-    // blobs of ink that are no print taken out of the masks first
-    // (FindRulingLines, FindInkBlobs); binary: the grey is its own
-    // text and stroke mask; a region under a third of the print's height
-    // tall is no line and is left out. textHeight: its characters' height,
-    // 0 for a prepared page's. alone: for each region, whether it holds a
-    // character alone: in its row's stretch (FindTextRegions), or one or
-    // two no wider than two of the print, when asked for.
+    // RecognizeBlocks reads them: FindPageRegions (ocr/layout/TextRegions.h)
+    // on a page of this grey, binary and textHeight (0 for a prepared
+    // page's), each region's mask and rectangle. alone: for each region,
+    // whether it holds a character or two alone, when asked for.
     void FindPageRegions(const cv::Mat& grey, bool binary, std::vector<cv::Mat>& regions,
                          std::vector<cv::Rect>& rects, int textHeight = 0, std::vector<bool>* alone = nullptr) const;
-    // Stroke-width filter: ink narrower than strokeWidth along some direction
-    // comes out dark (255 minus its contrast), wide dark areas, paper and the
-    // outer frame 255. 8-bit result of the grey (or BGR) input's size.
+    // EnhanceStrokes of ocr/layout/TextMask.h.
     static cv::Mat EnhanceStrokes(cv::Mat grey, int strokeWidth);
-    // The text mask of a grey page (ink 0 on 255): ink thresholdC darker
-    // than its surround's mean, and strokes the stroke filter finds clearly
-    // darker than their sides whatever the surround (the thin strokes of
-    // bold print, whose heavy neighbours pull the mean down below them).
-    // The stroke filter's output goes to strokes when asked for.
+    // TextMask of ocr/layout/TextMask.h.
     static cv::Mat TextMask(const cv::Mat& grey, int32_t thresholdC, cv::Mat* strokes = nullptr);
-    // Line regions: the text mask's pixels (255 text) of each joined group of
-    // grown stroke boxes of at least 1024 pixels (with the smaller marks
-    // that end or open it), with its rectangle grown by one pixel on every
-    // side; a mark alone on a line of its own gets a region in that line's
-    // rows, and so does a character alone in its row's stretch (a table
-    // cell's serial number, a yi), which alone tells, when asked for. Masks
-    // are ink 0 on 255.
+    // FindTextRegions of ocr/layout/TextRegions.h, each region's mask,
+    // rectangle (appended) and alone flag (when asked for) apart; the
+    // regions are left as they were for an empty stroke mask.
     static void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
                                 std::vector<cv::Rect>& rects, std::vector<bool>* alone = nullptr);
+
+    // Prepare and layout: the picture prepared once (or, binary, taken as
+    // its own black-on-white grey), its text height and its regions found
+    // (FindPageRegions of TextRegions.h). Reports 0 before and
+    // kPreparedFraction after. False, page partly filled, without engine,
+    // for an empty image or a stop asked by the callback.
+    bool LayOutPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, OcrPage& page);
+    // Recognise and choose: every region of the page read (ReadRegion),
+    // progress reported after each, then the choices the page's text
+    // regions make together and each one's text (OcrRegion::text), and
+    // their reading order (SetReadingOrder). False on a stop asked by the
+    // callback.
+    bool ReadRegions(OcrPage& page, OcrProgressCallback callback);
+    // One region through recognition: its candidates and their answers
+    // (BuildCandidates), found, the best path's characters with the
+    // readings each box leaves open, where each came from, and isText (a
+    // line's width of rejects and marks is the grain of a desk or a border,
+    // and gives no block). Its text is left to ReadRegions, which chooses
+    // it once the page's dashes are told from yi. Nothing without engine or
+    // for an empty mask.
+    void ReadRegion(OcrRegion& region);
+
     // The best reading of one region; false (text unchanged) without engine,
     // for an empty mask or without candidates.
     bool RecognizeRegion(cv::Mat regionMask, std::string& text, cv::Mat regionInk);
@@ -142,10 +114,6 @@ public:
     COCREngine* engine = nullptr;  // owned
 
 private:
-    // The page prepared once, its regions found and read: one block per
-    // region that is text, its rectangle on the prepared page.
-    bool ReadPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, PreparedPage& page,
-                  std::vector<OcrTextBlock>& blocks);
 };
 
 // The line printed when a template cannot be loaded, UTF-8.

@@ -153,6 +153,87 @@ void SolidRules(const cv::Mat& ink, int height, double shortest, std::vector<Rul
     }
 }
 
+// A flat piece of ink that may be one of a dashed rule's dashes.
+struct Dash {
+    int label;
+    cv::Rect box;
+    double centre;
+};
+
+// A labelled piece of ink: its label and box.
+using Piece = std::pair<int, cv::Rect>;
+
+// The dashes after first that chain with it into a rule, first included:
+// each the nearest unused one to the right within widestGap, its centre
+// within drift rows, at most twice as thick or thin, with paper between.
+std::vector<size_t> ChainOfDashes(const std::vector<Dash>& dashes, const std::vector<bool>& used, size_t first,
+                                  const cv::Mat& ink, int widestGap, int drift)
+{
+    std::vector<size_t> chain{first};
+    for (size_t at = first;;) {
+        const Dash& a = dashes[at];
+        size_t next = dashes.size();
+        for (size_t j = at + 1; j < dashes.size() && dashes[j].box.x <= a.box.br().x + widestGap; ++j) {
+            const Dash& b = dashes[j];
+            if (used[j] || b.box.x < a.box.br().x || std::abs(b.centre - a.centre) > drift ||
+                std::max(a.box.height, b.box.height) > 2 * std::min(a.box.height, b.box.height))
+                continue;
+            // Paper between the two, in the rows of both.
+            const int top = std::min(a.box.y, b.box.y), bottom = std::max(a.box.br().y, b.box.br().y);
+            const cv::Rect gap(a.box.br().x, top, b.box.x - a.box.br().x, bottom - top);
+            if (gap.width > 0 && cv::countNonZero(ink(gap)) > 0)
+                continue;
+            next = j;
+            break;
+        }
+        if (next == dashes.size())
+            break;
+        chain.push_back(next);
+        at = next;
+    }
+    return chain;
+}
+
+// A rule cut to its length may end in a stub of a dash, too short to be
+// flat: one at the rule's pitch (pitchGap of paper), in its rows (drift),
+// no longer than a dash and at most twice as thick (blur rounds it),
+// belongs to it. Left out, it would be ink beside the rule's end, as a
+// label is, and the rule would be taken for part of a line of text. The
+// first such piece of the stats (labels 1 to count - 1) before or after
+// the end dash, if any.
+std::optional<Piece> StubBeside(const cv::Mat& stats, int count, const Dash& end, bool after, int pitchGap,
+                                int drift, int thickest)
+{
+    for (int i = 1; i < count; ++i) {
+        const cv::Rect box = ComponentBox(stats, i);
+        const int gap = after ? box.x - end.box.br().x : end.box.x - box.br().x;
+        if (gap < 1 || std::abs(gap - pitchGap) > drift || box.height > 2 * end.box.height || box.height > thickest ||
+            box.width > end.box.width || std::abs(box.y + box.height / 2.0 - end.centre) > drift)
+            continue;
+        return std::make_optional(std::make_pair(i, box));
+    }
+    return std::optional<Piece>();
+}
+
+// The dashed rule its pieces make: their joint box, each column's rows
+// from the piece in it.
+RulingLine DashedRuleOf(const cv::Mat& labels, const std::vector<Piece>& pieces)
+{
+    cv::Rect box;
+    for (const auto& piece : pieces)
+        box = box.empty() ? piece.second : (box | piece.second);
+    RulingLine line;
+    line.dashed = true;
+    line.box = box;
+    line.extent.assign(size_t(box.width), cv::Vec2i(-1, -1));
+    for (const auto& [label, pieceBox] : pieces) {
+        const RulingLine piece = FromLabel(labels, label, pieceBox);
+        for (size_t c = 0; c < piece.extent.size(); ++c)
+            line.extent[size_t(pieceBox.x - box.x) + c] = piece.extent[c];
+    }
+    return line;
+}
+
 // Dashed rules running across the mask: flat pieces in a row, nothing but
 // paper between them.
 void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector<RulingLine>& out)
@@ -161,15 +242,9 @@ void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector
     const int widestGap = Scaled(kWidestDashGap, height), drift = Scaled(kDashDrift, height, kLeastDrift);
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-    struct Dash {
-        int label;
-        cv::Rect box;
-        double centre;
-    };
-    const auto boxOf = [&](int i) { return ComponentBox(stats, i); };
     std::vector<Dash> dashes;
     for (int i = 1; i < n; ++i) {
-        const cv::Rect box = boxOf(i);
+        const cv::Rect box = ComponentBox(stats, i);
         if (box.height <= thickest && box.width >= kDashFlatness * box.height &&
             (longestDash <= 0 || box.width <= longestDash * height))
             dashes.push_back({i, box, box.y + box.height / 2.0});
@@ -179,76 +254,26 @@ void DashedRules(const cv::Mat& ink, int height, double longestDash, std::vector
     for (size_t first = 0; first < dashes.size(); ++first) {
         if (used[first])
             continue;
-        std::vector<size_t> chain{first};
-        for (size_t at = first;;) {
-            const Dash& a = dashes[at];
-            size_t next = dashes.size();
-            for (size_t j = at + 1; j < dashes.size() && dashes[j].box.x <= a.box.br().x + widestGap; ++j) {
-                const Dash& b = dashes[j];
-                if (used[j] || b.box.x < a.box.br().x || std::abs(b.centre - a.centre) > drift ||
-                    std::max(a.box.height, b.box.height) > 2 * std::min(a.box.height, b.box.height))
-                    continue;
-                // Paper between the two, in the rows of both.
-                const int top = std::min(a.box.y, b.box.y), bottom = std::max(a.box.br().y, b.box.br().y);
-                const cv::Rect gap(a.box.br().x, top, b.box.x - a.box.br().x, bottom - top);
-                if (gap.width > 0 && cv::countNonZero(ink(gap)) > 0)
-                    continue;
-                next = j;
-                break;
-            }
-            if (next == dashes.size())
-                break;
-            chain.push_back(next);
-            at = next;
-        }
+        const std::vector<size_t> chain = ChainOfDashes(dashes, used, first, ink, widestGap, drift);
         const cv::Rect& head = dashes[chain.front()].box;
         const cv::Rect& tail = dashes[chain.back()].box;
         if (chain.size() < kFewestDashes || tail.br().x - head.x < kShortestDashed * height)
             continue;
-        std::vector<std::pair<int, cv::Rect>> pieces;
+        std::vector<Piece> pieces;
+        std::vector<int> gaps;
         for (const size_t k : chain) {
             pieces.emplace_back(dashes[k].label, dashes[k].box);
             used[k] = true;
         }
-        // A rule cut to its length may end in a stub of a dash, too short
-        // to be flat: one at the rule's pitch, in its rows, no longer than
-        // a dash and at most twice as thick (blur rounds it), belongs to
-        // it. Left out, it would be ink beside the rule's end, as a label
-        // is, and the rule would be taken for part of a line of text.
-        std::vector<int> gaps;
         for (size_t k = 1; k < chain.size(); ++k)
             gaps.push_back(dashes[chain[k]].box.x - dashes[chain[k - 1]].box.br().x);
         std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
         const int pitchGap = gaps[gaps.size() / 2];
-        const auto stub = [&](const Dash& end, bool after) {
-            for (int i = 1; i < n; ++i) {
-                const cv::Rect box = boxOf(i);
-                const int gap = after ? box.x - end.box.br().x : end.box.x - box.br().x;
-                if (gap < 1 || std::abs(gap - pitchGap) > drift || box.height > 2 * end.box.height ||
-                    box.height > thickest || box.width > end.box.width ||
-                    std::abs(box.y + box.height / 2.0 - end.centre) > drift)
-                    continue;
-                return std::make_optional(std::make_pair(i, box));
-            }
-            return std::optional<std::pair<int, cv::Rect>>();
-        };
-        if (const auto before = stub(dashes[chain.front()], false))
+        if (const auto before = StubBeside(stats, n, dashes[chain.front()], false, pitchGap, drift, thickest))
             pieces.push_back(*before);
-        if (const auto after = stub(dashes[chain.back()], true))
+        if (const auto after = StubBeside(stats, n, dashes[chain.back()], true, pitchGap, drift, thickest))
             pieces.push_back(*after);
-        cv::Rect box;
-        for (const auto& piece : pieces)
-            box = box.empty() ? piece.second : (box | piece.second);
-        RulingLine line;
-        line.dashed = true;
-        line.box = box;
-        line.extent.assign(size_t(box.width), cv::Vec2i(-1, -1));
-        for (const auto& [label, pieceBox] : pieces) {
-            const RulingLine piece = FromLabel(labels, label, pieceBox);
-            for (size_t c = 0; c < piece.extent.size(); ++c)
-                line.extent[size_t(pieceBox.x - box.x) + c] = piece.extent[c];
-        }
-        out.push_back(std::move(line));
+        out.push_back(DashedRuleOf(labels, pieces));
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Ruling lines of a prepared page: a table's borders, a receipt's dashed
+// Ruling lines of a prepared page: a table's borders, dashed
 // rules, the rule under a letterhead or over a footnote. They are no text,
 // and read as text they become runs of yi and dashes, or swallow the cells
 // they surround into one region that reads as nothing. So they are found

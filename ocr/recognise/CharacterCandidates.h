@@ -25,7 +25,7 @@
 #include <opencv2/core.hpp>
 
 #include "ocr/OCREngine.h"
-#include "ocr/frontend/DocOCR.h"
+#include "ocr/OcrPage.h"
 #include "ocr/recognise/BoxTests.h"
 
 class CharacterCandidates {

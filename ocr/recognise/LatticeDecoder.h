@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/frontend/DocOCR.h"  // OcrCandidateBox
+#include "ocr/OcrPage.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
 
