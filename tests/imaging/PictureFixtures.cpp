@@ -162,12 +162,8 @@ bool WritePng(const std::string& path, const PngSpec& spec, const RowMaker& rows
     return ok;
 }
 
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows)
+void SetTiffPageTags(TIFF* t, const TiffSpec& spec)
 {
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
-    if (!tif)
-        return false;
-    TIFF* t = tif.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(spec.width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(spec.height));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(spec.bits));
@@ -175,11 +171,20 @@ bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& ro
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(spec.photometric));
     TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(spec.compression));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(spec.planar));
-    TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(spec.orientation));
     if (spec.extraSamples > 0) {
         std::vector<std::uint16_t> kinds(static_cast<size_t>(spec.extraSamples), EXTRASAMPLE_UNASSALPHA);
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(spec.extraSamples), kinds.data());
     }
+}
+
+bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!tif)
+        return false;
+    TIFF* t = tif.get();
+    SetTiffPageTags(t, spec);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(spec.orientation));
     if (!spec.colourMap.empty()) {
         const size_t entries = spec.colourMap.size() / 3;
         TIFFSetField(t, TIFFTAG_COLORMAP, spec.colourMap.data(), spec.colourMap.data() + entries,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct tiff; // libtiff's TIFF
+
 namespace imagingtest {
 
 // Fills the file row y (packed samples as the format stores them).
@@ -51,6 +53,11 @@ struct TiffSpec {
 // separate planes, one plane's row: row y of plane p is asked as y + p *
 // height). False when libtiff refuses.
 bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows);
+
+// Sets a page's size, samples, photometric, compression, planar
+// configuration and extra samples as the spec gives them, on an open
+// libtiff handle (a TIFF*).
+void SetTiffPageTags(::tiff* t, const TiffSpec& spec);
 
 // A progressive JPEG of the given size (grey for one component, else
 // colour) made by libjpeg from a smooth picture, in a progression of the

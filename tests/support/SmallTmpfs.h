@@ -33,4 +33,20 @@ private:
     bool m_ok = false;
 };
 
+// The folder a write under a fault goes to: a SmallTmpfs of tmpfsBytes
+// when the disk is to be full, else a plain temporary folder. ok() is false
+// when that tmpfs could not be mounted.
+class FaultFolder {
+public:
+    FaultFolder(bool diskFull, long tmpfsBytes) : m_small(tmpfsBytes), m_diskFull(diskFull) {}
+
+    bool ok() const { return !m_diskFull || m_small.ok(); }
+    std::string str() const { return m_diskFull ? m_small.str() : m_plain.str(); }
+
+private:
+    TempDir m_plain;
+    SmallTmpfs m_small;
+    bool m_diskFull;
+};
+
 } // namespace testsupport

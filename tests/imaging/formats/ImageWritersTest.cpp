@@ -155,13 +155,12 @@ TEST(ImageWriters, AFailureSaysWhyAndKeepsTheOlderFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir plain;
-        testsupport::SmallTmpfs small(64 * 1024);
-        if (c.fault == Fault::DiskFull && !small.ok()) {
+        testsupport::FaultFolder place(c.fault == Fault::DiskFull, 64 * 1024);
+        if (!place.ok()) {
             std::printf("skipped %s: no tmpfs can be mounted here\n", c.name);
             continue;
         }
-        const std::string folder = c.fault == Fault::DiskFull ? small.str() : plain.str();
+        const std::string folder = place.str();
         const std::string path = folder + "/" + c.file;
         WriteFileBytes(path, "older picture");
         platform::WriteFailure why;

@@ -293,13 +293,12 @@ TEST(PdfWriter, AFailureSaysWhyAndKeepsTheOlderPdf)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir plain;
-        testsupport::SmallTmpfs small(64 * 1024);
-        if (c.fault == Fault::DiskFull && !small.ok()) {
+        testsupport::FaultFolder place(c.fault == Fault::DiskFull, 64 * 1024);
+        if (!place.ok()) {
             std::printf("skipped %s: no tmpfs can be mounted here\n", c.name);
             continue;
         }
-        const std::string folder = c.fault == Fault::DiskFull ? small.str() : plain.str();
+        const std::string folder = place.str();
         const std::string pdf = folder + "/out.pdf";
         WriteFileBytes(pdf, "older pdf");
         platform::WriteFailure why;

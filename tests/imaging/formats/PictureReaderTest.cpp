@@ -923,16 +923,7 @@ bool WriteTiffOfRawStriles(const std::string& path, const TiffSpec& spec, const 
     if (!tif)
         return false;
     TIFF* t = tif.get();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(spec.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(spec.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(spec.bits));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(spec.samples));
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(spec.photometric));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(spec.compression));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(spec.planar));
-    const std::vector<std::uint16_t> kinds(static_cast<size_t>(spec.extraSamples), EXTRASAMPLE_UNASSALPHA);
-    if (!kinds.empty())
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(kinds.size()), kinds.data());
+    SetTiffPageTags(t, spec);
     if (spec.tileSide > 0) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(spec.tileSide));
         TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(spec.tileSide));

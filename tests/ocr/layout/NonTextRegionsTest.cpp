@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kHeight = 30;  // the characters' height the marks are measured by
+constexpr int kMarksTextHeight = 30;  // the characters' height the marks are measured by
 const cv::Size kPicture(500, 400);
 const cv::Point kCentre(250, 200);
 
@@ -63,7 +63,7 @@ void LogoAtTheEdge(cv::Mat& ink)
 
 TEST(NonTextRegions, SealsAndLogosAreFoundAndColouredPrintIsNot)
 {
-    const int join = MarkJoin(kHeight);
+    const int join = MarkJoin(kMarksTextHeight);
     ASSERT_EQ(join, 9);
     struct Case {
         const char* name;
@@ -82,7 +82,7 @@ TEST(NonTextRegions, SealsAndLogosAreFoundAndColouredPrintIsNot)
     for (const Case& c : cases) {
         cv::Mat ink = cv::Mat::zeros(kPicture, CV_8UC1);
         c.draw(ink);
-        const std::vector<cv::Rect> marks = FindSealsAndLogos(ink, kHeight);
+        const std::vector<cv::Rect> marks = FindSealsAndLogos(ink, kMarksTextHeight);
         ASSERT_EQ(marks.size(), c.mark ? 1u : 0u) << c.name;
         if (!c.mark)
             continue;
@@ -103,6 +103,6 @@ TEST(NonTextRegions, NothingWithoutAHeightOrInk)
     cv::Mat ink = cv::Mat::zeros(kPicture, CV_8UC1);
     SolidLogo(ink);
     EXPECT_TRUE(FindSealsAndLogos(ink, 0).empty());
-    EXPECT_TRUE(FindSealsAndLogos(cv::Mat(), kHeight).empty());
-    EXPECT_TRUE(FindSealsAndLogos(cv::Mat::zeros(kPicture, CV_8UC1), kHeight).empty());
+    EXPECT_TRUE(FindSealsAndLogos(cv::Mat(), kMarksTextHeight).empty());
+    EXPECT_TRUE(FindSealsAndLogos(cv::Mat::zeros(kPicture, CV_8UC1), kMarksTextHeight).empty());
 }
