@@ -2,6 +2,7 @@
 // A folder on a tmpfs of a few megabytes, for writes that fill the disk
 // (ENOSPC). Mounting needs the right to (root outside a container that
 // forbids it); ok() says whether it worked, so a test can skip.
+#include <cstdio>
 #include <string>
 #include <sys/mount.h>
 
@@ -41,6 +42,13 @@ public:
     FaultFolder(bool diskFull, long tmpfsBytes) : m_small(tmpfsBytes), m_diskFull(diskFull) {}
 
     bool ok() const { return !m_diskFull || m_small.ok(); }
+    // !ok(), said as the case's skip.
+    bool Unusable(const char* caseName) const
+    {
+        if (!ok())
+            std::printf("skipped %s: no tmpfs can be mounted here\n", caseName);
+        return !ok();
+    }
     std::string str() const { return m_diskFull ? m_small.str() : m_plain.str(); }
 
 private:

@@ -294,10 +294,8 @@ TEST(PdfWriter, AFailureSaysWhyAndKeepsTheOlderPdf)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::FaultFolder place(c.fault == Fault::DiskFull, 64 * 1024);
-        if (!place.ok()) {
-            std::printf("skipped %s: no tmpfs can be mounted here\n", c.name);
+        if (place.Unusable(c.name))
             continue;
-        }
         const std::string folder = place.str();
         const std::string pdf = folder + "/out.pdf";
         WriteFileBytes(pdf, "older pdf");
