@@ -55,6 +55,8 @@ if [ ! -d "$before" ]; then
   if [ ! -x "$tree/build-release/bin/ocrprobe" ]; then
     rm -rf "$tree"; git worktree prune
     git worktree add --detach "$tree" "$rev" >/dev/null
+    # The same compiler cache as scripts/build.sh, so unchanged files are not compiled again.
+    export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/lumicor-ccache} CCACHE_BASEDIR=$tree
     (cd "$tree" && cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=OFF \
        -DLUMICOR_BENCH=OFF >/dev/null && cmake --build build-release -j "$jobs" --target ocrprobe ocrpages \
        ocr_full_template >/dev/null)
