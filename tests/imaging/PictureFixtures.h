@@ -55,7 +55,7 @@ struct TiffSpec {
 bool WriteTiff(const std::string& path, const TiffSpec& spec, const RowMaker& rows);
 
 // Sets a page's size, samples, photometric, compression, planar
-// configuration and extra samples as the spec gives them, on an open
+// configuration and extra samples as the TiffSpec gives them, on an open
 // libtiff handle (a TIFF*).
 void SetTiffPageTags(::tiff* t, const TiffSpec& spec);
 
