@@ -296,16 +296,19 @@ TEST(Ocrpages, ElementPagesRepeatAndABentPageHasItsFlatTwin)
 {
     ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
     testsupport::TempDir dir;
-    Write(dir.file("book-9.txt"), "@width 16\n　　河面上总是飘着薄薄的雾，对岸的树林只露出一些模糊的影子。\n"
-                                  "　　偶尔有一只白鹭从水草里飞起来，翅膀拍打着水面。\n");
+    // Two names: the one's spine is drawn at the left, the other's at the right.
+    for (const char* name : {"book-8.txt", "book-9.txt"})
+        Write(dir.file(name), "@width 16\n　　河面上总是飘着薄薄的雾，对岸的树林只露出一些模糊的影子。\n"
+                              "　　偶尔有一只白鹭从水草里飞起来，翅膀拍打着水面。\n");
     struct Page {
         std::string file, kind, face, truth;
         int pixels = 0, turn = 0;
     };
     const auto make = [&](const std::string& folder) {
         std::filesystem::create_directory(dir.file(folder));
-        const auto run = RunTool("ocrpages", "elements '" + dir.file(folder) + "' --text '" + dir.file("book-9.txt") +
-                                                 "' --font '" LUMICOR_FONT_SONG "' --classes flat,bent,desk");
+        const auto run = RunTool("ocrpages", "elements '" + dir.file(folder) + "' --text '" + dir.file("book-8.txt") +
+                                                 "' --text '" + dir.file("book-9.txt") + "' --font '" LUMICOR_FONT_SONG
+                                                 "' --classes flat,bent,desk");
         EXPECT_EQ(run.exitCode, 0);
         std::istringstream list(run.out);
         std::vector<Page> pages;
@@ -315,31 +318,44 @@ TEST(Ocrpages, ElementPagesRepeatAndABentPageHasItsFlatTwin)
         return pages;
     };
     const std::vector<Page> first = make("a"), second = make("b");
-    ASSERT_EQ(first.size(), 3u);
-    ASSERT_EQ(second.size(), 3u);
+    ASSERT_EQ(first.size(), 6u);
+    ASSERT_EQ(second.size(), 6u);
     const auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    std::map<std::string, Page> byKind;
+    // Ink in the middle of the picture, where paper lies in both twins:
+    // pixels much darker than the paper around them.
+    const auto ink = [](const std::string& file) {
+        cv::Mat grey;
+        cv::cvtColor(cv::imread(file), grey, cv::COLOR_BGR2GRAY);
+        const cv::Mat middle = grey(cv::Rect(grey.cols / 5, grey.rows / 5, grey.cols * 3 / 5, grey.rows * 3 / 5));
+        return cv::countNonZero(middle < 0.6 * cv::mean(middle)[0]);
+    };
+    std::map<std::string, std::map<std::string, Page>> byText;
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(first[i].kind, second[i].kind);
         EXPECT_EQ(bytes(first[i].file), bytes(second[i].file)) << first[i].file << " differs between runs";
-        byKind[first[i].kind] = first[i];
+        byText[first[i].truth][first[i].kind] = first[i];
     }
-    // The twins: one truth, one size of text, different pictures.
-    const Page& flat = byKind["flat"];
-    const Page& bent = byKind["bent"];
-    EXPECT_EQ(flat.truth, bent.truth);
-    EXPECT_EQ(flat.pixels, bent.pixels);
-    EXPECT_NE(bytes(flat.file), bytes(bent.file));
-    const Count truth = Cer(dir, bytes(flat.truth), "河面上总是飘着薄薄的雾，对岸的树林只露出一些模糊的影子。"
-                                                     "偶尔有一只白鹭从水草里飞起来，翅膀拍打着水面。");
-    EXPECT_EQ(truth.edits, 0u);
-    // The desk page: a 1080p frame, small print.
-    const cv::Mat desk = cv::imread(byKind["desk"].file);
-    EXPECT_EQ(desk.cols, 1920);
-    EXPECT_EQ(desk.rows, 1080);
-    EXPECT_GE(byKind["desk"].pixels, 13);
-    EXPECT_LE(byKind["desk"].pixels, 20);
+    ASSERT_EQ(byText.size(), 2u);
+    for (auto& [truthFile, byKind] : byText) {
+        // The twins: one truth, one size of text, different pictures, as
+        // much ink.
+        const Page& flat = byKind["flat"];
+        const Page& bent = byKind["bent"];
+        EXPECT_EQ(flat.truth, bent.truth);
+        EXPECT_EQ(flat.pixels, bent.pixels);
+        EXPECT_NE(bytes(flat.file), bytes(bent.file));
+        EXPECT_GT(ink(bent.file), 0.6 * ink(flat.file)) << bent.file;
+        const Count truth = Cer(dir, bytes(truthFile), "河面上总是飘着薄薄的雾，对岸的树林只露出一些模糊的影子。"
+                                                         "偶尔有一只白鹭从水草里飞起来，翅膀拍打着水面。");
+        EXPECT_EQ(truth.edits, 0u);
+        // The desk page: a 1080p frame, small print.
+        const cv::Mat desk = cv::imread(byKind["desk"].file);
+        EXPECT_EQ(desk.cols, 1920);
+        EXPECT_EQ(desk.rows, 1080);
+        EXPECT_GE(byKind["desk"].pixels, 13);
+        EXPECT_LE(byKind["desk"].pixels, 20);
+    }
 }

@@ -192,8 +192,10 @@ cv::Mat BendTowardSpine(const cv::Mat& print, int pixels, uint32_t seed)
     cv::Mat mapX(h, width, CV_32F), mapY(h, width, CV_32F);
     std::vector<double> light(size_t(width), 1.0);
     double u = 0;
-    for (int x = 0; x < width; ++x) {
-        const double target = spineRight ? x : width - 1 - x;
+    // Columns by their distance from the outer edge, so the search for
+    // each one's source only moves on.
+    for (int target = 0; target < width; ++target) {
+        const int x = spineRight ? target : width - 1 - target;
         while (seen(u + 0.05) < target && u < w)
             u += 0.05;
         const double t = curve(u), depth = bend * t * t;
