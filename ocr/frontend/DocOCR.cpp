@@ -14,6 +14,7 @@
 #include "ocr/prepare/GreyLevels.h"
 #include "ocr/prepare/PagePreparation.h"
 #include "ocr/prepare/TextHeight.h"
+#include "ocr/prepare/TurnUpright.h"
 #include "ocr/recognise/CharacterCandidates.h"
 #include "ocr/recognise/LatticeDecoder.h"
 #include "ocr/recognise/OpenReadings.h"
@@ -200,6 +201,7 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
         page.textHeight = EstimateTextHeight(page.prepared.grey);
     } else {
         page.prepared = PreparePage(image);
+        TurnUpright(page.prepared, engine);
         page.textHeight = int(std::lround(page.prepared.textHeight * page.prepared.scale));
     }
     ::FindPageRegions(page, thresholdC);

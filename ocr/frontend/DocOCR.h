@@ -48,7 +48,8 @@ public:
     // stop asked by the callback, or no text region. binary: the image is
     // already black text (0) on white (255); any other image is prepared
     // first (PreparePage: light evened out, characters scaled to the size
-    // the pipeline reads).
+    // the pipeline reads) and turned upright by its characters
+    // (TurnUpright, which logs the turn).
     bool Recognize(cv::Mat image, OcrProgressCallback callback, bool binary, std::string& text);
     // One block per text region, in the order the regions were found, its
     // rectangle on the given image.
@@ -71,8 +72,9 @@ public:
     static void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<cv::Mat>& regions,
                                 std::vector<cv::Rect>& rects, std::vector<bool>* alone = nullptr);
 
-    // Prepare and layout: the picture prepared once (or, binary, taken as
-    // its own black-on-white grey), its text height and its regions found
+    // Prepare and layout: the picture prepared once and turned upright (or,
+    // binary, taken as its own black-on-white grey), its text height and its
+    // regions found
     // (FindPageRegions of TextRegions.h). Reports 0 before and
     // kPreparedFraction after. False, page partly filled, without engine,
     // for an empty image or a stop asked by the callback.

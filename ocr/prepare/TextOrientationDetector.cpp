@@ -1,6 +1,8 @@
 #include "ocr/prepare/TextOrientationDetector.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -64,7 +66,7 @@ namespace {
 
 // A character's best distance in each of the four turns (k quarters
 // counterclockwise); kNoAnswer where the engine gives none.
-std::array<double, 4> TurnScores(CTextOrientationDetector& detector, const cv::Mat& character)
+std::array<double, 4> TurnScores(COCREngine* engine, const cv::Mat& character)
 {
     std::array<double, 4> score;
     score.fill(kNoAnswer);
@@ -75,7 +77,7 @@ std::array<double, 4> TurnScores(CTextOrientationDetector& detector, const cv::M
                                       : Rotate90Clockwise(character);
         std::string labels;
         std::vector<double> distances;
-        if (detector.RecognizeCharacter(turned, 1, labels, distances) && !distances.empty())
+        if (RecognizeWithEngine(engine, turned, 1, labels, distances) && !distances.empty())
             score[size_t(k)] = distances[0];
     }
     return score;
@@ -107,9 +109,17 @@ bool CTextOrientationDetector::RecognizeCharacter(const cv::Mat& image, int cand
 
 bool CTextOrientationDetector::Detect(cv::Mat image, int& angle, bool binary)
 {
-    angle = 0;
+    const TurnEvidence evidence = DetectTurn(engine, image, binary, *this);
+    angle = evidence.angle;
+    return evidence.found;
+}
+
+TurnEvidence DetectTurn(COCREngine* engine, const cv::Mat& image, bool binary,
+                        const CTextOrientationDetector& limits)
+{
+    TurnEvidence evidence;
     if (image.empty() || !engine)
-        return false;
+        return evidence;
     const int left = image.cols > kMarginLimit ? kMargin : 0;
     const int top = image.rows > kMarginLimit ? kMargin : 0;
     cv::Mat grey = image(cv::Rect(left, top, image.cols - left, image.rows - top));
@@ -122,25 +132,24 @@ bool CTextOrientationDetector::Detect(cv::Mat image, int& angle, bool binary)
     } else {
         cv::Mat t;
         cv::adaptiveThreshold(grey, t, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, kThresholdBlock,
-                              thresholdC);
+                              limits.thresholdC);
         mask = 255 - t;
     }
     std::vector<std::vector<cv::Point>> contours;
     FindContours(mask, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
 
     std::array<double, 4> sums{};
-    int count = 0;
-    const double limit = double(minSideRatio);
+    const double limit = double(limits.minSideRatio);
     for (const auto& contour : contours) {
         const cv::Rect box = cv::boundingRect(contour);
-        if (box.width * box.height < minBoxArea)
+        if (box.width * box.height < limits.minBoxArea)
             continue;
         if (!(double(box.width) / box.height >= limit && double(box.height) / box.width >= limit))
             continue;
-        const std::array<double, 4> score = TurnScores(*this, ink(box));
+        const std::array<double, 4> score = TurnScores(engine, ink(box));
         const int k = SmallestIndex(score);
         const double best = score[size_t(k)];
-        angle = 90 * k;
+        evidence.angle = 90 * k;
         double second = kNoAnswer;
         for (const double s : score)
             if (s > best && s < second)
@@ -150,17 +159,28 @@ bool CTextOrientationDetector::Detect(cv::Mat image, int& angle, bool binary)
         const double ratio = best / second;
         if (ratio > kAcceptRatio)
             continue;
-        if (best < kDecisiveScore && ratio < kDecisiveRatio)
-            return true;
+        if (best < kDecisiveScore && ratio < kDecisiveRatio) {
+            evidence.found = true;
+            evidence.decisive = true;
+            ++evidence.characters;
+            return evidence;
+        }
         for (size_t i = 0; i < 4; ++i)
             sums[i] += score[i];
-        if (++count == kCharactersToSum)
+        if (++evidence.characters == kCharactersToSum)
             break;
     }
-    if (count == 0)
-        return false;
-    angle = 90 * SmallestIndex(sums);
-    return true;
+    if (evidence.characters == 0)
+        return evidence;
+    const int k = SmallestIndex(sums);
+    evidence.angle = 90 * k;
+    evidence.found = true;
+    double second = HUGE_VAL;
+    for (int i = 0; i < 4; ++i)
+        if (i != k)
+            second = std::min(second, sums[size_t(i)]);
+    evidence.sumRatio = second > 0.0 ? sums[size_t(k)] / second : 1.0;
+    return evidence;
 }
 
 bool DetectCameraOrientation(CTextOrientationDetector& detector, const cv::Mat& picture, int& angle)

@@ -36,6 +36,21 @@ public:
     COCREngine* engine = nullptr;  // owned; null until Initialize succeeds
 };
 
+// What a picture's characters say of its quarter turn (DetectTurn).
+struct TurnEvidence {
+    bool found = false;     // a character answered well enough (Detect's true)
+    int angle = 0;          // the counterclockwise turn (0, 90, 180, 270) that makes them upright
+    bool decisive = false;  // one character answered so clearly that it decided alone
+    int characters = 0;     // the characters whose answers were counted
+    double sumRatio = 1.0;  // the counted characters' summed distance in the chosen turn over the
+                            // next best turn's (1 when one decided alone: see decisive)
+};
+
+// Detect's reading with its evidence, through engine (not owned) and the
+// limits' thresholdC, minBoxArea and minSideRatio (its engine unused).
+TurnEvidence DetectTurn(COCREngine* engine, const cv::Mat& image, bool binary,
+                        const CTextOrientationDetector& limits);
+
 // The values the orientation thread fills in.
 inline constexpr int32_t kOrientationThresholdC = 18;
 inline constexpr int32_t kOrientationMinBoxArea = 484;

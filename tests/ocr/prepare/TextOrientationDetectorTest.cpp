@@ -1,13 +1,17 @@
-// The orientation detector's choices, with a classifier that scores each
-// turn of a marked box as the test says.
+// The orientation detector's choices, and the prepared page turned by them,
+// with a classifier that scores each turn of a marked box as the test says.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/prepare/TextOrientationDetector.h"
+#include "ocr/prepare/TurnUpright.h"
+#include "tests/ocr/RecognitionLogLines.h"
 #include "tests/ocr/frontend/FakeClassifier.h"
 
 namespace {
@@ -68,6 +72,23 @@ CTextOrientationDetector Detector()
     d.minBoxArea = kOrientationMinBoxArea;
     d.minSideRatio = kOrientationMinSideRatio;
     return d;
+}
+
+// A prepared page of five boxes of sides 30..38 in a row, as from a picture
+// twice its size.
+PreparedPage FiveBoxes(std::vector<cv::Rect>& boxes)
+{
+    PreparedPage page;
+    page.grey = cv::Mat(160, 460, CV_8UC1, cv::Scalar(255));
+    for (int i = 0; i < 5; ++i) {
+        const int side = 30 + 2 * i;
+        DrawBox(page.grey, {50 + 80 * i, 60}, side);
+        boxes.emplace_back(50 + 80 * i, 60, side, side);
+    }
+    page.scale = 0.5;
+    page.size = cv::Size(920, 320);
+    page.toPage = cv::Matx23d(2, 0, 0, 0, 2, 0);
+    return page;
 }
 
 } // namespace
@@ -205,4 +226,68 @@ TEST(TextOrientationDetector, NothingToJudge)
     EXPECT_FALSE(d.Detect(page, angle, true));
     d.Release();
     EXPECT_EQ(d.engine, nullptr);
+}
+
+TEST(TurnUpright, AgreeingCharactersTurnThePageAndKeepItsWayBack)
+{
+    // The classifier answers best when a box is shown turned k quarters
+    // counterclockwise: the page is turned so, and each box maps back to
+    // where it was on the picture.
+    for (int k = 0; k < 4; ++k) {
+        std::vector<cv::Rect> boxes;
+        PreparedPage page = FiveBoxes(boxes);
+        const cv::Mat before = page.grey.clone();
+        Scores scores{0.3, 0.3, 0.3, 0.3};
+        scores[size_t(k)] = 0.1;
+        std::map<int, Scores> bySide;
+        for (const cv::Rect& b : boxes)
+            bySide[b.width] = scores;
+        COCREngine* engine = ScoringEngine(bySide);
+        ocrtest::RecognitionLogLines log;
+        const UprightTurn turn = TurnUpright(page, engine);
+        delete engine;
+        EXPECT_TRUE(turn.sure) << k;
+        ASSERT_EQ(turn.applied, 90 * k);
+        const cv::Mat expected = k == 0 ? before
+                               : k == 1 ? Rotate90CounterClockwise(before)
+                               : k == 2 ? Rotate180(before)
+                                        : Rotate90Clockwise(before);
+        ASSERT_EQ(page.grey.size(), expected.size()) << k;
+        EXPECT_EQ(cv::norm(page.grey, expected, cv::NORM_INF), 0.0) << k;
+        // Each box found on the turned page lands on its place in the picture.
+        cv::Mat ink = page.grey < 128;
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(ink, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        ASSERT_EQ(contours.size(), boxes.size()) << k;
+        for (const auto& contour : contours) {
+            const cv::Rect back = ToPageRect(cv::boundingRect(contour), page);
+            bool found = false;
+            for (const cv::Rect& b : boxes)
+                found |= back == cv::Rect(b.x * 2, b.y * 2, b.width * 2, b.height * 2);
+            EXPECT_TRUE(found) << k << ": " << back;
+        }
+        ASSERT_EQ(log.Lines().size(), 1u) << log.All();
+        const std::string said = k == 0 ? "read as it is" : "turned " + std::to_string(90 * k) + " degrees";
+        EXPECT_NE(log.Lines()[0].find(said), std::string::npos) << log.All();
+    }
+}
+
+TEST(TurnUpright, CharactersThatDisagreeLeaveThePageAsItIs)
+{
+    // Each box answers clearly in one turn, but the boxes split between two:
+    // summed, neither turn stands out.
+    std::vector<cv::Rect> boxes;
+    PreparedPage page = FiveBoxes(boxes);
+    const cv::Mat before = page.grey.clone();
+    const Scores upright{0.2, 0.3, 0.6, 0.6}, quarter{0.3, 0.2, 0.6, 0.6};
+    COCREngine* engine = ScoringEngine({{30, quarter}, {32, upright}, {34, quarter}, {36, upright}, {38, upright}});
+    ocrtest::RecognitionLogLines log;
+    const UprightTurn turn = TurnUpright(page, engine);
+    delete engine;
+    EXPECT_TRUE(turn.evidence.found);
+    EXPECT_FALSE(turn.sure);
+    EXPECT_EQ(turn.applied, 0);
+    EXPECT_EQ(cv::norm(page.grey, before, cv::NORM_INF), 0.0);
+    ASSERT_EQ(log.Lines().size(), 1u) << log.All();
+    EXPECT_NE(log.Lines()[0].find("not applied"), std::string::npos) << log.All();
 }
