@@ -50,12 +50,37 @@
 # every page; at most 1 s CPU on every page; orientation right on every page
 # and quarter turn of clean-28 and photo-30; template load at most 0.2 s CPU.
 #
-#   scripts/ocrbench.sh [--half dev|held-out] [--quick] [--no-tesseract]
-#                       [--cores LIST] [--classes LIST] [--pages DIR]
-#                       [--list FILE] [BIN]
+# With --set elements the pages are the page-element benchmark's
+# (bench/fixtures/ocr-elements, split by its texts' names: "ocrpages half"),
+# drawn by "ocrpages elements" in one evaluation face a text:
+#   flat, bent                a book's page photographed flat, and the same
+#                             print curving toward the spine;
+#   underline, checkbox, merged   values typed on underlines, check boxes,
+#                             ruled tables with cells spanning rows, clean;
+#   stamp, photo, hand        photographed with a red seal over two lines, a
+#                             photograph among the text, a hand over a side
+#                             or corner of the page;
+#   desk                      the page small in a 1080p desk frame (13 to
+#                             20 px text);
+#   sideways                  photographed and turned by 90 or 270 degrees,
+#                             read as it is;
+#   mixed                     two or three of these on one page.
+# Every page is read as it is, and a box read as □ or ☐ counts as nothing,
+# as a box read as nothing does. Goals there: mean strict CER at most
+# Tesseract's per class; bent at most 2 points of folded CER over flat;
+# underline at most 3 % folded CER; photo, hand, desk and checkbox pages at
+# most 1 % of a page's characters inserted on every page; at most 2 s CPU
+# on every page and 1 s on average; orientation right on every sideways
+# and mixed page.
+#
+#   scripts/ocrbench.sh [--set default|elements] [--half dev|held-out]
+#                       [--quick] [--no-tesseract] [--cores LIST]
+#                       [--classes LIST] [--pages DIR] [--list FILE] [BIN]
+#     --set           which benchmark (default: the one above)
 #     --half          which texts (default dev)
 #     --quick         each text in one face of each list (the next face for
-#                     the next text), a third of the pages, for tuning
+#                     the next text), a third of the pages, for tuning; the
+#                     element set prints each text in one face always
 #     --no-tesseract  ocrprobe alone
 #     --cores LIST    cores to run on, one process each, e.g. 0-3,6
 #                     (default every core: 0 to nproc - 1)
@@ -63,14 +88,16 @@
 #     --pages DIR     keep the pages and both readings of each there
 #     --list FILE     the per-page listing (default ocrbench-HALF.txt beside
 #                     BIN; ocrbench-HALF-quick.txt, -classes.txt or
-#                     -quick-classes.txt for a part)
+#                     -quick-classes.txt for a part; ocrbench-elements-HALF
+#                     and so on for the element set)
 #     BIN             the built programs (default build-release/bin)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-half=dev quick=0 tesseract=1 cores="" classes="" pages="" list="" bin=build-release/bin
+set=default half=dev quick=0 tesseract=1 cores="" classes="" pages="" list="" bin=build-release/bin
 while [ $# -gt 0 ]; do
   case $1 in
+    --set) set=${2:?}; shift ;;
     --half) half=${2:?}; shift ;;
     --quick) quick=1 ;;
     --no-tesseract) tesseract=0 ;;
@@ -88,10 +115,16 @@ case $half in
   held-out) parity=0 ;;
   *) echo "ocrbench: --half is dev or held-out" >&2; exit 2 ;;
 esac
+case $set in
+  default|elements) ;;
+  *) echo "ocrbench: --set is default or elements" >&2; exit 2 ;;
+esac
 suffix=""
 [ "$quick" = 0 ] || suffix=-quick
 [ -z "$classes" ] || suffix=$suffix-classes
-list=${list:-$(dirname "$bin")/ocrbench-$half$suffix.txt}
+prefix=ocrbench
+[ "$set" = default ] || prefix=ocrbench-$set
+list=${list:-$(dirname "$bin")/$prefix-$half$suffix.txt}
 
 # Tesseract, its simplified-Chinese model, the evaluation and weight faces
 # and GNU time serve this comparison only; the program never uses them.
@@ -108,10 +141,15 @@ readonly FACES=(/usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/true
 readonly NOTO=/usr/share/fonts/opentype/noto
 readonly BOLD=("$NOTO/NotoSansCJK-Bold.ttc" "$NOTO/NotoSerifCJK-Bold.ttc")
 readonly LIGHT=("$NOTO/NotoSansCJK-Light.ttc" "$NOTO/NotoSerifCJK-Light.ttc" "$NOTO/NotoSerifCJK-ExtraLight.ttc")
-readonly CLASSES=(clean-28 clean-40 photo-24 photo-30 photo-36 tilted desk fullframe band-24 band-30 band-36
-                  bold bold-photo light light-photo table table-photo receipt receipt-photo letter letter-photo
-                  notice notice-photo)
-readonly ORIENTED=" clean-28 photo-30 "
+if [ "$set" = elements ]; then
+  readonly CLASSES=(flat bent underline checkbox merged stamp photo hand desk sideways mixed)
+  readonly ORIENTED=" sideways mixed "
+else
+  readonly CLASSES=(clean-28 clean-40 photo-24 photo-30 photo-36 tilted desk fullframe band-24 band-30 band-36
+                    bold bold-photo light light-photo table table-photo receipt receipt-photo letter letter-photo
+                    notice notice-photo)
+  readonly ORIENTED=" clean-28 photo-30 "
+fi
 if [ -n "$classes" ]; then
   for c in ${classes//,/ }; do
     [[ " ${CLASSES[*]} " == *" $c "* ]] || { echo "ocrbench: no class $c" >&2; exit 2; }
@@ -135,10 +173,17 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 if [ -n "$pages" ]; then mkdir -p "$pages"; else pages=$work/pages; mkdir -p "$pages"; fi
 
 texts=()
-for f in bench/fixtures/ocr-texts/*-[0-9]*.txt; do
-  n=${f##*-}; n=${n%.txt}
-  [ $((n % 2)) = "$parity" ] && texts+=("$f")
-done
+if [ "$set" = elements ]; then
+  # The element texts' halves by the rule committed before any of them.
+  while read -r f h; do
+    [ "$h" = "$half" ] && texts+=("$f")
+  done < <("$bin/ocrpages" half bench/fixtures/ocr-elements/texts/*.txt)
+else
+  for f in bench/fixtures/ocr-texts/*-[0-9]*.txt; do
+    n=${f##*-}; n=${n%.txt}
+    [ $((n % 2)) = "$parity" ] && texts+=("$f")
+  done
+fi
 start=$EPOCHREALTIME
 
 # The pages, a text per process. In a quick run the i-th text takes the
@@ -146,10 +191,16 @@ start=$EPOCHREALTIME
 font_args=()
 [ -z "$classes" ] || font_args+=(--classes "$classes")
 for f in "${FACES[@]}"; do font_args+=(--font "$f"); done
-for f in "${BOLD[@]}"; do font_args+=(--bold "$f"); done
-for f in "${LIGHT[@]}"; do font_args+=(--light "$f"); done
+if [ "$set" = default ]; then
+  for f in "${BOLD[@]}"; do font_args+=(--bold "$f"); done
+  for f in "${LIGHT[@]}"; do font_args+=(--light "$f"); done
+fi
 make_pages() {
   local face_arg=()
+  if [ "$set" = elements ]; then
+    "$bin/ocrpages" elements "$pages" --text "$2" "${font_args[@]}" >"$work/pages.$1" && touch "$work/made.$1"
+    return
+  fi
   [ "$quick" = 1 ] && face_arg=(--only-face "$1")
   "$bin/ocrpages" pages "$pages" --text "$2" "${face_arg[@]}" "${font_args[@]}" >"$work/pages.$1" &&
     touch "$work/made.$1"
@@ -172,11 +223,19 @@ cat "$work"/pages.* >"$work/pages.txt"
 cpu() {
   local out=$1; shift
   OMP_THREAD_LIMIT=1 /usr/bin/time -o "$out.time" -f "%U %S" "$@" >"$out" 2>/dev/null || true
-  awk '{ printf "%.2f", $1 + $2 }' "$out.time"
+  # The last line: time puts a line of its own before it for a nonzero exit.
+  awk 'END { printf "%.2f", $1 + $2 }' "$out.time"
 }
 
-# One worker a core, each taking every k-th page: reads the page unturned,
-# and finds the orientation of every turn of the oriented classes.
+# A box read as □ or ☐ is a box read as nothing.
+unbox() {
+  local f
+  for f in "$@"; do [ ! -e "$f" ] || sed -i 's/[□☐]//g' "$f"; done
+}
+
+# One worker a core, each taking every k-th page: reads the page unturned
+# (every element page as it is), and finds the orientation of every turn
+# of the oriented classes.
 worker() {
   local slot=$1 core=$2
   taskset -cp "$core" "$BASHPID" >/dev/null
@@ -187,7 +246,7 @@ worker() {
     n=$((n + 1))
     [ $((n % ${#core_list[@]})) = "$slot" ] || continue
     local page=${file%.*}
-    if [ "$turn" = 0 ]; then
+    if [ "$turn" = 0 ] || [ "$set" = elements ]; then
       # ocrpages cer: EDITS LENGTH CER% STRICT_EDITS STRICT_CER% INSERTED.
       local ours_cpu counts theirs="- - - - -" cpu6 cpu3 length ours ours_strict ours_inserted theirs_cer theirs_cpu psm
       local theirs_strict theirs_inserted
@@ -195,6 +254,7 @@ worker() {
       if [ "$tesseract" = 1 ]; then
         cpu6=$(cpu "$page.psm6.txt" tesseract "$file" stdout -l chi_sim --psm 6)
         cpu3=$(cpu "$page.psm3.txt" tesseract "$file" stdout -l chi_sim)
+        [ "$set" = default ] || unbox "$page.ours.txt" "$page.psm6.txt" "$page.psm3.txt"
         counts=$("$bin/ocrpages" cer "$text" "$page.ours.txt" "$page.psm6.txt" "$page.psm3.txt")
         # Tesseract's better reading by the folded count, with its CPU and
         # layout; by the strict count, with its insertions.
@@ -205,6 +265,7 @@ worker() {
             if (s3 < s6) printf " %s %s\n", s3, i3; else printf " %s %s\n", s6, i6
           }' <<<"$counts")
       else
+        [ "$set" = default ] || unbox "$page.ours.txt"
         counts=$("$bin/ocrpages" cer "$text" "$page.ours.txt")
       fi
       read -r length ours ours_strict ours_inserted < <(head -1 <<<"$counts" | awk '{ print $2, $3, $5, $6 }')
@@ -232,11 +293,21 @@ read_pages=$(cat "$work"/read.* | wc -l)
 } >"$list"
 
 echo
-echo "Text recognition, $half half: ${#texts[@]} texts, $read_pages pages$([ "$quick" = 1 ] && echo ", one face per text and list"), one process a core on ${#core_list[@]} cores"
-echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max)"
-echo "(goals: strict <= Tesseract's; running text folded <= 1 % clean, <= 5 % other classes; tables, receipts,"
-echo " notices strict <= 3 % clean, <= 6 % photographed; inserted <= 1 % on every document, fullframe and band"
-echo " page; <= 1 s CPU)"
+if [ "$set" = elements ]; then
+  echo "Page elements, $half half: ${#texts[@]} texts, $read_pages pages, one face a text, one process a core on ${#core_list[@]} cores"
+  echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max;"
+  echo " a box read as a box counts as nothing)"
+  echo "(goals: strict <= Tesseract's; bent <= flat + 2 points folded; underline folded <= 3 %; inserted <= 1 %"
+  echo " on every photo, hand, desk and checkbox page; <= 2 s CPU on every page, <= 1 s on average)"
+  cpu_max=2.0 cpu_mean=1.0
+else
+  echo "Text recognition, $half half: ${#texts[@]} texts, $read_pages pages$([ "$quick" = 1 ] && echo ", one face per text and list"), one process a core on ${#core_list[@]} cores"
+  echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max)"
+  echo "(goals: strict <= Tesseract's; running text folded <= 1 % clean, <= 5 % other classes; tables, receipts,"
+  echo " notices strict <= 3 % clean, <= 6 % photographed; inserted <= 1 % on every document, fullframe and band"
+  echo " page; <= 1 s CPU)"
+  cpu_max=1.0 cpu_mean=1.0
+fi
 printf '  %-13s %5s %8s %9s %8s %9s %12s %9s %11s %11s  %s\n' class pages ocrprobe tesseract strict "strict-T" \
   inserted "ins-T" cpu "cpu-T" verdict
 misses=0
@@ -244,14 +315,18 @@ for class in "${CLASSES[@]}"; do
   # Goal on the folded count (running text), on the strict count (tables,
   # receipts, notices), or none but Tesseract's; whether insertions count.
   folded_goal=- strict_goal=- insert_goal=-
-  case $class in
-    clean-*) folded_goal=1 ;;
-    fullframe|band-*|letter|letter-photo) insert_goal=1 ;;
-    table|receipt|notice) strict_goal=3 insert_goal=1 ;;
-    table-photo|receipt-photo|notice-photo) strict_goal=6 insert_goal=1 ;;
+  case $set:$class in
+    elements:underline) folded_goal=3 ;;
+    elements:photo|elements:hand|elements:desk|elements:checkbox) insert_goal=1 ;;
+    elements:*) ;;
+    *:clean-*) folded_goal=1 ;;
+    *:fullframe|*:band-*|*:letter|*:letter-photo) insert_goal=1 ;;
+    *:table|*:receipt|*:notice) strict_goal=3 insert_goal=1 ;;
+    *:table-photo|*:receipt-photo|*:notice-photo) strict_goal=6 insert_goal=1 ;;
     *) folded_goal=5 ;;
   esac
-  line=$(awk -v c="$class" -v fg="$folded_goal" -v sg="$strict_goal" -v ig="$insert_goal" -v t="$tesseract" '
+  line=$(awk -v c="$class" -v fg="$folded_goal" -v sg="$strict_goal" -v ig="$insert_goal" -v t="$tesseract" \
+             -v cmax="$cpu_max" -v cmean="$cpu_mean" '
     $2 == c {
       n++; o += $5; oc += $6; if ($6 > om) om = $6; os += $11
       ins = $10 ? 100 * $12 / $10 : 0; oi += ins; if (ins > oim) oim = ins
@@ -265,7 +340,8 @@ for class in "${CLASSES[@]}"; do
       if (sg != "-" && os > sg) why = why " strict>" sg "%"
       if (ig != "-" && oim > ig) why = why " inserted>" ig "%"
       if (t && os > ts) why = why " strict>Tesseract"
-      if (om > 1.0) why = why " CPU>1s"
+      if (om > cmax) why = why " CPU>" cmax "s"
+      if (oc / n > cmean) why = why " mean-CPU>" cmean "s"
       verdict = why == "" ? "met" : "MISSED:" why
       if (t) printf "%5d %7.2f%% %8.2f%% %7.2f%% %8.2f%% %5.2f/%-6.2f %8.2f%% %5.2f/%-5.2f %5.2f/%-5.2f  %s\n",
         n, o, th, os, ts, oi, oim, ti, oc / n, om, tc / n, tm, verdict
@@ -276,6 +352,17 @@ for class in "${CLASSES[@]}"; do
   printf '  %-13s %s\n' "$class" "$line"
   [[ $line == *MISSED* ]] && misses=$((misses + 1))
 done
+if [ "$set" = elements ]; then
+  # The curve's own cost: a bent page beside its flat twin.
+  bend=$(awk '$2 == "flat" { f += $5; nf++ } $2 == "bent" { b += $5; nb++ }
+    END { if (nf && nb) printf "%.2f %.2f %.2f", b / nb, f / nf, b / nb - f / nf }' "$list")
+  if [ -n "$bend" ]; then
+    read -r bent flat gap <<<"$bend"
+    verdict=met
+    awk -v g="$gap" 'BEGIN { exit g <= 2 ? 0 : 1 }' || { verdict="MISSED: bent > flat + 2"; misses=$((misses + 1)); }
+    echo "  bent $bent % beside flat $flat %: $gap points ($verdict)"
+  fi
+fi
 
 echo
 echo "Orientation (ocrprobe --orientation as the orientation thread reads a frame):"

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -246,4 +249,113 @@ TEST(Ocrpages, FrameClassesCutThePaperToTheEdge)
         }
     }
     EXPECT_EQ(pages, 2);
+}
+
+TEST(Ocrpages, ElementTextsAreSplitByTheirNamesHash)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    // The first hexadecimal digit of each name's SHA-256, as sha256sum
+    // prints it: 7 and 8 are the two sides of the rule's edge.
+    const std::pair<const char*, const char*> cases[] = {
+        {"book-1.txt", "dev"},                 // 7...
+        {"contract-1.txt", "held-out"},        // 8...
+        {"form-2.txt", "dev"},                 // 1...
+        {"book-4.txt", "held-out"},            // d...
+        {"texts/contract-5.txt", "dev"},       // 7..., the folder left out
+        {"/somewhere/contract-1.txt", "held-out"},
+    };
+    for (const auto& [name, half] : cases) {
+        const auto run = RunTool("ocrpages", std::string("half '") + name + "'");
+        EXPECT_EQ(run.exitCode, 0) << name;
+        EXPECT_EQ(run.out, std::string(name) + " " + half + "\n");
+    }
+}
+
+TEST(Ocrpages, MarksPrintNoTextOfTheirOwn)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    // A value on an underline is text, its underline none; a box gives
+    // nothing, ticked or not; a cell spanning rows is read in its first.
+    const std::string marked = "@row 时间 | 课程\n"
+                               "@row 上午 | 语文\n"
+                               "@row ^ | 数学\n"
+                               "期限自{2025}年{1}月止。\n"
+                               "☑是　☐否\n"
+                               "签字：{}\n";
+    const Count exact = Cer(dir, marked, "时间 课程\n上午 语文\n数学\n期限自2025年1月止。\n是 否\n签字：");
+    EXPECT_EQ(exact.edits, 0u);
+    EXPECT_EQ(exact.length, 27u);
+    // Spanned read again in the row below: two characters inserted.
+    EXPECT_EQ(Cer(dir, marked, "时间 课程\n上午 语文\n上午 数学\n期限自2025年1月止。\n是 否\n签字：").inserted, 2u);
+    // A box read as a character is one inserted.
+    EXPECT_EQ(Cer(dir, marked, "时间 课程\n上午 语文\n数学\n期限自2025年1月止。\n口是 否\n签字：").inserted, 1u);
+}
+
+TEST(Ocrpages, ElementPagesRepeatAndABentPageHasItsFlatTwin)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    // Two names: the one's spine is drawn at the left, the other's at the right.
+    for (const char* name : {"book-8.txt", "book-9.txt"})
+        Write(dir.file(name), "@width 16\n　　河面上总是飘着薄薄的雾，对岸的树林只露出一些模糊的影子。\n"
+                              "　　偶尔有一只白鹭从水草里飞起来，翅膀拍打着水面。\n");
+    struct Page {
+        std::string file, kind, face, truth;
+        int pixels = 0, turn = 0;
+    };
+    const auto make = [&](const std::string& folder) {
+        std::filesystem::create_directory(dir.file(folder));
+        const auto run = RunTool("ocrpages", "elements '" + dir.file(folder) + "' --text '" + dir.file("book-8.txt") +
+                                                 "' --text '" + dir.file("book-9.txt") + "' --font '" LUMICOR_FONT_SONG
+                                                 "' --classes flat,bent,desk");
+        EXPECT_EQ(run.exitCode, 0);
+        std::istringstream list(run.out);
+        std::vector<Page> pages;
+        Page p;
+        while (list >> p.file >> p.kind >> p.pixels >> p.turn >> p.face >> p.truth)
+            pages.push_back(p);
+        return pages;
+    };
+    const std::vector<Page> first = make("a"), second = make("b");
+    ASSERT_EQ(first.size(), 6u);
+    ASSERT_EQ(second.size(), 6u);
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Ink in the middle of the picture, where paper lies in both twins:
+    // pixels much darker than the paper around them.
+    const auto ink = [](const std::string& file) {
+        cv::Mat grey;
+        cv::cvtColor(cv::imread(file), grey, cv::COLOR_BGR2GRAY);
+        const cv::Mat middle = grey(cv::Rect(grey.cols / 5, grey.rows / 5, grey.cols * 3 / 5, grey.rows * 3 / 5));
+        return cv::countNonZero(middle < 0.6 * cv::mean(middle)[0]);
+    };
+    std::map<std::string, std::map<std::string, Page>> byText;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].kind, second[i].kind);
+        EXPECT_EQ(bytes(first[i].file), bytes(second[i].file)) << first[i].file << " differs between runs";
+        byText[first[i].truth][first[i].kind] = first[i];
+    }
+    ASSERT_EQ(byText.size(), 2u);
+    for (auto& [truthFile, byKind] : byText) {
+        // The twins: one truth, one size of text, different pictures, as
+        // much ink.
+        const Page& flat = byKind["flat"];
+        const Page& bent = byKind["bent"];
+        EXPECT_EQ(flat.truth, bent.truth);
+        EXPECT_EQ(flat.pixels, bent.pixels);
+        EXPECT_NE(bytes(flat.file), bytes(bent.file));
+        EXPECT_GT(ink(bent.file), 0.6 * ink(flat.file)) << bent.file;
+        const Count truth = Cer(dir, bytes(truthFile), "河面上总是飘着薄薄的雾，对岸的树林只露出一些模糊的影子。"
+                                                         "偶尔有一只白鹭从水草里飞起来，翅膀拍打着水面。");
+        EXPECT_EQ(truth.edits, 0u);
+        // The desk page: a 1080p frame, small print.
+        const cv::Mat desk = cv::imread(byKind["desk"].file);
+        EXPECT_EQ(desk.cols, 1920);
+        EXPECT_EQ(desk.rows, 1080);
+        EXPECT_GE(byKind["desk"].pixels, 13);
+        EXPECT_LE(byKind["desk"].pixels, 20);
+    }
 }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "PagePicture.h"
 #include "PageRandom.h"
 
 namespace ocrpages {
@@ -45,6 +46,17 @@ constexpr double kSealLow = 4.0, kSealHigh = 5.0, kSealStrayEms = 0.5, kSealTurn
 // A Chinese character's ink spans about this much of the em above the
 // baseline and below it.
 constexpr double kInkAbove = 0.88, kInkBelow = 0.12;
+
+// A value's underline lies this far under the baseline, in ems, drawn per
+// page: from just under the digits to through the feet of Chinese
+// characters, as typed forms put it.
+constexpr double kFieldDropLow = 0.02, kFieldDropHigh = 0.14;
+// A check box's side and how high its middle stands over the baseline, in
+// ems; a tick's stroke, in ems.
+constexpr double kBoxEms = 0.72, kBoxMiddleEms = 0.38, kTickEms = 0.09;
+// A picture's height in ems, its width as a share of the line, and the
+// space above and below it in ems.
+constexpr double kPictureLow = 5.0, kPictureHigh = 9.0, kPictureNarrow = 0.4, kPictureGapEms = 0.5;
 
 const QColor kRed(200, 28, 36), kBlue(28, 72, 168), kLogoBlack(24, 24, 24);
 // The seal's ink: its reflectance in R, G, B.
@@ -82,6 +94,11 @@ public:
         : m_face(face), m_em(pixels), m_width(widthEms * pixels), m_margin(kMarginEms * pixels), m_random(seed),
           m_painter(painter), m_y(m_margin), m_bottom(m_margin)
     {
+        // The marks' own randomness, apart from the layout's, so a page
+        // without them is drawn as before.
+        std::mt19937 marks(seed ^ 0xF1E1Du);
+        m_fieldDrop = Uniform(marks, kFieldDropLow, kFieldDropHigh) * m_em;
+        m_tickKind = int(marks() % 2);
     }
 
     void Add(const MarkupLine& line)
@@ -129,6 +146,9 @@ public:
             break;
         case Kind::Qr:
             Qr(line);
+            break;
+        case Kind::Picture:
+            Picture(line);
             break;
         case Kind::Seal:
             if (m_seal)
@@ -184,6 +204,18 @@ private:
     void Text(const QString& text, const QFont& font, Qt::Alignment align, const QColor& colour, int number)
     {
         const QFontMetrics metrics(font);
+        std::vector<InlineMark> marks;
+        const QString shown = Displayed(text, &marks);
+        if (!marks.empty()) {
+            if (metrics.horizontalAdvance(shown) > m_width)
+                Fail(number, "a line with a field or a box must fit on one line");
+            const double x = align == Qt::AlignLeft      ? m_margin
+                             : align == Qt::AlignHCenter ? m_margin + (m_width - metrics.horizontalAdvance(shown)) / 2
+                                                         : m_margin + m_width - metrics.horizontalAdvance(shown);
+            Draw(text, font, colour, std::lround(x), int(std::lround(m_y)) + metrics.ascent(), number);
+            m_y += Pitch(font);
+            return;
+        }
         for (const QString& line : Wrap(text, metrics, int(m_width))) {
             const int advance = metrics.horizontalAdvance(line);
             const double x = align == Qt::AlignLeft      ? m_margin
@@ -196,13 +228,17 @@ private:
 
     // One line of text at (x, baseline); a logo waiting goes beside it, a
     // seal waiting takes it as one of its two.
-    void Draw(const QString& line, const QFont& font, const QColor& colour, long x, int baseline, int number)
+    void Draw(const QString& marked, const QFont& font, const QColor& colour, long x, int baseline, int number)
     {
         const QFontMetrics metrics(font);
+        std::vector<InlineMark> marks;
+        const QString line = Displayed(marked, &marks);
         if (m_painter) {
             m_painter->setFont(font);
             m_painter->setPen(colour);
             m_painter->drawText(int(x), baseline, line);
+            for (const InlineMark& mark : marks)
+                DrawMark(mark, line, metrics, double(x), baseline);
         }
         const double size = font.pixelSize();
         const QRectF ink(double(x), baseline - kInkAbove * size, metrics.horizontalAdvance(line),
@@ -236,6 +272,61 @@ private:
         }
     }
 
+    // An underline under a field's room; a box over its full-width space,
+    // ticked or crossed when it is marked.
+    void DrawMark(const InlineMark& mark, const QString& line, const QFontMetrics& metrics, double x, int baseline)
+    {
+        const double from = x + metrics.horizontalAdvance(line.left(mark.from));
+        const double to = x + metrics.horizontalAdvance(line.left(mark.from + mark.length));
+        const double stroke = std::max(1.0, std::round(m_em / 15.0));
+        if (mark.kind == InlineMark::Kind::Field) {
+            Fill(QRectF(std::round(from), std::round(baseline + m_fieldDrop), std::round(to - from), stroke), Qt::black);
+            return;
+        }
+        const double side = kBoxEms * m_em;
+        const QRectF box((from + to - side) / 2, baseline - kBoxMiddleEms * m_em - side / 2, side, side);
+        m_painter->save();
+        m_painter->setRenderHint(QPainter::Antialiasing);
+        m_painter->setPen(QPen(Qt::black, stroke, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->drawRect(box);
+        if (mark.kind == InlineMark::Kind::TickedBox) {
+            m_painter->setPen(QPen(Qt::black, kTickEms * m_em, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF o = box.topLeft();
+            if (m_tickKind == 0) {
+                // A tick reaching out over the box's top, as a pen makes it.
+                m_painter->drawPolyline(QPolygonF({o + QPointF(0.18 * side, 0.5 * side),
+                                                   o + QPointF(0.42 * side, 0.8 * side),
+                                                   o + QPointF(1.1 * side, -0.2 * side)}));
+            } else {
+                m_painter->drawLine(o + QPointF(0.2 * side, 0.2 * side), o + QPointF(0.8 * side, 0.8 * side));
+                m_painter->drawLine(o + QPointF(0.8 * side, 0.2 * side), o + QPointF(0.2 * side, 0.8 * side));
+            }
+        }
+        m_painter->restore();
+    }
+
+    // A photograph among the text, in a space of its own: as wide as a
+    // share of the line, at the left, right or centre.
+    void Picture(const MarkupLine& line)
+    {
+        const double width = Uniform(m_random, kPictureNarrow, 1.0) * m_width;
+        const double height = Uniform(m_random, kPictureLow, kPictureHigh) * m_em;
+        const int place = line.options.contains("left")    ? 0
+                          : line.options.contains("centre") ? 1
+                          : line.options.contains("right")  ? 2
+                                                            : int(m_random() % 3);
+        const uint32_t seed = m_random();
+        const QRectF rect(m_margin + place * (m_width - width) / 2, m_y + kPictureGapEms * m_em, width, height);
+        if (m_painter) {
+            const cv::Mat picture = PaintPicture(cv::Size(int(rect.width()), int(rect.height())), seed);
+            const QImage image(picture.data, picture.cols, picture.rows, int(picture.step), QImage::Format_RGB888);
+            m_painter->drawImage(rect.topLeft(), image);
+        }
+        m_blocks.push_back({rect, line.number});
+        m_y = rect.bottom() + kPictureGapEms * m_em;
+    }
+
     void Fill(const QRectF& rect, const QColor& colour)
     {
         if (m_painter)
@@ -254,8 +345,8 @@ private:
         std::vector<double> widths(columns, 2 * kCellPadEms * m_em);
         for (const MarkupLine& row : m_rows)
             for (qsizetype c = 0; c < row.text.size(); ++c)
-                widths[size_t(c)] =
-                    std::max(widths[size_t(c)], metrics.horizontalAdvance(row.text[c]) + 2 * kCellPadEms * m_em);
+                widths[size_t(c)] = std::max(widths[size_t(c)], metrics.horizontalAdvance(Displayed(row.text[c])) +
+                                                                    2 * kCellPadEms * m_em);
         double natural = 0;
         for (const double w : widths)
             natural += w;
@@ -272,9 +363,26 @@ private:
         const int top = int(std::lround(m_y + kTableGapEms * m_em));
         const int rows = int(m_rows.size());
         const int thin = std::max(1, int(std::lround(m_em / 15.0))), thick = thin + 1;
+        // A cell continued from the row above: no rule between them.
+        const auto spanned = [&](int r, size_t c) {
+            const QStringList& cells = m_rows[size_t(r)].text;
+            return r < rows && qsizetype(c) < cells.size() && cells[qsizetype(c)] == kSpannedCell;
+        };
+        if (std::any_of(m_rows.front().text.begin(), m_rows.front().text.end(),
+                        [](const QString& cell) { return cell == kSpannedCell; }))
+            Fail(m_rows.front().number, "the table's first row continues no cell");
         for (int r = 0; r <= rows; ++r) {
             const int t = r == 0 || r == rows ? thick : thin;
-            Fill(QRectF(xs.front(), top + r * rowHeight - t / 2, xs.back() - xs.front() + thick, t), Qt::black);
+            bool split = false;
+            for (size_t c = 0; c < columns; ++c)
+                split = split || spanned(r, c);
+            if (!split) {
+                Fill(QRectF(xs.front(), top + r * rowHeight - t / 2, xs.back() - xs.front() + thick, t), Qt::black);
+                continue;
+            }
+            for (size_t c = 0; c < columns; ++c)
+                if (!spanned(r, c))
+                    Fill(QRectF(xs[c], top + r * rowHeight - t / 2, xs[c + 1] - xs[c] + thick, t), Qt::black);
         }
         for (size_t c = 0; c <= columns; ++c) {
             const int t = c == 0 || c == columns ? thick : thin;
@@ -284,16 +392,22 @@ private:
         std::vector<bool> right(columns, true);
         for (size_t r = 1; r < m_rows.size(); ++r)
             for (qsizetype c = 0; c < m_rows[r].text.size(); ++c)
-                if (!m_rows[r].text[c].isEmpty() && !Numeric(m_rows[r].text[c]))
+                if (!m_rows[r].text[c].isEmpty() && m_rows[r].text[c] != kSpannedCell &&
+                    !Numeric(Printed(m_rows[r].text[c])))
                     right[size_t(c)] = false;
         const int pad = int(std::lround(kCellPadEms * m_em));
         for (int r = 0; r < rows; ++r) {
-            const int baseline = top + r * rowHeight + (rowHeight - metrics.height()) / 2 + metrics.ascent();
             const QStringList& cells = m_rows[size_t(r)].text;
             for (qsizetype c = 0; c < cells.size(); ++c) {
-                if (cells[c].isEmpty())
+                if (cells[c].isEmpty() || cells[c] == kSpannedCell)
                     continue;
-                const int advance = metrics.horizontalAdvance(cells[c]);
+                // A cell spanning rows sets its text in the middle of them.
+                int span = 1;
+                while (spanned(r + span, size_t(c)))
+                    ++span;
+                const int baseline =
+                    top + r * rowHeight + (span * rowHeight - metrics.height()) / 2 + metrics.ascent();
+                const int advance = metrics.horizontalAdvance(Displayed(cells[c]));
                 const int left = xs[size_t(c)], end = xs[size_t(c) + 1];
                 const long cx = r == 0               ? (left + end - advance) / 2
                                 : right[size_t(c)] ? end - pad - advance
@@ -315,7 +429,7 @@ private:
         const qsizetype others = line.text.size() - 1;
         double end = m_margin;
         for (qsizetype c = 0; c < line.text.size(); ++c) {
-            const int advance = metrics.horizontalAdvance(line.text[c]);
+            const int advance = metrics.horizontalAdvance(Displayed(line.text[c]));
             const double left =
                 c == 0 ? m_margin : m_margin + m_width * (0.5 + 0.5 * double(c) / double(others)) - advance;
             if (c > 0 && left < end + kColumnGapEms * m_em)
@@ -435,6 +549,8 @@ private:
     std::optional<MarkupLine> m_logo;
     std::optional<Stamp> m_seal;
     int m_sealNumber = 0;
+    double m_fieldDrop = 0;
+    int m_tickKind = 0;
     QPointF m_sealStray;
     std::vector<QRectF> m_sealLines;
     std::vector<Box> m_text, m_blocks;
@@ -518,7 +634,8 @@ cv::Mat PrintDocument(const std::vector<MarkupLine>& lines, const Face& face, in
         widthEms = (first++)->argument.toInt();
     bool colour = false;
     for (const MarkupLine& line : lines)
-        colour = colour || line.kind == Kind::Seal || line.options.contains("red") || line.options.contains("blue");
+        colour = colour || line.kind == Kind::Seal || line.kind == Kind::Picture || line.options.contains("red") ||
+                 line.options.contains("blue");
 
     Layout measure(face, pixels, widthEms, seed, nullptr);
     for (auto it = first; it != lines.end(); ++it)

@@ -37,6 +37,7 @@ const std::vector<Directive>& Directives()
         {"logo", Kind::Logo, {"black", "blue"}, true, Follows::Nothing},
         {"qr", Kind::Qr, {"left", "right"}, true, Follows::Nothing},
         {"seal", Kind::Seal, {}, false, Follows::Argument},
+        {"picture", Kind::Picture, {"left", "right", "centre"}, false, Follows::Nothing},
     };
     return all;
 }
@@ -98,7 +99,46 @@ MarkupLine ParseDirective(const QString& line, int number)
     return out;
 }
 
+constexpr QChar kBox = QChar(0x2610), kTickedBox = QChar(0x2611), kRoom = QChar(0x3000);
+// A blank field's underline is this many full-width spaces long.
+constexpr int kBlankFieldEms = 4;
+
 } // namespace
+
+QString Displayed(const QString& marked, std::vector<InlineMark>* marks)
+{
+    QString out;
+    qsizetype fieldStart = -1;
+    for (const QChar c : marked) {
+        if (c == '{' && fieldStart < 0) {
+            fieldStart = out.size();
+            out += kRoom;
+        } else if (c == '}' && fieldStart >= 0) {
+            if (out.size() == fieldStart + 1)
+                out += QString(kBlankFieldEms - 2, kRoom);
+            out += kRoom;
+            if (marks)
+                marks->push_back({InlineMark::Kind::Field, fieldStart, out.size() - fieldStart});
+            fieldStart = -1;
+        } else if (c == kBox || c == kTickedBox) {
+            if (marks)
+                marks->push_back({c == kBox ? InlineMark::Kind::Box : InlineMark::Kind::TickedBox, out.size(), 1});
+            out += kRoom;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString Printed(const QString& marked)
+{
+    QString out;
+    for (const QChar c : marked)
+        if (c != '{' && c != '}' && c != kBox && c != kTickedBox)
+            out += c;
+    return out;
+}
 
 std::vector<MarkupLine> ParseMarkup(const QString& text)
 {
@@ -128,10 +168,21 @@ QString Truth(const QString& text)
     const std::vector<MarkupLine> lines = ParseMarkup(text);
     if (!HasMarkup(lines))
         return text;
+    return TruthOf(lines);
+}
+
+QString TruthOf(const std::vector<MarkupLine>& lines)
+{
     QStringList truth;
-    for (const MarkupLine& line : lines)
-        if (!line.text.isEmpty())
-            truth << line.text.join(' ');
+    for (const MarkupLine& line : lines) {
+        if (line.text.isEmpty())
+            continue;
+        QStringList printed;
+        for (const QString& cell : line.text)
+            if (line.kind != Kind::Row || cell != kSpannedCell)
+                printed << Printed(cell);
+        truth << printed.join(' ');
+    }
     return truth.join('\n');
 }
 
