@@ -85,4 +85,11 @@ struct OcrPage {
     bool binary = false;  // the picture was already black text (0) on white: its own masks
     // Layout and after: the text regions, in the order layout found them.
     std::vector<OcrRegion> regions;
+    // What the page cost, against the work caps: the pieces layout joined
+    // (PieceCap.h) and the candidate boxes recognition read (ReadingBudget.h).
+    size_t pieces = 0;
+    size_t candidateBoxes = 0;
+    // One line for each cap the page met (preparation's included): which
+    // cap, what was kept and what left out. Empty for an ordinary page.
+    std::vector<std::string> log;
 };

@@ -18,6 +18,7 @@
 #include "ocr/recognise/CharacterCandidates.h"
 #include "ocr/recognise/LatticeDecoder.h"
 #include "ocr/recognise/OpenReadings.h"
+#include "ocr/recognise/ReadingBudget.h"
 
 namespace {
 
@@ -162,7 +163,9 @@ bool CDocOCR::Recognize(cv::Mat image, OcrProgressCallback callback, bool binary
     // Joined in the prepared page's level lines: a turned page's regions,
     // boxed on the picture, overlap their neighbours' rows.
     OcrPage page;
-    if (!LayOutPage(image, callback, binary, page) || !ReadRegions(page, callback))
+    const bool read = LayOutPage(image, callback, binary, page) && ReadRegions(page, callback);
+    log = page.log;
+    if (!read)
         return false;
     text = JoinInReadingOrder(page);
     return std::any_of(page.regions.begin(), page.regions.end(), [](const OcrRegion& r) { return r.isText; });
@@ -172,10 +175,14 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
                               bool binary)
 {
     OcrPage page;
-    if (!LayOutPage(image, callback, binary, page))
+    if (!LayOutPage(image, callback, binary, page)) {
+        log = page.log;
         return false;
+    }
     blocks.clear();
-    if (!ReadRegions(page, callback))
+    const bool read = ReadRegions(page, callback);
+    log = page.log;
+    if (!read)
         return false;
     for (const OcrRegion& region : page.regions)
         if (region.isText) {
@@ -203,6 +210,7 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
         page.prepared = PreparePage(image);
         TurnUpright(page.prepared, engine);
         page.textHeight = int(std::lround(page.prepared.textHeight * page.prepared.scale));
+        page.log = std::move(page.prepared.log);
     }
     ::FindPageRegions(page, thresholdC);
     return !Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别");
@@ -211,8 +219,16 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
 bool CDocOCR::ReadRegions(OcrPage& page, OcrProgressCallback callback)
 {
     const size_t n = page.regions.size();
+    const std::vector<size_t> order = MostTextLikeFirst(page.regions, page.textHeight);
+    size_t unread = 0;
     for (size_t i = 0; i < n; ++i) {
-        ReadRegion(page.regions[i]);
+        OcrRegion& region = page.regions[order[i]];
+        if (page.candidateBoxes >= kMostCandidateBoxes) {
+            ++unread;
+            continue;
+        }
+        ReadRegion(region);
+        page.candidateBoxes += region.candidates.size();
         if (callback) {
             const double p = kPreparedFraction + (1.0 - kPreparedFraction) * double(i + 1) / double(n);
             char message[256];
@@ -220,6 +236,14 @@ bool CDocOCR::ReadRegions(OcrPage& page, OcrProgressCallback callback)
             if (Report(callback, p, message))
                 return false;
         }
+    }
+    if (unread) {
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "page candidate boxes cap (%zu) met after %zu boxes: %zu of %zu regions left unread, those "
+                      "least like a line of the print",
+                      kMostCandidateBoxes, page.candidateBoxes, unread, n);
+        page.log.push_back(note);
     }
     ChooseOnThePage(page);
     SetReadingOrder(page);

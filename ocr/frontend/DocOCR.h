@@ -79,11 +79,12 @@ public:
     // kPreparedFraction after. False, page partly filled, without engine,
     // for an empty image or a stop asked by the callback.
     bool LayOutPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, OcrPage& page);
-    // Recognise and choose: every region of the page read (ReadRegion),
-    // progress reported after each, then the choices the page's text
-    // regions make together and each one's text (OcrRegion::text), and
-    // their reading order (SetReadingOrder). False on a stop asked by the
-    // callback.
+    // Recognise and choose: the page's regions read (ReadRegion) most
+    // text-like first (MostTextLikeFirst) until kMostCandidateBoxes are
+    // read, those left unread said in OcrPage::log; progress reported after
+    // each, then the choices the page's text regions make together and
+    // each one's text (OcrRegion::text), and their reading order
+    // (SetReadingOrder). False on a stop asked by the callback.
     bool ReadRegions(OcrPage& page, OcrProgressCallback callback);
     // One region through recognition: its candidates and their answers
     // (BuildCandidates), found, the best path's characters with the
@@ -109,6 +110,11 @@ public:
         LineOfCharacters line;
     };
     RegionReading ReadRegion(cv::Mat regionMask, cv::Mat regionInk, bool alone = false);
+
+    // The last page's log (OcrPage::log): each work cap it met and what was
+    // left out; empty for an ordinary page. Set by Recognize and
+    // RecognizeBlocks.
+    std::vector<std::string> log;
 
     double acceptThreshold = 0.32;
     int32_t candidateCount = 1;

@@ -7,6 +7,7 @@
 #include "ocr/prepare/Size.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/PageGroups.h"
+#include "ocr/layout/PieceCap.h"
 #include "ocr/layout/RulingLines.h"
 #include "ocr/layout/StrokeGroups.h"
 #include "ocr/layout/TextMask.h"
@@ -92,13 +93,18 @@ void PageMasks(const OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::M
 
 } // namespace
 
-void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion>& regions)
+void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion>& regions, int textHeight,
+                     size_t* pieces, std::vector<std::string>* log)
 {
     regions.clear();
     if (strokeMask.empty())
         return;
     const cv::Mat text = 255 - textMask;
-    const std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask, text);
+    std::vector<std::vector<cv::Point>> groups = JoinStrokeBoxes(255 - strokeMask, text);
+    if (pieces)
+        *pieces = groups.size();
+    if (std::string note; KeepMostTextLikePieces(groups, textHeight, kMostPagePieces, note) && log)
+        log->push_back(note);
     PageGroups page(groups, text.size());
     page.JoinRulesToLines();
     page.JoinStackedParts();
@@ -114,7 +120,7 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
 {
     cv::Mat textMask, strokeMask;
     PageMasks(page, thresholdC, textMask, strokeMask);
-    FindTextRegions(strokeMask, textMask, page.regions);
+    FindTextRegions(strokeMask, textMask, page.regions, page.textHeight, &page.pieces, &page.log);
     // A region far flatter than the page's print (a sliver of a band's edge
     // left along the frame, a rule's remnant) holds no line of text, however
     // many boxes its specks make.

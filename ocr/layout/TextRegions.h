@@ -8,6 +8,7 @@
 // boxes grown sideways join into groups (StrokeGroups.h), which are joined
 // into lines and lone characters (PageGroups.h).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -22,14 +23,18 @@
 // number alone in its column or cell, a yi), which OcrRegion::alone
 // tells. Each column of a region's mask is filled from its first row to
 // its last. Input masks are ink 0 on 255; regions gets rect, mask and
-// alone (ink left empty); none for an empty stroke mask.
-void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion>& regions);
+// alone (ink left empty); none for an empty stroke mask. At most
+// kMostPagePieces groups are joined (KeepMostTextLikePieces, by the print's
+// height textHeight, 0 for a prepared page's); pieces, when given, gets how
+// many groups there were, and log a line when the cap is met.
+void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion>& regions, int textHeight = 0,
+                     size_t* pieces = nullptr, std::vector<std::string>* log = nullptr);
 
 // The page's regions (OcrPage::regions replaced) as the recognition reads
 // them: the text mask and stroke mask of the grey (TextMask.h; a binary
 // page's grey is its own text and stroke mask), ruling lines and blobs of
 // ink that are no print taken out of both (FindRulingLines, FindInkBlobs),
-// then FindTextRegions. A region under kFlattestLine of the print's height
+// then FindTextRegions (OcrPage::pieces and OcrPage::log filled). A region under kFlattestLine of the print's height
 // (OcrPage::textHeight, kPreparedTextHeight for 0) tall is no line and is
 // left out; one at most kShortRegion of the print's heights wide and
 // kLoneCharacterHeight of it tall holds a character or two alone. Each

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <opencv2/imgproc.hpp>
 
@@ -18,16 +19,20 @@ namespace {
 // Blank kept round the paper when the prepared page is cut down to it: over
 // half the widest filter window (the text mask's, 51 pixels).
 constexpr int kCropMargin = 32;
-// Scaling stays within this many prepared pixels.
-constexpr double kMaxPreparedPixels = 60e6;
 
 // The picture's grey evened out on its paper, with the lines found on it
 // (before the colour marks are taken out, which need the characters'
-// height); a colour picture's marks then taken out.
-cv::Mat EvenPage(const cv::Mat& image, TextLines& lines)
+// height); a colour picture's marks then taken out. A picture with no
+// paper found and no print on it (a desk alone) is blank paper: evened
+// out, a desk's grain would read as lines of print, at any cost.
+cv::Mat EvenPage(const cv::Mat& image, TextLines& lines, std::vector<std::string>& log)
 {
     const cv::Mat grey = GreyPage(image);
     cv::Mat paper = FindPaper(grey);
+    if (paper.empty() && !HoldsPrint(grey)) {
+        log.emplace_back("no paper and no print in the picture: read as blank");
+        return cv::Mat(grey.size(), CV_8UC1, cv::Scalar(255));
+    }
     cv::Mat even = EvenOutLight(grey, paper);
     // Without a surround found, a thin strip of one along an edge (too thin
     // to tell a sheet by) is no paper: off it, as a desk is, it is neither
@@ -109,13 +114,24 @@ PreparedPage PreparePage(const cv::Mat& image)
         return page;
     page.size = image.size();
     TextLines lines;
-    const cv::Mat even = EvenPage(image, lines);
+    const cv::Mat even = EvenPage(image, lines, page.log);
     page.angle = lines.angle;
     page.textHeight = lines.height;
     page.scale = ScaleForTextHeight(page.textHeight);
-    const double pixels = double(even.total()) * page.scale * page.scale;
-    if (pixels > kMaxPreparedPixels)
-        page.scale = std::max(std::min(1.0, page.scale), page.scale * std::sqrt(kMaxPreparedPixels / pixels));
+    // What is read is the paper: all else is cut away (CropToPaper).
+    cv::Mat marked;
+    cv::compare(even, 255, marked, cv::CMP_LT);
+    const double pixels = double(cv::boundingRect(marked).area()) * page.scale * page.scale;
+    if (pixels > kMostPreparedPixels) {
+        const double wanted = page.scale;
+        page.scale = std::max(std::min(1.0, page.scale), page.scale * std::sqrt(kMostPreparedPixels / pixels));
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "prepared pixels cap (%.0f) met: scaled by %.3f, not %.3f, to %.0f pixels, characters %.0f px high",
+                      kMostPreparedPixels, page.scale, wanted, pixels * (page.scale / wanted) * (page.scale / wanted),
+                      page.textHeight * page.scale);
+        page.log.emplace_back(note);
+    }
     if (page.angle == 0.0) {
         page.grey = ScalePage(even, page.scale);
         page.toPage = cv::Matx23d(1.0 / page.scale, 0, 0, 0, 1.0 / page.scale, 0);

@@ -16,6 +16,9 @@
 //
 // Takes a grey or BGR picture; gives a PreparedPage: the grey page, the
 // turn and scale applied, the characters' height and the way back.
+#include <string>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 // A page as the pipeline reads it.
@@ -27,11 +30,22 @@ struct PreparedPage {
     cv::Size size;       // the picture's size
     // Prepared coordinates to the picture's (the inverse of the turn and scale).
     cv::Matx23d toPage = cv::Matx23d(1, 0, 0, 0, 1, 0);
+    // One line for each bound met or thing left out on the way (a picture
+    // without print, a scale held within kMostPreparedPixels); empty for
+    // an ordinary page.
+    std::vector<std::string> log;
 };
 
-// FindPaper (else the desk bands along the edges kept off the paper),
-// EvenOutLight, then the lines levelled (FindTextLines) and the page scaled
-// by ScaleForTextHeight, within a bound on the prepared page's pixels; a
+// The most pixels of paper a prepared page may have: what every later
+// stage's work grows with. About twice the largest page of print prepared
+// (a tall page of large print, some three million).
+inline constexpr double kMostPreparedPixels = 6e6;
+
+// FindPaper (else the desk bands along the edges kept off the paper; a
+// picture without either and without print, HoldsPrint, is prepared as
+// blank paper, said in the log), EvenOutLight, then the lines levelled (FindTextLines) and the page scaled
+// by ScaleForTextHeight, within kMostPreparedPixels (said in the log when
+// met); a
 // colour picture's seals and coloured logos taken out
 // (GreyWithoutColourMarks) once the lines tell the characters' height. The
 // prepared page is cut down to the paper and a margin. Grey or BGR in; an

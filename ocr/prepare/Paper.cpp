@@ -18,13 +18,14 @@ namespace {
 // kMinSurroundContrast above the light outside it (as far out); the paper is
 // then what is lit above kPaperLevel of the way from the surround's light to
 // the sheet's, within that outer bound. It counts when it covers at least
-// kMinPaperShare of the picture and leaves at least kMinSurroundShare of
-// surround. Its edge, where the sheet's shade and the lens blur meet the
+// kMinPaperShare of the picture (a small page or a card, its print a
+// dozen pixels high, in a desk frame) and leaves at least
+// kMinSurroundShare of surround. Its edge, where the sheet's shade and the lens blur meet the
 // desk, is left out by kPaperInset of its shorter side.
 constexpr double kPaperMargin = 0.05;
 constexpr int kMinSurroundContrast = 30;
 constexpr double kPaperLevel = 0.4;
-constexpr double kMinPaperShare = 0.15;
+constexpr double kMinPaperShare = 0.02;
 constexpr double kMinSurroundShare = 0.02;
 constexpr double kPaperInset = 0.015;
 // A sheet whose found edge cuts through print is no sheet: the page fills
@@ -39,14 +40,20 @@ constexpr double kPaperInset = 0.015;
 constexpr double kNearRing = 0.03, kFarRing = 0.08;
 constexpr int kPrintStroke = 9, kPrintContrast = 50, kLeastPrintPiece = 20;
 constexpr double kCutPrint = 0.25;
+// The faintest print a picture can hold: small print photographed in dim
+// light and out of focus stands about twice this far below its paper, a
+// desk's grain, weave or speckle (a few tens of grey levels across, but
+// spread over wide bands or single pixels) not half as far in strokes.
+constexpr int kLeastPrintContrast = 30;
 
-// The strokes of print on a grey picture (see kPrintStroke): 255 on them.
-cv::Mat PrintStrokes(const cv::Mat& grey)
+// The strokes of print on a grey picture (see kPrintStroke), at least
+// contrast darker than the light beside them: 255 on them.
+cv::Mat PrintStrokes(const cv::Mat& grey, int contrast = kPrintContrast)
 {
     cv::Mat print;
     cv::morphologyEx(grey, print, cv::MORPH_BLACKHAT,
                      cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kPrintStroke, kPrintStroke)));
-    print = print >= kPrintContrast;
+    print = print >= contrast;
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(print, labels, stats, centroids, 8, CV_32S);
     std::vector<uint8_t> piece(size_t(n), 0);
@@ -176,4 +183,9 @@ cv::Mat FindPaper(const cv::Mat& image)
     if (CutsThroughPrint(grey, paper, shrunkPaper, std::min(sheet.size.width, sheet.size.height)))
         return cv::Mat();
     return paper;
+}
+
+bool HoldsPrint(const cv::Mat& image)
+{
+    return !image.empty() && cv::countNonZero(PrintStrokes(GreyPage(image), kLeastPrintContrast)) > 0;
 }

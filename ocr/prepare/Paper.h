@@ -10,3 +10,9 @@
 // has print beyond its edge (the page fills the picture, its far side in
 // shade): then all of it is paper. Grey or BGR in.
 cv::Mat FindPaper(const cv::Mat& grey);
+
+// Whether the picture holds any print: a stroke narrower than a few
+// pixels clearly darker than the light beside it, in a piece of a few tens
+// of pixels. A frame of a desk alone (grain, weave, speckle) holds none.
+// Grey or BGR in; false when empty.
+bool HoldsPrint(const cv::Mat& image);

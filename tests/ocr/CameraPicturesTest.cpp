@@ -13,7 +13,9 @@
 
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/layout/PieceCap.h"
 #include "ocr/prepare/PagePreparation.h"
+#include "ocr/recognise/ReadingBudget.h"
 #include "tests/ocr/MicroHeiPrint.h"
 #include "tests/ocr/OcrTestSupport.h"
 
@@ -136,6 +138,79 @@ TEST_F(CameraPictures, ADeskFrameIsReadWithoutTheDesk)
     const size_t inserted = ocrtest::InsertedCharacters(text, read);
     EXPECT_LE(double(inserted), 0.02 * double(errors.truthLength)) << glyphs::Utf32ToUtf8(read);
     EXPECT_LE(errors.Rate(), 0.08) << glyphs::Utf32ToUtf8(read);
+}
+
+// A desk of wood: bands of grain, bent, darker and lighter by a seventh,
+// with the grain's speckle.
+cv::Mat WoodDesk(cv::Size size, cv::RNG& rng)
+{
+    cv::Mat desk(size, CV_32F);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            desk.at<float>(y, x) =
+                float(85.0 * (1.0 + 0.14 * std::sin(2 * CV_PI * (y + 0.05 * x + 12.0 * std::sin(x / 300.0)) / 11.0)));
+    cv::Mat grain(size, CV_32F);
+    rng.fill(grain, cv::RNG::NORMAL, 0.0, 6.0);
+    desk += grain;
+    desk.convertTo(desk, CV_8U);
+    return desk;
+}
+
+// The whole page small in a 1920 x 1080 frame of a desk, its characters
+// some 14 px high: the paper is found however little of the frame it
+// fills and read at the prepared height; the desk gives nothing, and the
+// page meets no work cap.
+TEST_F(CameraPictures, ASmallPageInADeskFrameGivesItsTextAndNothingElse)
+{
+    cv::RNG rng(23);
+    struct Case {
+        const char* name;
+        cv::Mat desk;
+    };
+    const Case cases[] = {
+        {"grainy desk", Desk({1920, 1080}, rng)},
+        {"wood", WoodDesk({1920, 1080}, rng)},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat frame = OnDesk(Page(microHei, text, 16), c.desk, -2.0, rng);
+        OcrPage page;
+        ASSERT_TRUE(ocr.LayOutPage(frame, nullptr, false, page)) << c.name;
+        ASSERT_TRUE(ocr.ReadRegions(page, nullptr)) << c.name;
+        const std::u32string read = Utf32OfGbk(JoinInReadingOrder(page));
+        const glyphs::ErrorCount errors = glyphs::CharacterErrors(text, read);
+        EXPECT_LE(errors.Rate(), 0.1) << c.name << ": " << glyphs::Utf32ToUtf8(read);
+        EXPECT_LE(double(ocrtest::InsertedCharacters(text, read)), 0.02 * double(errors.truthLength))
+            << c.name << ": " << glyphs::Utf32ToUtf8(read);
+        EXPECT_TRUE(page.log.empty()) << c.name << ": " << page.log.front();
+        EXPECT_LT(page.pieces, kMostPagePieces) << c.name;
+        EXPECT_LT(page.candidateBoxes, kMostCandidateBoxes) << c.name;
+    }
+}
+
+// A frame of the desk alone holds no print: nothing is read off it, and
+// the log says why.
+TEST_F(CameraPictures, AFrameOfDeskAloneGivesNothing)
+{
+    cv::RNG rng(5);
+    struct Case {
+        const char* name;
+        cv::Mat frame;
+    };
+    const Case cases[] = {
+        {"grainy desk", Desk({1920, 1080}, rng)},
+        {"wood", WoodDesk({1920, 1080}, rng)},
+    };
+    for (const Case& c : cases) {
+        cv::Mat frame = c.frame.clone();
+        glyphs::Blur(frame, 0.8);
+        glyphs::AddNoise(frame, 3.0, rng);
+        glyphs::JpegRoundTrip(frame, 85);
+        std::string gbk = "kept";
+        EXPECT_FALSE(ocr.Recognize(frame, nullptr, false, gbk)) << c.name;
+        EXPECT_EQ(gbk, "") << c.name;
+        ASSERT_EQ(ocr.log.size(), 1u) << c.name;
+        EXPECT_NE(ocr.log[0].find("no print"), std::string::npos) << c.name << ": " << ocr.log[0];
+    }
 }
 
 // The characters' height, which sets the page's scale, is the lines' own:

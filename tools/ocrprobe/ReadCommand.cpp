@@ -1,5 +1,6 @@
 // ocrprobe IMAGE [--template FILE] [--binary]
-//   The page's text as UTF-8 on standard output.
+//   The page's text as UTF-8 on standard output; each work cap the page
+//   met, and what it left out, a line on standard error.
 // ocrprobe --orientation IMAGE [--template FILE] [--binary]
 //   The counterclockwise turn (0, 90, 180, 270) that makes the text upright,
 //   read as the orientation thread reads a frame; exit 1, nothing printed,
@@ -76,6 +77,8 @@ int Text(const probe::Args& args)
     std::string gbk;
     const bool found = ocr.Recognize(in.image, nullptr, in.binary, gbk);
     std::fprintf(stderr, "recognition %.1f ms\n", Ms(start));
+    for (const std::string& line : ocr.log)
+        std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<char> utf8(gbk.size() * 3 / 2 + 16);
     if (!CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size())))
         utf8[0] = '\0';

@@ -9,6 +9,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/frontend/DocOCR.h"
+#include "ocr/layout/PieceCap.h"
+#include "ocr/recognise/ReadingBudget.h"
 #include "support/TempDir.h"
 #include "tests/ocr/frontend/FakeClassifier.h"
 
@@ -161,4 +163,42 @@ TEST(DocOCR, ATemplateThatCannotLoadPrintsTheFailureLine)
     EXPECT_EQ(out.rfind(std::string(kTemplateFailureLine) + "\n", 0), 0u) << out;
     EXPECT_GT(out.size(), std::strlen(kTemplateFailureLine) + 2) << "the reason follows";
     EXPECT_EQ(ocr.engine, nullptr);
+}
+
+// A page that would cost more than a page of print may: its lines read
+// until the candidate boxes' budget is spent, the lines of the print's
+// height first, those least like them left unread and said so in the log.
+TEST(DocOCR, ThePageBudgetOfCandidateBoxesLeavesTheLeastTextLikeLinesUnread)
+{
+    // Lines of 20 px blots, more of them than the budget reads, each blot a
+    // box of its own; and between them lines of blots three times as tall.
+    constexpr int kBlotsPerLine = 60, kLines = 60, kPitch = 26, kLinePitch = 80;
+    static_assert(kBlotsPerLine * kLines > int(kMostCandidateBoxes));
+    cv::Mat page(kLines * kLinePitch, kBlotsPerLine * kPitch + 40, CV_8UC1, cv::Scalar(255));
+    for (int line = 0; line < kLines; ++line) {
+        const int height = line % 6 == 5 ? 60 : 20;
+        for (int k = 0; k < kBlotsPerLine; ++k)
+            page(cv::Rect(20 + k * kPitch, line * kLinePitch + 10, 16, height)).setTo(0);
+    }
+    CDocOCR ocr;
+    ocr.engine = ConstantEngine("\xB0\xA1", 0.1);
+    OcrPage read;
+    ASSERT_TRUE(ocr.LayOutPage(page, nullptr, true, read));
+    ASSERT_EQ(read.regions.size(), size_t(kLines));
+    ASSERT_TRUE(ocr.ReadRegions(read, nullptr));
+    EXPECT_GE(read.candidateBoxes, kMostCandidateBoxes);
+    EXPECT_LE(read.candidateBoxes, kMostCandidateBoxes + 2 * kBlotsPerLine);
+    size_t unread = 0;
+    for (const OcrRegion& region : read.regions) {
+        const bool tall = region.rect.height > 40;
+        if (!region.found)
+            ++unread;
+        EXPECT_TRUE(region.found || tall) << "a line of the print's height left unread at " << region.rect;
+    }
+    EXPECT_GT(unread, 0u);
+    ASSERT_EQ(read.log.size(), 1u);
+    EXPECT_NE(read.log[0].find("candidate boxes cap"), std::string::npos) << read.log[0];
+    EXPECT_NE(read.log[0].find(std::to_string(unread) + " of " + std::to_string(kLines) + " regions"),
+              std::string::npos)
+        << read.log[0];
 }

@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "ocr/layout/PieceCap.h"
 #include "ocr/layout/TextMask.h"
 #include "ocr/layout/TextRegions.h"
 
@@ -471,5 +472,47 @@ TEST(TextRegions, InkOfOneCharacterJoinsItsPartsOneOverTheOther)
         std::vector<cv::Rect> rects;
         FindRegions(strokes, text, regions, rects);
         EXPECT_EQ(rects.size(), c.regions) << c.name;
+    }
+}
+
+// However many pieces a page's masks hold (a desk's grain, a photograph's
+// texture), layout joins no more than kMostPagePieces: those nearest the
+// print's height are kept, a line of print among specks with them, and
+// the log says what the cap dropped. Under the cap nothing is dropped.
+TEST(TextRegions, ThePiecesCapKeepsTheLinesOfThePrintsHeight)
+{
+    struct Case {
+        const char* name;
+        int speckRows;  // rows of 100 specks, 3 px square, 14 px apart
+        bool capped;
+    };
+    const Case cases[] = {
+        {"a few specks", 2, false},
+        {"more specks than the cap", int(kMostPagePieces / 100) + 5, true},
+    };
+    constexpr int kTextHeight = 30;
+    for (const Case& c : cases) {
+        cv::Mat ink = cv::Mat::zeros(c.speckRows * 14 + 100, 1420, CV_8UC1);
+        for (int r = 0; r < c.speckRows; ++r)
+            for (int k = 0; k < 100; ++k)
+                ink(cv::Rect(10 + 14 * k, 80 + 14 * r, 3, 3)).setTo(255);
+        // A line of twenty characters' strokes, the print's height, above them.
+        const cv::Rect line(20, 20, 20 * 36, kTextHeight);
+        for (int k = 0; k < 20; ++k)
+            ink(cv::Rect(line.x + 36 * k, line.y, 24, kTextHeight)).setTo(255);
+        OcrPage page;
+        std::vector<OcrRegion> regions;
+        FindTextRegions(255 - ink, 255 - ink, regions, kTextHeight, &page.pieces, &page.log);
+        EXPECT_GT(page.pieces, size_t(c.speckRows * 100)) << c.name;
+        EXPECT_EQ(page.log.size(), c.capped ? 1u : 0u) << c.name;
+        if (c.capped && !page.log.empty()) {
+            const std::string dropped = "dropped " + std::to_string(page.pieces - kMostPagePieces);
+            EXPECT_NE(page.log[0].find("pieces cap"), std::string::npos) << page.log[0];
+            EXPECT_NE(page.log[0].find(dropped), std::string::npos) << page.log[0];
+        }
+        const bool lineKept = std::any_of(regions.begin(), regions.end(), [&](const OcrRegion& r) {
+            return (r.rect & line).area() == line.area();
+        });
+        EXPECT_TRUE(lineKept) << c.name;
     }
 }
