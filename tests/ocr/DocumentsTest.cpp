@@ -444,9 +444,9 @@ TEST_F(Documents, ADarkBandAtTheFramesEdgeGivesNothing)
 // What the rules after decoding choose is only among the readings a box
 // leaves open: tokens the classifier reads right come out as printed,
 // punctuation included (no straight quote becomes a curly one, no
-// full-width comma an ASCII one). Read through a template of few classes
-// trained on the faces they are printed in: Song for the Chinese ones,
-// DejaVu Sans for the Latin ones.
+// full-width comma an ASCII one, a middle dot no point). Read through a
+// template of few classes trained on the faces they are printed in: Song
+// for the Chinese ones, DejaVu Sans for the Latin ones.
 TEST_F(Documents, TokensComeOutAsPrinted)
 {
     if (!std::filesystem::exists(LUMICOR_OCR_TOKENS_TEMPLATE))
@@ -457,7 +457,7 @@ TEST_F(Documents, TokensComeOutAsPrinted)
     std::string error;
     ASSERT_TRUE(latin.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
     const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C"};
-    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”"};
+    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”", U"约翰·史密斯"};
     const auto line = [](const std::vector<std::u32string>& tokens, const std::u32string& gap) {
         std::u32string out;
         for (const std::u32string& t : tokens)
