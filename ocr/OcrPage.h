@@ -4,8 +4,9 @@
 // for each region the candidate character boxes with their readings and the
 // characters of its best reading. Plain data: the stages fill it in turn,
 //   prepare    prepared (grey, picture size, turn and scale), textHeight
-//   layout     regions: mask, ink, rect, alone (FindPageRegions), then
-//              readingOrder once the text regions are known (ReadingOrder)
+//   layout     rulingLines and regions: mask, ink, rect, alone
+//              (FindPageRegions), then readingOrder once the text regions
+//              are known (ReadingOrder)
 //   recognise  each region's candidates, answers, found
 //   choose     each region's line, boxOfCharacter, isText, text
 // and no stage keeps a second copy of what it fills.
@@ -19,6 +20,7 @@
 #include "ocr/choose/Choices.h"
 #include "ocr/frontend/OcrList.h"
 #include "ocr/frontend/OcrString.h"
+#include "ocr/layout/RulingLines.h"
 #include "ocr/prepare/PagePreparation.h"
 
 // One recognised region: its text (GBK, may be empty) and rectangle.
@@ -83,7 +85,10 @@ struct OcrPage {
     PreparedPage prepared;
     int textHeight = 0;   // characters' height on prepared.grey in pixels; 0: a prepared page's
     bool binary = false;  // the picture was already black text (0) on white: its own masks
-    // Layout and after: the text regions, in the order layout found them.
+    // Layout: the ruling lines taken out of the masks (a table's grid, which
+    // the reading order reads its cells by), and after: the text regions,
+    // in the order layout found them.
+    std::vector<RulingLine> rulingLines;
     std::vector<OcrRegion> regions;
     // What the page cost, against the work caps: the pieces layout joined
     // (PieceCap.h) and the candidate boxes recognition read (ReadingBudget.h).

@@ -169,6 +169,15 @@ void WriteMiddleDot(LineTurn& t)
     t.text += labels::kMiddleDot;
 }
 
+// A point at the middle of the Chinese characters either side of it is the
+// middle dot parting a name's parts (a foreign name's given name and
+// surname): no Chinese text sets a point there.
+bool PointBetweenChineseApplies(const LineTurn& t)
+{
+    return t.c.At(t.k) == '.' && t.k > 0 && IsChineseLabel(t.c.Label(t.k - 1)) && t.k + 1 < t.c.Size() &&
+           IsChineseLabel(t.c.Label(t.k + 1)) && RaisedBetween(t.c, t.k);
+}
+
 // A bar between numerals is a range's dash (9:00—17:00): no word sets yi
 // between two digits.
 bool BarBetweenNumeralsApplies(const LineTurn& t)
@@ -412,6 +421,7 @@ void WriteMarkInItsForm(LineTurn& t)
 // and neighbours they ask for.
 NamedChoice<LineTurn> lineChoices[] = {
     {"middle dot parting a code", RaisedPointApplies, WriteMiddleDot, true},
+    {"middle dot parting a name", PointBetweenChineseApplies, WriteMiddleDot, true},
     {"range between numbers", BarBetweenNumeralsApplies, WriteDash, true},
     {"comma or point within a number", NumbersCommaApplies, WriteNumbersCommaOrPoint, true},
     {"thousands' comma before a decimal point", ThousandsPointApplies, WriteComma, true},

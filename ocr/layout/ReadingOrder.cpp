@@ -4,6 +4,8 @@
 #include <cctype>
 #include <numeric>
 
+#include "ocr/layout/CellsSpanningRows.h"
+
 namespace {
 
 // Whether b's centre row lies in a's rows, its bottom included.
@@ -71,7 +73,8 @@ std::string JoinInOrder(const std::vector<OcrTextBlock>& blocks, const std::vect
 }
 
 // The page's text regions as blocks (their chosen texts and rectangles on
-// the prepared page), with each one's index in the page's regions.
+// the prepared page, a cell spanning rows placed in its first), with each
+// one's index in the page's regions.
 std::vector<OcrTextBlock> TextBlocks(const OcrPage& page, std::vector<size_t>* regionOf = nullptr)
 {
     std::vector<OcrTextBlock> blocks;
@@ -83,6 +86,7 @@ std::vector<OcrTextBlock> TextBlocks(const OcrPage& page, std::vector<size_t>* r
         if (regionOf)
             regionOf->push_back(i);
     }
+    PlaceInFirstRowSpanned(blocks, page.rulingLines);
     return blocks;
 }
 

@@ -31,7 +31,9 @@ std::vector<size_t> ReadingOrder(const std::vector<OcrTextBlock>& blocks);
 std::string JoinTextBlocks(const std::vector<OcrTextBlock>& blocks);
 
 // Sets OcrRegion::readingOrder of the page's text regions (isText) by
-// their rectangles (ReadingOrder); -1 for the others.
+// their rectangles (ReadingOrder), a ruled cell that spans rows read in
+// its first row (PlaceInFirstRowSpanned, by the page's rulingLines); -1
+// for the others.
 void SetReadingOrder(OcrPage& page);
 
 // The page's text regions' texts, joined as JoinTextBlocks joins them, in

@@ -62,9 +62,9 @@ OcrRegion RegionOfGroup(const PageGroups& page, size_t i, const std::vector<std:
     return region;
 }
 
-// The text and stroke masks of the page (ink 0 on 255), ruling lines and
-// blobs of ink that are no print taken out of both.
-void PageMasks(const OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::Mat& strokeMask)
+// The text and stroke masks of the page (ink 0 on 255), ruling lines
+// (kept in the page) and blobs of ink that are no print taken out of both.
+void PageMasks(OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::Mat& strokeMask)
 {
     const cv::Mat& grey = page.prepared.grey;
     if (page.binary) {
@@ -87,7 +87,8 @@ void PageMasks(const OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::M
         if (!page.binary)
             remove(strokeMask, things, page.textHeight);
     };
-    takeOut(FindRulingLines(textMask, page.textHeight), RemoveRulingLines);
+    page.rulingLines = FindRulingLines(textMask, page.textHeight);
+    takeOut(page.rulingLines, RemoveRulingLines);
     takeOut(FindInkBlobs(textMask, page.textHeight), RemoveInkBlobs);
 }
 

@@ -1,9 +1,10 @@
 // The documents people hold under the camera, read through the tests'
 // template in the Song face it was trained on, so that what is tested is the
 // page's layout and the rules, not the classifier: a ruled table read row by
-// row, a receipt's dashed rules, a logo and a QR code's block, a seal over a
-// signature, a page filling the frame under uneven light, a dark band at
-// the frame's edge, and tokens whose look-alikes must come out as printed.
+// row (a cell spanning rows on its first row's line), a receipt's dashed
+// rules, a logo and a QR code's block, a seal over a signature, a page
+// filling the frame under uneven light, a dark band at the frame's edge,
+// and tokens whose look-alikes must come out as printed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -151,6 +152,41 @@ TEST_F(Documents, ARuledTableIsReadRowByRow)
         const glyphs::ErrorCount errors = glyphs::CharacterErrors(wanted, read[2 + r]);
         EXPECT_LE(errors.edits, 1u) << "row " << r << ": " << Utf8(read[2 + r]);
     }
+}
+
+// A cell spanning two rows holds its text at its middle, on the rule
+// between the rows beside it: it is read on its first row's line.
+TEST_F(Documents, ACellSpanningRowsIsReadOnItsFirstRowsLine)
+{
+    const std::vector<std::vector<std::u32string>> rows = {{U"会议", U"地点", U"电话"},
+                                                           {U"上海", U"北京", U"010-6275"},
+                                                           {U"", U"广州", U"8041"},
+                                                           {U"2026-03-17", U"学校", U"1,250.00"}};
+    const std::array<int, 4> columns = {40, 330, 620, 940};
+    const int top = 140, rowHeight = 2 * kEm;
+    cv::Mat page = Paper({1100, top + int(rows.size()) * rowHeight + 124});
+    Print(page, kProse, {40, 20});
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 3; ++c) {
+            // The spanning cell's text stands half a row lower than its
+            // first row's.
+            const int down = r == 1 && c == 0 ? rowHeight / 2 : 0;
+            Print(page, rows[r][c], {columns[c] + kEm / 2, top + int(r) * rowHeight + kEm / 3 + down});
+        }
+    for (size_t r = 0; r <= rows.size(); ++r)
+        cv::line(page, {r == 2 ? columns[1] : columns[0], top + int(r) * rowHeight},
+                 {columns[3], top + int(r) * rowHeight}, 0, 2);
+    for (const int x : columns)
+        cv::line(page, {x, top}, {x, top + int(rows.size()) * rowHeight}, 0, 2);
+    const std::u32string text = Read(page);
+    const std::vector<std::u32string> read = Lines(text);
+    ASSERT_EQ(read.size(), 2 + rows.size()) << Utf8(text);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::u32string wanted = rows[r][0] + rows[r][1] + rows[r][2];
+        const glyphs::ErrorCount errors = glyphs::CharacterErrors(wanted, read[2 + r]);
+        EXPECT_LE(errors.edits, 1u) << "row " << r << ": " << Utf8(text);
+    }
+    EXPECT_EQ(read[3].substr(0, 2), U"上海") << Utf8(text);
 }
 
 // A photographed notice's title, twice the body's size in a sans face: its
@@ -444,9 +480,9 @@ TEST_F(Documents, ADarkBandAtTheFramesEdgeGivesNothing)
 // What the rules after decoding choose is only among the readings a box
 // leaves open: tokens the classifier reads right come out as printed,
 // punctuation included (no straight quote becomes a curly one, no
-// full-width comma an ASCII one). Read through a template of few classes
-// trained on the faces they are printed in: Song for the Chinese ones,
-// DejaVu Sans for the Latin ones.
+// full-width comma an ASCII one, a middle dot no point). Read through a
+// template of few classes trained on the faces they are printed in: Song
+// for the Chinese ones, DejaVu Sans for the Latin ones.
 TEST_F(Documents, TokensComeOutAsPrinted)
 {
     if (!std::filesystem::exists(LUMICOR_OCR_TOKENS_TEMPLATE))
@@ -457,7 +493,7 @@ TEST_F(Documents, TokensComeOutAsPrinted)
     std::string error;
     ASSERT_TRUE(latin.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
     const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C"};
-    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”"};
+    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”", U"约翰·史密斯"};
     const auto line = [](const std::vector<std::u32string>& tokens, const std::u32string& gap) {
         std::u32string out;
         for (const std::u32string& t : tokens)

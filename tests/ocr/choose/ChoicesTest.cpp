@@ -542,20 +542,27 @@ TEST(Choices, ABarBetweenNumeralsIsARangesDash)
 }
 
 // A point at the middle of the letters either side of it is a middle dot
-// parting a code's groups; one on their foot stays a point.
+// parting a code's groups, and so is one at the middle of Chinese
+// characters parting a name's; one on their foot stays a point.
 TEST(Choices, APointAtTheLettersMiddleIsAMiddleDot)
 {
+    const std::string han = "\xBA\xB2", shi = "\xCA\xB7";  // 翰, 史: a foreign name's parts
     struct Case {
         const char* name;
+        std::string before, after;
         cv::Rect point;
         std::string wanted;
     };
     const Case cases[] = {
-        {"at the middle", {19, 15, 4, 5}, "A\xA1\xA4" "7"},
-        {"on the foot", {19, 24, 4, 4}, "A.7"},
+        {"at the middle", "A ", "7 ", {19, 15, 4, 5}, "A\xA1\xA4" "7"},
+        {"on the foot", "A ", "7 ", {19, 24, 4, 4}, "A.7"},
+        {"at the middle of Chinese characters", han, shi, {19, 15, 4, 5}, han + "\xA1\xA4" + shi},
+        {"on the foot of Chinese characters", han, shi, {19, 24, 4, 4}, han + "." + shi},
+        {"after a Chinese character, before a digit", han, "7 ", {19, 15, 4, 5}, han + ".7"},
     };
     for (const Case& c : cases) {
-        const std::vector<CharacterReading> line = {{"A ", {0, 7, 15, 21}}, {". ", c.point}, {"7 ", {27, 6, 13, 22}}};
+        const std::vector<CharacterReading> line = {
+            {c.before, {0, 7, 15, 21}}, {". ", c.point}, {c.after, {27, 6, 13, 22}}};
         EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), c.wanted) << c.name;
     }
 }
@@ -656,6 +663,7 @@ TEST(Choices, EachLevelsListIsInTheDeclaredOrder)
                        "letters open to digits between digits",
                        "case and identity of a word's letters"};
     const Names line = {"middle dot parting a code",
+                        "middle dot parting a name",
                         "range between numbers",
                         "comma or point within a number",
                         "thousands' comma before a decimal point",

@@ -14,6 +14,12 @@ OcrTextBlock Block(const char* text, int x, int y, int width, int height)
     return {text, x, y, width, height};
 }
 
+// A text region of a page: its text and rectangle.
+struct Region {
+    const char* text;
+    cv::Rect rect;
+};
+
 } // namespace
 
 TEST(ReadingOrder, BlocksJoinInReadingOrder)
@@ -78,4 +84,76 @@ TEST(ReadingOrder, APagesTextRegionsJoinInTheirPlaces)
         EXPECT_EQ(page.regions[i].readingOrder, regions[i].place) << regions[i].text;
     EXPECT_EQ(JoinInReadingOrder(page), "a      b      c\r\nd");
     EXPECT_EQ(JoinInReadingOrder(page), JoinTextBlocks(blocks));
+}
+
+// A ruled table's cell spanning rows, the cells beside it in rows one over
+// another, is read with the first row it spans, whether or not the rule
+// between those rows was found; a cell of one row, and text between rules
+// with one line beside it, stay where they stand.
+TEST(ReadingOrder, ACellSpanningRowsIsReadInItsFirstRow)
+{
+    // Columns at 0, 200, 400, 600; rows at 0, 60, 120, 180, 240, each rule
+    // two pixels thick.
+    const auto across = [](int y, int from, int to) {
+        return RulingLine{false, false, {from, y - 1, to - from, 2}, {}};
+    };
+    const auto down = [](int x, int from, int to) { return RulingLine{true, false, {x - 1, from, 2, to - from}, {}}; };
+    const auto cell = [](const char* text, int column, int row) {
+        return Region{text, {column * 200 + 50, row * 60 + 15, 100, 30}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<RulingLine> rules;
+        std::vector<Region> regions;
+        std::string text;
+    };
+    const std::vector<RulingLine> grid = {down(0, 0, 240),    down(200, 0, 240),    down(400, 0, 240),
+                                          down(600, 0, 240),  across(0, 0, 600),    across(240, 0, 600)};
+    const auto with = [&](std::vector<RulingLine> more) {
+        more.insert(more.end(), grid.begin(), grid.end());
+        return more;
+    };
+    const std::vector<Region> others = {cell("a", 1, 0), cell("b", 2, 0), cell("c", 1, 1), cell("d", 2, 1),
+                                        cell("e", 1, 2), cell("f", 2, 2), cell("g", 1, 3), cell("h", 2, 3)};
+    const auto plus = [&](std::vector<Region> more) {
+        more.insert(more.end(), others.begin(), others.end());
+        return more;
+    };
+    const Case cases[] = {
+        {"two rows spanned on the left",
+         with({across(60, 200, 600), across(120, 0, 600), across(180, 0, 600)}),
+         plus({{"m", {50, 45, 100, 30}}, cell("x", 0, 2), cell("y", 0, 3)}),
+         "m      a      b\r\nc      d\r\nx      e      f\r\ny      g      h"},
+        {"two rows spanned, the rule between the rows beside it not found",
+         with({across(120, 0, 600), across(180, 0, 600)}), plus({{"m", {50, 45, 100, 30}}}),
+         "m      a      b\r\nc      d\r\ne      f\r\ng      h"},
+        {"three rows spanned on the left, the rules beside ending a pixel short",
+         with({across(60, 202, 600), across(120, 202, 600), across(180, 0, 600)}),
+         plus({{"m", {50, 75, 100, 30}}, cell("y", 0, 3)}),
+         "m      a      b\r\nc      d\r\ne      f\r\ny      g      h"},
+        {"three rows spanned on the right", with({across(60, 0, 400), across(120, 0, 400), across(180, 0, 600)}),
+         {cell("a", 0, 0), cell("b", 1, 0), cell("c", 0, 1), cell("d", 1, 1), {"m", {450, 75, 100, 30}},
+          cell("e", 0, 2), cell("f", 1, 2), cell("g", 0, 3), cell("h", 1, 3), cell("i", 2, 3)},
+         "a      b      m\r\nc      d\r\ne      f\r\ng      h      i"},
+        {"every cell a row of its own", with({across(60, 0, 600), across(120, 0, 600), across(180, 0, 600)}),
+         plus({cell("w", 0, 0), cell("x", 0, 1)}),
+         "w      a      b\r\nx      c      d\r\ne      f\r\ng      h"},
+        {"a line beside text between page-wide rules",
+         {across(0, 0, 1400), across(240, 0, 1400), across(120, 1000, 1400)},
+         {{"p", {50, 105, 600, 30}}, {"q", {1100, 30, 200, 30}}},
+         "q\r\np"},
+    };
+    for (const Case& c : cases) {
+        OcrPage page;
+        page.rulingLines = c.rules;
+        for (const Region& r : c.regions) {
+            OcrRegion region;
+            region.text = r.text;
+            region.rect = r.rect;
+            region.isText = true;
+            page.regions.push_back(region);
+        }
+        SetReadingOrder(page);
+        EXPECT_EQ(JoinInReadingOrder(page), c.text) << c.name;
+    }
 }
