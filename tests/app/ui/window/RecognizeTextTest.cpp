@@ -156,6 +156,40 @@ TEST_F(RecognizeTextTest, TheLargestDocumentGoesToTheDialogAndTheCounterRises)
     EXPECT_EQ(dlg->counter, counter + 1);
 }
 
+TEST_F(RecognizeTextTest, AutomaticTrimHandsOnTheFramesOwnPixelsRoundATiltedPage)
+{
+    // A page turned 8 degrees on a grey desk, drawn without smoothing: the
+    // frame holds two greys only, and so does any plain crop of it, while a
+    // cut turned upright mixes them along the page's edges.
+    const cv::Scalar desk(70, 70, 70), paper(235, 235, 235);
+    cv::Mat frame(900, 1600, CV_8UC3, desk);
+    const cv::RotatedRect page(cv::Point2f(800, 450), cv::Size2f(500, 640), 8);
+    cv::Point2f corners[4];
+    page.points(corners);
+    std::vector<cv::Point> outline;
+    for (const cv::Point2f& c : corners)
+        outline.emplace_back(cvRound(c.x), cvRound(c.y));
+    cv::fillConvexPoly(frame, outline, paper, cv::LINE_8);
+    const int paperPixels = cv::countNonZero(frame.reshape(1) == 235) / 3;
+    Window(frame, OCR_STATE_FAILED);
+    dlg->settings.DeviceMode = 0;
+    dlg->settings.CUTPAGETYPE = 1;
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+    const cv::Mat& got = handed.image;
+    ASSERT_EQ(got.type(), CV_8UC3);
+    cv::Mat grey;
+    cv::extractChannel(got, grey, 0);
+    EXPECT_EQ(cv::countNonZero((grey != 70) & (grey != 235)), 0) << "pixels as the camera gave them";
+    EXPECT_EQ(cv::countNonZero(grey == 235), paperPixels) << "the whole page";
+    // Desk all round it, and not much more than the page's box.
+    for (const cv::Mat& edge : {grey.row(0), grey.row(grey.rows - 1), grey.col(0), grey.col(grey.cols - 1)})
+        EXPECT_EQ(cv::countNonZero(edge != 70), 0);
+    const cv::Rect box = cv::boundingRect(outline);
+    EXPECT_LE(got.cols, box.width + 40);
+    EXPECT_LE(got.rows, box.height + 40);
+}
+
 TEST_F(RecognizeTextTest, APageFillingTheViewIsReadWholeWhenTheCutWouldLeaveItsTextOutside)
 {
     // A photographed page filling the camera's view, a thin band of desk
