@@ -1,10 +1,14 @@
 // The text-recognition button: the document under the document camera to a
 // text document through the OCR progress dialog.
 #include "app/ui/window/LumicorDlg.h"
+
+#include <exception>
+
 #include "foundation/CaptureNames.h"
 #include "imaging/CaptureJob.h"
 #include "imaging/GreyImage.h"
 #include "imaging/Pipelines.h"
+#include "imaging/detection/DocumentDetection.h"
 #include "imaging/detection/PrintKept.h"
 #include "ocr/ui/OCRProgressDlg.h"
 #include "platform/TextCodec.h"
@@ -13,6 +17,33 @@ namespace {
 
 // A cut holding less of the frame's print than this left text outside.
 constexpr double kKeptPrint = 0.85;
+// Desk kept round a document found by automatic trim, frame pixels: the
+// recogniser finds the paper by its edge against the desk.
+constexpr int kDeskKept = 8;
+
+// Automatic trim for recognition: the frame's own pixels in the upright box
+// round the document the capture would cut (the frame when none is found),
+// kDeskKept pixels of desk round it. The recogniser finds the paper, levels
+// its lines and scales it in one resampling; a cut turned upright is
+// resampled once more before that, which blurs small print away, and
+// keeps slivers of desk along its edges that read as rows of marks.
+cv::Mat DocumentBox(const cv::Mat& frame)
+{
+    const DetectionArguments& a = kCaptureDetection;
+    cv::RotatedRect found;
+    try {
+        if (!DetectDocument(found, a.medianAperture, a.sobelAperture, a.scale, a.minAreaRatio, frame,
+                            a.thresholdFactor))
+            return frame;
+    } catch (const std::exception&) {
+        return frame;
+    }
+    const cv::Rect box = found.boundingRect();
+    const cv::Rect kept = cv::Rect(box.x - kDeskKept, box.y - kDeskKept, box.width + 2 * kDeskKept,
+                                   box.height + 2 * kDeskKept) &
+                          cv::Rect(0, 0, frame.cols, frame.rows);
+    return kept.empty() ? frame : frame(kept).clone();
+}
 
 } // namespace
 
@@ -49,7 +80,11 @@ void CLumicorDlg::RecognizeText()
     copy.ISMUTICUTPAGE = false;
     job.Settings = copy;
     std::vector<cv::Mat> documents;
-    ProcessDocumentImage(frame, documents, &job, cv::Mat());
+    if (copy.CUTPAGETYPE == 1 && !frame.empty() && frame.depth() == CV_8U &&
+        (frame.channels() == 1 || frame.channels() == 3))
+        documents.push_back(DocumentBox(frame));
+    else
+        ProcessDocumentImage(frame, documents, &job, cv::Mat());
     if (documents.empty())
         return;
     size_t largest = 0;

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,6 +18,9 @@
 #include "ocr/frontend/DocOCR.h"
 #include "ocr/ui/OCRProgressDlg.h"
 #include "tests/imaging/DeskScene.h"
+#include "tests/imaging/ui/UiTestSupport.h"
+#include "tests/ocr/RecognitionLogLines.h"
+#include "tests/ocr/ZipEntry.h"
 
 namespace fakes {
 namespace {
@@ -50,6 +57,38 @@ public:
 private:
     Handed& m_handed;
     int m_endState;
+};
+
+// The program's own dialog with the tests' template, pressing OK at its
+// final report as a user would; it keeps the path it wrote.
+class FinishingOcrDialog : public COCRProgressDlg {
+public:
+    FinishingOcrDialog(QWidget* parent, int language, int mode, std::string& written)
+        : COCRProgressDlg(parent, language, mode), m_written(written)
+    {
+        SetTemplatePath(LUMICOR_OCR_TEST_TEMPLATE);
+    }
+    int exec() override
+    {
+        QObject probe;
+        QObject::connect(
+            this, &COCRProgressDlg::RecognizeProgress, &probe,
+            [this](int wParam, int) {
+                if (wParam == OCR_REPORT_FINAL)
+                    accept();
+            },
+            Qt::QueuedConnection);
+        QTimer::singleShot(120000, &probe, [this] {
+            ADD_FAILURE() << "the dialog did not end";
+            close();
+        });
+        const int result = COCRProgressDlg::exec();
+        m_written = GetResultPath();
+        return result;
+    }
+
+private:
+    std::string& m_written;
 };
 
 // A grey desk with white documents of the given sizes side by side.
@@ -115,6 +154,40 @@ TEST_F(RecognizeTextTest, TheLargestDocumentGoesToTheDialogAndTheCounterRises)
     EXPECT_EQ(handed.resultPath.substr(handed.resultPath.size() - 4), ".doc");
     EXPECT_EQ(dlg->settings.INDEX, index + 1) << "a stopped recognition counts too";
     EXPECT_EQ(dlg->counter, counter + 1);
+}
+
+TEST_F(RecognizeTextTest, AutomaticTrimHandsOnTheFramesOwnPixelsRoundATiltedPage)
+{
+    // A page turned 8 degrees on a grey desk, drawn without smoothing: the
+    // frame holds two greys only, and so does any plain crop of it, while a
+    // cut turned upright mixes them along the page's edges.
+    const cv::Scalar desk(70, 70, 70), paper(235, 235, 235);
+    cv::Mat frame(900, 1600, CV_8UC3, desk);
+    const cv::RotatedRect page(cv::Point2f(800, 450), cv::Size2f(500, 640), 8);
+    cv::Point2f corners[4];
+    page.points(corners);
+    std::vector<cv::Point> outline;
+    for (const cv::Point2f& c : corners)
+        outline.emplace_back(cvRound(c.x), cvRound(c.y));
+    cv::fillConvexPoly(frame, outline, paper, cv::LINE_8);
+    const int paperPixels = cv::countNonZero(frame.reshape(1) == 235) / 3;
+    Window(frame, OCR_STATE_FAILED);
+    dlg->settings.DeviceMode = 0;
+    dlg->settings.CUTPAGETYPE = 1;
+    dlg->OnBnClickedOcr();
+    ASSERT_EQ(handed.made, 1);
+    const cv::Mat& got = handed.image;
+    ASSERT_EQ(got.type(), CV_8UC3);
+    cv::Mat grey;
+    cv::extractChannel(got, grey, 0);
+    EXPECT_EQ(cv::countNonZero((grey != 70) & (grey != 235)), 0) << "pixels as the camera gave them";
+    EXPECT_EQ(cv::countNonZero(grey == 235), paperPixels) << "the whole page";
+    // Desk all round it, and not much more than the page's box.
+    for (const cv::Mat& edge : {grey.row(0), grey.row(grey.rows - 1), grey.col(0), grey.col(grey.cols - 1)})
+        EXPECT_EQ(cv::countNonZero(edge != 70), 0);
+    const cv::Rect box = cv::boundingRect(outline);
+    EXPECT_LE(got.cols, box.width + 40);
+    EXPECT_LE(got.rows, box.height + 40);
 }
 
 TEST_F(RecognizeTextTest, APageFillingTheViewIsReadWholeWhenTheCutWouldLeaveItsTextOutside)
@@ -215,6 +288,64 @@ TEST_F(RecognizeTextTest, AFullHdFrameOfACleanPageKeepsItsCommasAndFullStops)
     CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size()));
     utf8 = utf8.c_str();
     EXPECT_EQ(Marks(utf8), Marks(text)) << utf8;
+}
+
+TEST_F(RecognizeTextTest, ASidewaysViewIsWrittenUpright)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
+        GTEST_SKIP() << "the tests' template was not built";
+    glyphs::Font song;
+    std::string error;
+    ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
+    glyphs::Layout layout;
+    layout.pixelSize = 40;
+    layout.paper = 235;
+    layout.ink = 25;
+    const cv::Mat page = glyphs::RenderText(song, U"春天来了，山上的花都开了。\n我们在学校里学习语文。", layout);
+    ASSERT_FALSE(page.empty());
+    // The page in the middle of a white full-HD view, upright or turned a
+    // quarter clockwise as it lies under the camera.
+    const auto view = [](const cv::Mat& print) {
+        cv::Mat frame(1080, 1920, CV_8UC3, cv::Scalar::all(240));
+        cv::cvtColor(print, frame(cv::Rect((1920 - print.cols) / 2, (1080 - print.rows) / 2, print.cols, print.rows)),
+                     cv::COLOR_GRAY2BGR);
+        return frame;
+    };
+    cv::Mat sideways;
+    cv::rotate(page, sideways, cv::ROTATE_90_CLOCKWISE);
+
+    // What the recogniser reads on the upright view: two lines.
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(view(page), nullptr, false, gbk));
+    std::string upright(gbk.size() * 2 + 4, '\0');
+    CStringAndFilePro::GBK2UTF8(gbk.c_str(), upright.data(), int(upright.size()));
+    upright = upright.c_str();
+    const size_t lineBreak = upright.find("\r\n");
+    ASSERT_NE(lineBreak, std::string::npos) << upright;
+
+    ocrtest::RecognitionLogLines log;
+    uitest::RecordingOpener opener;
+    std::string written;
+    WriteIni("[IMAGE]\nXDPI=200\nYDPI=200\n");
+    DocumentCamera();
+    PortraitCamera();
+    AdditionalCamera();
+    factory->scripts[kDocVid].frame = view(sideways);
+    makeOcrDialog = [&written](QWidget* parent, int language, int mode) {
+        return std::unique_ptr<COCRProgressDlg>(std::make_unique<FinishingOcrDialog>(parent, language, mode, written));
+    };
+    ASSERT_TRUE(Start());
+    dlg->settings.DeviceMode = 0;
+    dlg->OnBnClickedOcr();
+
+    ASSERT_EQ(written.substr(written.size() - 5), ".docx") << written;
+    const std::string xml = ocrtest::ReadZipEntry(written, "word/document.xml");
+    EXPECT_NE(xml.find(">" + upright.substr(0, lineBreak) + "</w:t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">" + upright.substr(lineBreak + 2) + "</w:t>"), std::string::npos) << xml;
+    const std::string logged = log.All();
+    EXPECT_NE(logged.find("upright: page turned 90 degrees"), std::string::npos) << logged;
 }
 
 } // namespace
