@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/prepare/Size.h"
+#include "ocr/layout/CheckBoxes.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/PageGroups.h"
 #include "ocr/layout/RulingLines.h"
@@ -74,7 +75,8 @@ void PageMasks(const OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::M
         strokeMask = StrokeMask(strokes, thresholdC);
     }
     // Ruling lines, then the blobs they no longer join (a logo, a QR
-    // code), are no text: out of both masks before regions are found.
+    // code) and a form's check boxes, are no text: out of both masks
+    // before regions are found.
     const auto takeOut = [&](const auto& things, auto remove) {
         if (things.empty())
             return;
@@ -88,6 +90,7 @@ void PageMasks(const OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::M
     };
     takeOut(FindRulingLines(textMask, page.textHeight), RemoveRulingLines);
     takeOut(FindInkBlobs(textMask, page.textHeight), RemoveInkBlobs);
+    takeOut(FindCheckBoxes(textMask, page.textHeight), RemoveCheckBoxes);
 }
 
 } // namespace
