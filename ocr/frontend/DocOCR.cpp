@@ -19,6 +19,7 @@
 #include "ocr/recognise/LatticeDecoder.h"
 #include "ocr/recognise/OpenReadings.h"
 #include "ocr/recognise/ReadingBudget.h"
+#include "ocr/recognise/SureReadings.h"
 
 namespace {
 
@@ -353,8 +354,11 @@ void CDocOCR::ReadRegion(OcrRegion& region)
             characters[k].withNext = both[0].label;
     }
     // A line's width of rejects and marks alone (a desk's grain, a border,
-    // the speckle of a shadow) is no text; a mark alone on its line is.
+    // the speckle of a shadow) is no text; a mark alone on its line is,
+    // unless the classifier is unsure of it as of most of any region's
+    // readings (a photograph, a hand: MostlyUnsure).
     const bool wide = region.mask.cols >= kShortestLine * line.charHeight;
-    region.isText = !wide || (counts.rejected + counts.marks) * kMostlyNoise <=
-                                 (characters.size() + counts.rejected) * (kMostlyNoise - 1);
+    region.isText = (!wide || (counts.rejected + counts.marks) * kMostlyNoise <=
+                                  (characters.size() + counts.rejected) * (kMostlyNoise - 1)) &&
+                    !MostlyUnsure(region);
 }

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/prepare/Size.h"
+#include "ocr/layout/CheckBoxes.h"
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/PageGroups.h"
 #include "ocr/layout/PieceCap.h"
@@ -75,7 +76,8 @@ void PageMasks(OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::Mat& st
         strokeMask = StrokeMask(strokes, thresholdC);
     }
     // Ruling lines, then the blobs they no longer join (a logo, a QR
-    // code), are no text: out of both masks before regions are found.
+    // code) and a form's check boxes, are no text: out of both masks
+    // before regions are found.
     const auto takeOut = [&](const auto& things, auto remove) {
         if (things.empty())
             return;
@@ -90,6 +92,7 @@ void PageMasks(OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::Mat& st
     page.rulingLines = FindRulingLines(textMask, page.textHeight);
     takeOut(page.rulingLines, RemoveRulingLines);
     takeOut(FindInkBlobs(textMask, page.textHeight), RemoveInkBlobs);
+    takeOut(FindCheckBoxes(textMask, page.textHeight), RemoveCheckBoxes);
 }
 
 } // namespace

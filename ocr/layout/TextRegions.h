@@ -33,13 +33,14 @@ void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion
 // The page's regions (OcrPage::regions replaced) as the recognition reads
 // them: the text mask and stroke mask of the grey (TextMask.h; a binary
 // page's grey is its own text and stroke mask), ruling lines (kept in
-// OcrPage::rulingLines) and blobs of ink that are no print taken out of
-// both (FindRulingLines, FindInkBlobs), then FindTextRegions (OcrPage::pieces
-// and OcrPage::log filled). A region under kFlattestLine of the print's height
-// (OcrPage::textHeight, kPreparedTextHeight for 0) tall is no line and is
-// left out; one at most kShortRegion of the print's heights wide and
-// kLoneCharacterHeight of it tall holds a character or two alone. Each
-// region's ink is 255 minus the grey of its rectangle.
+// OcrPage::rulingLines), blobs of ink that are no print and check boxes
+// taken out of both (FindRulingLines, FindInkBlobs, FindCheckBoxes), then
+// FindTextRegions (OcrPage::pieces and OcrPage::log filled). A region under
+// kFlattestLine of the print's height (OcrPage::textHeight,
+// kPreparedTextHeight for 0) tall is no line and is left out; one at most
+// kShortRegion of the print's heights wide and kLoneCharacterHeight of it
+// tall holds a character or two alone. Each region's ink is 255 minus the
+// grey of its rectangle.
 void FindPageRegions(OcrPage& page, int32_t thresholdC);
 
 // A region less tall than this share of the page's text height is no line.

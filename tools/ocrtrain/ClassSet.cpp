@@ -15,8 +15,9 @@ constexpr int kFirstRow = 0xB0, kLastRow = 0xD7, kFirstCell = 0xA1, kLastCell = 
 // strokes. The signs are a form's or a data sheet's: temperatures, limits,
 // tolerances and dimensions. Without classes of their own they are read as
 // what they are not, and the degree Celsius sign's ring and its C come out
-// as two characters.
-const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←℃≤≥±×";
+// as two characters. The ditto mark stands in a column of a list or table for
+// the entry above it; without a class of its own it is never read.
+const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←℃≤≥±×〃";
 // Latin print joins f to a following i or l in one glyph; GBK has no code
 // for it, so its label is its two letters.
 const std::u32string kLigatures = U"\uFB01\uFB02";

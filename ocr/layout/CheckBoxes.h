@@ -1,0 +1,36 @@
+#pragma once
+// Check boxes beside a form's options: an empty or ticked square of thin
+// ruling strokes, often larger than the print's characters. Read, a box
+// gives a character of a square (口, 围, 困, 圆) that is not printed; so
+// boxes are found on the text mask and taken out of the masks, with their
+// ticks, before regions are found. A character 口 of the print stays: it is
+// smaller than a box, and its strokes are the print's weight.
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+// The check boxes of a mask (ink 0 on 255) whose characters are about
+// textHeight pixels high (0: a prepared page's): joined pieces of ink
+// kLeastBoxSide to kLargestBoxSide character heights on each side, no more
+// than kBoxElongation times longer one way than the other, whose four sides
+// are each inked along at least kClosedSide of their length, whose upright
+// sides are no thicker (at the middle of their lengths' thickness) than
+// kThickestBoxSide of the box's side, and whose
+// inside (within the sides' thickness) holds no more ink, of any piece,
+// than a tick: at most kMostTickInk of its area, and no run of it along a
+// row or a column longer than kLongestTickRun of the inside's side (a
+// tick's strokes slant; the strokes inside 国, 回, 因 or 田 run along the
+// sides), and no ring (回). The boxes, each its piece's box.
+std::vector<cv::Rect> FindCheckBoxes(const cv::Mat& textMask, int textHeight);
+inline constexpr double kLeastBoxSide = 0.75;
+inline constexpr double kLargestBoxSide = 2.0;
+inline constexpr double kBoxElongation = 1.3;
+inline constexpr double kClosedSide = 0.85;
+inline constexpr double kThickestBoxSide = 0.12;
+inline constexpr double kMostTickInk = 0.45;
+inline constexpr double kLongestTickRun = 0.6;
+
+// Takes the boxes out of a mask of the same page (ink 0 on 255), in place:
+// each box, grown by a little of the character height to take a tick's end
+// past its side and the specks at its edge, becomes paper.
+void RemoveCheckBoxes(cv::Mat& mask, const std::vector<cv::Rect>& boxes, int textHeight);
