@@ -374,7 +374,8 @@ cv::Mat Bands(cv::Size size, const std::vector<RulingLine>& lines, int pad)
 // For each column of the line, whether ink off every rule's band (beside)
 // lies just above or below the line's band there: a character standing on
 // the line or struck through by it.
-std::vector<bool> StandingColumns(const RulingLine& line, const cv::Mat& beside, int height)
+std::vector<bool> StandingColumns(const RulingLine& line, const cv::Mat& beside, int height, bool above = true,
+                                  bool below = true)
 {
     const int pad = Scaled(kBandPad, height), reach = Scaled(kStandingReach, height);
     const auto inkIn = [&](int column, int from, int to) {
@@ -386,8 +387,8 @@ std::vector<bool> StandingColumns(const RulingLine& line, const cv::Mat& beside,
     for (size_t i = 0; i < line.extent.size(); ++i) {
         const cv::Vec2i e = line.extent[i];
         const int column = line.box.x + int(i);
-        standing[i] = e[0] >= 0 && (inkIn(column, e[0] - pad - reach, e[0] - pad - 1) ||
-                                    inkIn(column, e[1] + pad + 1, e[1] + pad + reach));
+        standing[i] = e[0] >= 0 && ((above && inkIn(column, e[0] - pad - reach, e[0] - pad - 1)) ||
+                                    (below && inkIn(column, e[1] + pad + 1, e[1] + pad + reach)));
     }
     return standing;
 }
@@ -472,14 +473,16 @@ std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
         }
         found.push_back(std::move(line));
     }
-    // A short run is a rule only under or through characters, running on
-    // free beyond them, apart from any table.
+    // A short run is a rule only under or through the feet of characters,
+    // nothing under it (a large title's stroke has its character's ink
+    // under it), running on free beyond them, apart from any table.
     for (RulingLine& run : shortRuns) {
         const bool meets = std::any_of(all.begin(), all.end(), [&](const RulingLine& l) {
             return ((l.box - cv::Point(2, 2) + cv::Size(4, 4)) & run.box).area() > 0;
         });
         const std::vector<bool> standing = StandingColumns(run, beside, height);
-        if (!meets && CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height))
+        const bool inkUnder = CarriesCharacters(StandingColumns(run, beside, height, false, true), height);
+        if (!meets && !inkUnder && CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height))
             found.push_back(std::move(run));
     }
     found.insert(found.end(), down.begin(), down.end());
