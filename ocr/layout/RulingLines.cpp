@@ -1,6 +1,7 @@
 #include "ocr/layout/RulingLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -57,11 +58,35 @@ constexpr double kBesideReach = 1.5;
 constexpr double kRowsAbove = 0.5;
 constexpr double kRowsBelow = 0.3;
 constexpr double kLeastBeside = 0.02;
+// A rule that carries on a line is still a rule when characters stand on it
+// or are struck through by it (a value typed on a form's blank): ink within
+// kStandingReach above or below its band, in at least kLeastStanding of its
+// columns, leaving out kEndMargin at each end, where a long dash between
+// words meets the characters beside it.
+constexpr double kStandingReach = 0.35;
+constexpr double kLeastStanding = 0.12;
+constexpr double kEndMargin = 0.2;
+// Such a rule may be as short as kShortestUnderline, longer than any one
+// character's stroke, when it runs on free of them at least kFreeEnd at
+// both ends: a blank padded round a digit or two.
+constexpr double kShortestUnderline = 1.4;
+constexpr double kFreeEnd = 0.25;
 // Taken out: the rule's rows and kBandPad of the character height either
 // side (at least a pixel); kept where ink runs on at least kCrossing beyond.
 constexpr double kBandPad = 0.05;
 constexpr double kCrossing = 0.1;
 constexpr int kLeastCrossing = 2;
+// Where a character's stroke lies along a thin rule (the foot of a wang
+// typed on a blank) the rule is thicker than along the rest of it: by at
+// least kThickerByStroke of its own thickness (blur that thickens a rule
+// makes it waver as much) and kLeastThickerByStroke pixels. There it is
+// kept, the stroke with it.
+constexpr double kThickerByStroke = 0.75;
+// A line's course at a column is taken from its extent kCourseReach either
+// side: wider than a digit's round foot, short enough that a rule turned a
+// few degrees climbs less than a row within it.
+constexpr double kCourseReach = 0.3;
+constexpr int kLeastThickerByStroke = 2;
 
 int Scaled(double share, int height, int least = 1)
 {
@@ -287,6 +312,35 @@ std::vector<RulingLine> Transposed(std::vector<RulingLine> lines)
     return lines;
 }
 
+// For each column of the line, the rows of its own ink there as its
+// neighbours within reach columns either side have it (the median of their
+// first rows to that of their last): a character's foot standing on the line
+// thickens its extent in a few columns but not the line's course.
+std::vector<cv::Vec2i> Course(const RulingLine& line, int reach)
+{
+    std::vector<cv::Vec2i> course(line.extent.size(), cv::Vec2i(-1, -1));
+    std::vector<int> firsts, lasts;
+    for (size_t i = 0; i < line.extent.size(); ++i) {
+        if (line.extent[i][0] < 0)
+            continue;
+        firsts.clear();
+        lasts.clear();
+        const size_t from = i > size_t(reach) ? i - size_t(reach) : 0;
+        const size_t to = std::min(line.extent.size(), i + size_t(reach) + 1);
+        for (size_t k = from; k < to; ++k)
+            if (line.extent[k][0] >= 0) {
+                firsts.push_back(line.extent[k][0]);
+                lasts.push_back(line.extent[k][1]);
+            }
+        const auto middle = std::ptrdiff_t(firsts.size() / 2);
+        std::nth_element(firsts.begin(), firsts.begin() + middle, firsts.end());
+        std::nth_element(lasts.begin(), lasts.begin() + middle, lasts.end());
+        course[i] = cv::Vec2i(std::max(line.extent[i][0], firsts[size_t(middle)]),
+                              std::min(line.extent[i][1], lasts[size_t(middle)]));
+    }
+    return course;
+}
+
 // Each column (down the page: row) a line crosses, with the rows (columns)
 // of its band there: its extent and the pad either side, within the page.
 template <class Visit>
@@ -317,6 +371,51 @@ cv::Mat Bands(cv::Size size, const std::vector<RulingLine>& lines, int pad)
     return bands;
 }
 
+// For each column of the line, whether ink off every rule's band (beside)
+// lies just above or below the line's band there: a character standing on
+// the line or struck through by it.
+std::vector<bool> StandingColumns(const RulingLine& line, const cv::Mat& beside, int height, bool above = true,
+                                  bool below = true)
+{
+    const int pad = Scaled(kBandPad, height), reach = Scaled(kStandingReach, height);
+    const auto inkIn = [&](int column, int from, int to) {
+        from = std::max(0, from);
+        to = std::min(beside.rows - 1, to);
+        return from <= to && cv::countNonZero(beside.col(column).rowRange(from, to + 1)) > 0;
+    };
+    std::vector<bool> standing(line.extent.size(), false);
+    for (size_t i = 0; i < line.extent.size(); ++i) {
+        const cv::Vec2i e = line.extent[i];
+        const int column = line.box.x + int(i);
+        standing[i] = e[0] >= 0 && ((above && inkIn(column, e[0] - pad - reach, e[0] - pad - 1)) ||
+                                    (below && inkIn(column, e[1] + pad + 1, e[1] + pad + reach)));
+    }
+    return standing;
+}
+
+// Whether characters stand on the line or are struck through by it, in
+// enough of its columns away from its ends.
+bool CarriesCharacters(const std::vector<bool>& standing, int height)
+{
+    const size_t margin = size_t(Scaled(kEndMargin, height));
+    if (standing.size() <= 2 * margin)
+        return false;
+    return std::count(standing.begin() + std::ptrdiff_t(margin), standing.end() - std::ptrdiff_t(margin), true) >=
+           Scaled(kLeastStanding, height);
+}
+
+// Whether the line runs on, with nothing standing on it, at least kFreeEnd
+// beyond the characters on it at both ends, as a blank typed round a value
+// does; the strokes of heavy characters touching in a row do not.
+bool FreeAtBothEnds(const std::vector<bool>& standing, int height)
+{
+    const auto free = size_t(Scaled(kFreeEnd, height));
+    if (standing.size() < 2 * free)
+        return false;
+    return std::none_of(standing.begin(), standing.begin() + std::ptrdiff_t(free), [](bool b) { return b; }) &&
+           std::none_of(standing.end() - std::ptrdiff_t(free), standing.end(), [](bool b) { return b; });
+}
+
 } // namespace
 
 std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
@@ -344,6 +443,11 @@ std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
                !(meetsAcross({centre, d.box.y}) && meetsAcross({centre, d.box.br().y - 1}));
     });
 
+    // Runs shorter than a rule across, for blanks with characters on them.
+    std::vector<RulingLine> shortRuns;
+    SolidRules(ink, height, kShortestUnderline, shortRuns);
+    std::erase_if(shortRuns, [&](const RulingLine& r) { return r.box.width >= kShortestRule * height; });
+
     // A rule across the page that meets no rule down it, with ink beside an
     // end in its line's rows, carries on that line.
     std::vector<RulingLine> all = lines;
@@ -363,10 +467,23 @@ std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
             const cv::Rect left = cv::Rect(b.x - reach, top, reach, bottom - top) & page;
             const cv::Rect right = cv::Rect(b.br().x, top, reach, bottom - top) & page;
             const auto inkIn = [&](const cv::Rect& r) { return r.area() > 0 && cv::countNonZero(beside(r)) >= least; };
-            if (inkIn(left) || inkIn(right))
+            const std::vector<bool> standing = StandingColumns(line, beside, height);
+            if ((inkIn(left) || inkIn(right)) && !(CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height)))
                 continue;
         }
         found.push_back(std::move(line));
+    }
+    // A short run is a rule only under or through the feet of characters,
+    // nothing under it (a large title's stroke has its character's ink
+    // under it), running on free beyond them, apart from any table.
+    for (RulingLine& run : shortRuns) {
+        const bool meets = std::any_of(all.begin(), all.end(), [&](const RulingLine& l) {
+            return ((l.box - cv::Point(2, 2) + cv::Size(4, 4)) & run.box).area() > 0;
+        });
+        const std::vector<bool> standing = StandingColumns(run, beside, height);
+        const bool inkUnder = CarriesCharacters(StandingColumns(run, beside, height, false, true), height);
+        if (!meets && !inkUnder && CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height))
+            found.push_back(std::move(run));
     }
     found.insert(found.end(), down.begin(), down.end());
     return found;
@@ -379,8 +496,9 @@ void RemoveRulingLines(cv::Mat& mask, const std::vector<RulingLine>& lines, int 
     const int height = textHeight > 0 ? textHeight : kPreparedTextHeight;
     const int pad = Scaled(kBandPad, height), crossing = Scaled(kCrossing, height, kLeastCrossing);
     const cv::Mat bands = Bands(mask.size(), lines, pad);
+    const cv::Mat ink = mask == 0;
     // Ink off every band: what runs on beyond a band is a character's.
-    cv::Mat rest = mask == 0;
+    cv::Mat rest = ink.clone();
     rest.setTo(0, bands);
     const auto runsOn = [&](int r, int c, int dr, int dc) {
         for (int k = 1; k <= crossing; ++k) {
@@ -390,13 +508,49 @@ void RemoveRulingLines(cv::Mat& mask, const std::vector<RulingLine>& lines, int 
         }
         return true;
     };
+    // The lines' own pixels go, but where a stroke crosses a line or lies
+    // along it.
+    const int thickest = Scaled(kThickestRule, height, kThinnestLimit);
+    const int across = mask.rows, down = mask.cols;
     cv::Mat clear = cv::Mat::zeros(mask.size(), CV_8UC1);
-    for (const RulingLine& line : lines)
-        ForEachBandSlice(mask.size(), line, pad, [&](int at, int from, int to) {
-            const bool kept = line.vertical ? runsOn(at, from, 0, -1) || runsOn(at, to, 0, 1)
-                                            : runsOn(from, at, -1, 0) || runsOn(to, at, 1, 0);
-            if (!kept)
-                Slice(clear, line, at, from, to).setTo(255);
+    for (const RulingLine& line : lines) {
+        const int thickness = Thickness(line);
+        const int withStroke =
+            thickness <= thickest ? thickness + Scaled(kThickerByStroke, thickness, kLeastThickerByStroke) : INT_MAX;
+        const int last = (line.vertical ? down : across) - 1;
+        const int along = line.vertical ? line.box.y : line.box.x;
+        const std::vector<cv::Vec2i> course = Course(line, Scaled(kCourseReach, height));
+        ForEachBandSlice(mask.size(), line, 0, [&](int at, int from, int to) {
+            const int bandFrom = std::max(0, from - pad), bandTo = std::min(last, to + pad);
+            const bool crossed = line.vertical ? runsOn(at, bandFrom, 0, -1) && runsOn(at, bandTo, 0, 1)
+                                               : runsOn(bandFrom, at, -1, 0) && runsOn(bandTo, at, 1, 0);
+            const cv::Vec2i own = course[size_t(at - along)];
+            if (!crossed && to - from + 1 < withStroke && own[0] <= own[1])
+                Slice(clear, line, at, own[0], own[1]).setTo(255);
         });
+    }
+    // The pad either side: a rule's blur goes, ink of a character reaching
+    // into it (a digit's foot on a blank) stays. Each piece of ink left off
+    // the lines' pixels is kept in the pads when it runs on beyond them.
+    cv::Mat off = ink.clone();
+    off.setTo(0, clear);
+    cv::Mat labels;
+    const int n = cv::connectedComponents(off, labels, 8, CV_32S);
+    std::vector<uint8_t> beyond(size_t(n), 0);
+    for (int r = 0; r < labels.rows; ++r) {
+        const int* label = labels.ptr<int>(r);
+        const uint8_t* out = rest.ptr<uint8_t>(r);
+        for (int c = 0; c < labels.cols; ++c)
+            if (out[c])
+                beyond[size_t(label[c])] = 1;
+    }
+    for (int r = 0; r < labels.rows; ++r) {
+        const int* label = labels.ptr<int>(r);
+        const uint8_t* band = bands.ptr<uint8_t>(r);
+        uint8_t* cleared = clear.ptr<uint8_t>(r);
+        for (int c = 0; c < labels.cols; ++c)
+            if (band[c] && label[c] > 0 && !beyond[size_t(label[c])])
+                cleared[c] = 255;
+    }
     mask.setTo(255, clear);
 }

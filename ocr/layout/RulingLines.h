@@ -8,7 +8,9 @@
 //
 // A rule that carries on a line of text, beside its characters in the
 // line's own rows (a form's blank after its label, typed underscores, a
-// long dash between words), belongs to the line and stays.
+// long dash between words), belongs to the line and stays, unless
+// characters stand on it or are struck through by it (a value typed on a
+// blank): then it goes like any rule, their strokes kept.
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -28,12 +30,14 @@ struct RulingLine {
 // textHeight pixels high (the page's lines as measured; 0: not known, a
 // prepared page's height is assumed): runs of ink no thicker than a
 // quarter of that and several characters long, solid or dashed, level or
-// turned a few degrees; rules that carry on a text line left out.
+// turned a few degrees; rules that carry on a text line with nothing
+// standing on them left out.
 std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight);
 
 // Takes the lines out of a mask of the same page (ink 0 on 255), in place:
-// in each column of a line its rows, and a pixel or two either side that
-// blur or the threshold spread it over, become paper, unless ink runs on
-// beyond them there (a character's stroke that crosses the rule or ends on
-// it keeps its pixels). Lines crossing each other do not keep each other.
+// each line's own pixels become paper, but where a character's stroke
+// crosses it or lies along it (making it thicker there); so do a pixel or
+// two either side that blur or the threshold spread it over, unless they
+// are of ink that runs on beyond them (a digit's foot on a blank). Lines
+// crossing each other do not keep each other.
 void RemoveRulingLines(cv::Mat& mask, const std::vector<RulingLine>& lines, int textHeight);

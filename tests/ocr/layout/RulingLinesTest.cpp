@@ -1,7 +1,8 @@
 // Ruling lines found on a page's text mask and taken out of it: a table's
 // grid, a receipt's dashed rule, a rule turned a little, a rule down the
-// page; a form's blank and a long dash that carry on a line of text stay;
-// characters touching a rule keep their strokes.
+// page; a form's blank and a long dash that carry on a line of text stay,
+// a blank with a value typed on it goes; characters touching a rule keep
+// their strokes, and the rule leaves no foot under them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,6 +84,21 @@ TEST_F(RulingLines, RulesAloneOnTheirRowsAreFoundThoseCarryingOnALineAreNot)
              Rule(p, {40 + 3 * kEm + 4, 40 + kEm - 4}, {600, 40 + kEm - 4});
          },
          0, 0},
+        {"a value typed on the blank after its label",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"电话：", {40, 40});
+             t.Print(p, U"8041", {40 + 4 * kEm, 40});
+             Rule(p, {40 + 3 * kEm + 4, 40 + kEm - 4}, {600, 40 + kEm - 4});
+         },
+         1, 0},
+        {"a short blank under one digit, through its foot",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"一式", {40, 40});
+             t.Print(p, U"3", {40 + 2 * kEm + kEm / 2, 40});
+             t.Print(p, U"份", {40 + 4 * kEm, 40});
+             Rule(p, {40 + 2 * kEm + 4, 40 + kEm - 7}, {40 + 2 * kEm + 4 + 3 * kHeight / 2, 40 + kEm - 7});
+         },
+         1, 0},
         {"a long dash between words",
          [](RulingLines& t, cv::Mat& p) {
              t.Print(p, U"北京", {40, 40});
@@ -182,4 +198,43 @@ TEST_F(RulingLines, AStrokeCrossingARuleStaysWhole)
     }
     // The rule itself is gone away from the strokes.
     EXPECT_EQ(cv::countNonZero(mask.colRange(40, 280) == 0), 0);
+}
+
+// Digits typed on a blank, their feet on the rule or the rule through them:
+// the rule goes whole, leaving no foot of its ink under the digits, and the
+// digits keep their ink but for the rule's own rows.
+TEST_F(RulingLines, DigitsStandingOnARuleKeepTheirInkAndNoneOfTheRules)
+{
+    struct Case {
+        const char* name;
+        int drop;  // the rule's top below the digits' foot
+        int thickness;
+    };
+    const Case cases[] = {
+        {"a rule touching the digits' feet", 0, 2},
+        {"a thick rule touching the digits' feet", 0, 4},
+        {"a rule through the digits' feet", -2, 2},
+    };
+    for (const Case& c : cases) {
+        cv::Mat text = Paper();
+        Print(text, U"租金", {40, 40});
+        Print(text, U"2025.90", {40 + 3 * kEm, 40});
+        const cv::Mat textMask = Mask(text);
+        const cv::Rect digits = cv::boundingRect(textMask.colRange(40 + 3 * kEm, textMask.cols) == 0) +
+                                cv::Point(40 + 3 * kEm, 0);
+        cv::Mat page = text.clone();
+        const int top = digits.br().y + c.drop;
+        cv::rectangle(page, cv::Rect(40 + 2 * kEm + 8, top, digits.br().x + kEm - (40 + 2 * kEm + 8), c.thickness),
+                      cv::Scalar(0), cv::FILLED);
+
+        cv::Mat mask = Mask(page);
+        const std::vector<RulingLine> lines = FindRulingLines(mask, kHeight);
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        RemoveRulingLines(mask, lines, kHeight);
+        const cv::Mat extra = (mask == 0) & (textMask != 0);
+        EXPECT_LE(cv::countNonZero(extra), 4) << c.name << ": ink of the rule left";
+        const cv::Mat lost = (mask != 0) & (textMask == 0);
+        const int ruleRows = std::max(0, -c.drop);
+        EXPECT_LE(cv::countNonZero(lost), ruleRows * digits.width / 2 + 4) << c.name << ": of " << Ink(textMask);
+    }
 }
