@@ -7,6 +7,7 @@
 #include "ocr/prepare/Size.h"
 #include "ocr/layout/CheckBoxes.h"
 #include "ocr/layout/InkBlobs.h"
+#include "ocr/layout/LineCurve.h"
 #include "ocr/layout/PageGroups.h"
 #include "ocr/layout/PieceCap.h"
 #include "ocr/layout/RulingLines.h"
@@ -139,5 +140,6 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
         if (extent.width <= kShortRegion * height && extent.height >= kLoneCharacterHeight * height)
             region.alone = true;
         region.ink = 255 - page.prepared.grey(region.rect);
+        StraightenRegion(region, height);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,26 @@ struct Percentiles {
         return v.empty() ? 0.0 : v[v.size() / 2];
     }
 };
+
+// The page of an open book falling toward its spine at the right edge:
+// each column moved down by heights text heights times the cube of its
+// share of the width, the lower lines a third further than the upper.
+cv::Mat BentTowardTheSpine(const cv::Mat& flat, double heights, int textHeight)
+{
+    const double drop = heights * textHeight;
+    const int rows = flat.rows + int(std::ceil(1.4 * drop)) + 2;
+    cv::Mat mapX(rows, flat.cols, CV_32F), mapY(rows, flat.cols, CV_32F);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < flat.cols; ++x) {
+            const double across = double(x) / (flat.cols - 1);
+            const double down = 0.7 + 0.7 * std::min(1.0, double(y) / flat.rows);
+            mapX.at<float>(y, x) = float(x);
+            mapY.at<float>(y, x) = float(y - drop * down * across * across * across);
+        }
+    cv::Mat bent;
+    cv::remap(flat, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return bent;
+}
 
 } // namespace
 
@@ -128,6 +149,40 @@ TEST_F(PrintReading, ATextLineInMicroHei)
     const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, glyphs::Utf8ToUtf32(utf8));
     // One character of the forty may go: the tests' template is small.
     EXPECT_LE(errors.Rate(), 0.03) << errors.edits << " edits in " << errors.truthLength << ": " << utf8;
+}
+
+// A line whose characters fall toward a book's spine is read along its
+// bend: a paragraph bent by half and by one text height reads as its flat
+// copy, within two points of its errors, every line kept.
+TEST_F(PrintReading, ABentParagraphReadsAsItsFlatCopy)
+{
+    CDocOCR ocr;
+    ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
+    const std::u32string truth = Line(1) + U"\n" + Line(2) + U"\n" + Line(3);
+    glyphs::Layout layout;
+    layout.pixelSize = 36;
+    layout.paper = 235;
+    layout.ink = 25;
+    const cv::Mat flat = glyphs::RenderText(microHei, truth, layout);
+    const auto read = [&](const cv::Mat& page) {
+        cv::Mat seen = page.clone();
+        glyphs::Blur(seen, 0.6);
+        std::string gbk;
+        EXPECT_TRUE(ocr.Recognize(seen, nullptr, false, gbk));
+        std::u32string text = Utf32OfGbk(gbk);
+        std::erase_if(text, [](char32_t c) { return c == U' ' || c == U'\r'; });
+        return text;
+    };
+    const auto lines = [](const std::u32string& text) { return std::count(text.begin(), text.end(), U'\n'); };
+    const std::u32string flatRead = read(flat);
+    const double flatErrors = glyphs::CharacterErrors(truth, flatRead).Rate();
+    for (const double heights : {0.5, 1.0}) {
+        const std::u32string bentRead = read(BentTowardTheSpine(flat, heights, layout.pixelSize));
+        const glyphs::ErrorCount errors = glyphs::CharacterErrors(truth, bentRead);
+        EXPECT_LE(errors.Rate(), flatErrors + 0.02)
+            << heights << " heights: " << glyphs::Utf32ToUtf8(bentRead) << "\nflat: " << glyphs::Utf32ToUtf8(flatRead);
+        EXPECT_EQ(lines(bentRead), lines(flatRead)) << heights << " heights: " << glyphs::Utf32ToUtf8(bentRead);
+    }
 }
 
 TEST_F(PrintReading, CameraPagesAreReadWithinABound)
