@@ -147,7 +147,8 @@ while read -r p; do
   if ! cmp -s "$work/before-$before_key/$name" "$run/after/$name"; then
     changed=$((changed + 1))
     echo "changed: $p"
-    diff "$work/before-$before_key/$name" "$run/after/$name" | sed -n '1,4p' | sed 's/^/    /'
+    # diff exits 1 on a difference, which pipefail would take for a failure.
+    { diff "$work/before-$before_key/$name" "$run/after/$name" || true; } | sed -n '1,4p' | sed 's/^/    /'
   fi
 done <"$pages"
 echo "ocrcompare: $changed of $total pages changed"
