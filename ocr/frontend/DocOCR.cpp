@@ -15,6 +15,7 @@
 #include "ocr/prepare/PagePreparation.h"
 #include "ocr/prepare/TextHeight.h"
 #include "ocr/prepare/TurnUpright.h"
+#include "ocr/frontend/RecognitionLog.h"
 #include "ocr/recognise/CharacterCandidates.h"
 #include "ocr/recognise/LatticeDecoder.h"
 #include "ocr/recognise/OpenReadings.h"
@@ -165,7 +166,7 @@ bool CDocOCR::Recognize(cv::Mat image, OcrProgressCallback callback, bool binary
     // boxed on the picture, overlap their neighbours' rows.
     OcrPage page;
     const bool read = LayOutPage(image, callback, binary, page) && ReadRegions(page, callback);
-    log = page.log;
+    KeepLog(page);
     if (!read)
         return false;
     text = JoinInReadingOrder(page);
@@ -177,12 +178,12 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
 {
     OcrPage page;
     if (!LayOutPage(image, callback, binary, page)) {
-        log = page.log;
+        KeepLog(page);
         return false;
     }
     blocks.clear();
     const bool read = ReadRegions(page, callback);
-    log = page.log;
+    KeepLog(page);
     if (!read)
         return false;
     for (const OcrRegion& region : page.regions)
@@ -191,6 +192,13 @@ bool CDocOCR::RecognizeBlocks(cv::Mat image, OcrProgressCallback callback, std::
             blocks.push_back({region.text, r.x, r.y, r.width, r.height});
         }
     return true;
+}
+
+void CDocOCR::KeepLog(const OcrPage& page)
+{
+    log = page.log;
+    for (const std::string& line : log)
+        LogRecognition("%s", line.c_str());
 }
 
 bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, bool binary, OcrPage& page)

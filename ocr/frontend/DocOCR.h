@@ -113,7 +113,7 @@ public:
 
     // The last page's log (OcrPage::log): each work cap it met and what was
     // left out; empty for an ordinary page. Set by Recognize and
-    // RecognizeBlocks.
+    // RecognizeBlocks, which also hand each line to LogRecognition.
     std::vector<std::string> log;
 
     double acceptThreshold = 0.32;
@@ -122,6 +122,8 @@ public:
     COCREngine* engine = nullptr;  // owned
 
 private:
+    // The page's log kept in log and handed to LogRecognition, line by line.
+    void KeepLog(const OcrPage& page);
 };
 
 // The line printed when a template cannot be loaded, UTF-8.

@@ -77,8 +77,6 @@ int Text(const probe::Args& args)
     std::string gbk;
     const bool found = ocr.Recognize(in.image, nullptr, in.binary, gbk);
     std::fprintf(stderr, "recognition %.1f ms\n", Ms(start));
-    for (const std::string& line : ocr.log)
-        std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<char> utf8(gbk.size() * 3 / 2 + 16);
     if (!CStringAndFilePro::GBK2UTF8(gbk.c_str(), utf8.data(), int(utf8.size())))
         utf8[0] = '\0';
