@@ -23,8 +23,10 @@ bool MostlyUnsure(const OcrRegion& region)
     const std::string& first = region.line.characters[0].label;
     if (n == 1 && (IsChineseLabel(first) || std::isalnum(static_cast<unsigned char>(Ascii0(first)))))
         return false;
-    size_t unsure = 0;
-    for (size_t k = 0; k < n; ++k)
+    size_t unsure = 0, chinese = 0;
+    for (size_t k = 0; k < n; ++k) {
         unsure += ReadingDistance(region, k) >= kUnsureDistance;
-    return double(unsure) >= kMostlyUnsure * double(n);
+        chinese += IsChineseLabel(region.line.characters[k].label);
+    }
+    return double(unsure) >= kMostlyUnsure * double(n) && double(chinese) <= kMostlyChinese * double(n);
 }

@@ -17,8 +17,13 @@ double ReadingDistance(const OcrRegion& region, size_t character);
 // and a character of many strokes that stands apart from its line (a region
 // of its own) may read that far alone; so a region of one Chinese
 // character, letter or digit is never mostly unsure, while a lone mark, of
-// few strokes, is read near its class where it is print. False for a region
-// without characters.
+// few strokes, is read near its class where it is print. A region read as
+// Chinese characters for more than kMostlyChinese of them is never mostly
+// unsure: a title in a face of its own, a light face, a name whose foot
+// strokes a blank's rule took read that far as a whole line, while shading
+// and skin cut into boxes read mostly as marks. False for a region without
+// characters.
 bool MostlyUnsure(const OcrRegion& region);
 inline constexpr double kUnsureDistance = 0.15;
 inline constexpr double kMostlyUnsure = 0.75;
+inline constexpr double kMostlyChinese = 0.5;

@@ -50,6 +50,8 @@ TEST(SureReadings, MostlyUnsureByTheClassifiersDistances)
         {"a picture's marks and characters, all far",
          {{bracket, {{bracket, 0.25}}}, {zhong, {{zhong, 0.18}}}, {comma, {{comma, 0.3}}}, {zhong, {{zhong, 0.05}}}},
          true},
+        {"a line of Chinese characters, all far (a face of its own)",
+         {{zhong, {{zhong, 0.2}}}, {zhong, {{zhong, 0.22}}}, {comma, {{comma, 0.3}}}}, false},
         {"a lone Chinese character read far", {{zhong, {{zhong, 0.21}}}}, false},
         {"a lone digit read far", {{"4 ", {{"4 ", 0.2}}}}, false},
         {"a lone mark read far", {{bracket, {{bracket, 0.19}}}}, true},
