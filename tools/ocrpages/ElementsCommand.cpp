@@ -65,16 +65,6 @@ const QStringList kClasses = {"flat", "bent", "underline", "checkbox", "merged",
 // A seal put on a text that has none of its own.
 const QStringList kSealInscriptions = {"合同专用章", "财务专用章", "发票专用章", "业务专用章"};
 
-uint32_t Seed(const QString& name)
-{
-    uint32_t hash = 2166136261u;
-    for (const char c : name.toUtf8()) {
-        hash ^= uint8_t(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 // What is put on one page.
 struct Elements {
     bool picture = false, seal = false, bend = false, bookRoom = false, hand = false, desk = false, sideways = false;

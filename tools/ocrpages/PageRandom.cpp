@@ -6,6 +6,16 @@
 
 namespace ocrpages {
 
+uint32_t Seed(const QString& name)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : name.toUtf8()) {
+        hash ^= uint8_t(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 double Uniform(std::mt19937& random, double low, double high)
 {
     return std::uniform_real_distribution<double>(low, high)(random);

@@ -55,6 +55,7 @@
 #include "PageCamera.h"
 #include "PageMarkup.h"
 #include "PagePrint.h"
+#include "PageRandom.h"
 #include "ProbeCommands.h"
 
 namespace {
@@ -74,17 +75,6 @@ constexpr int kFullFramePixels = 22;
 constexpr int kDocumentPixels = 28, kDocumentPixelsSpread = 3;
 // Print darker than this is ink, for a cut that must keep it whole.
 constexpr int kInkLevel = 160;
-
-// The same randomness for the same page in every run, whatever else is made.
-uint32_t Seed(const QString& name)
-{
-    uint32_t hash = 2166136261u;
-    for (const char c : name.toUtf8()) {
-        hash ^= uint8_t(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 // The ink's box in a grey print, a little grown for the defocus of a
 // photograph.
