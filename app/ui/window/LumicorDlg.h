@@ -416,6 +416,12 @@ private:
     void ConnectControls();
     // Start-up steps up to the first picture; false at an error that ends it.
     bool StartupToFirstPicture(CBrandInfo& brand);
+    // Discovery fills the three camera slots with their types, ids, MJPG
+    // support and frame sizes; false, after telling the user and asking to
+    // quit, when no slot holds a camera.
+    bool DiscoverCameras();
+    // The naming controls (prefix list, counter) from the settings.
+    void LoadNamingControls();
     void SetUpDocumentCamera();
     std::shared_ptr<ICameraController> SetUpSideCamera(const CameraSettings& slot);
     void FocusNudgeThenSettle();

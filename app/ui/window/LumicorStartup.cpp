@@ -84,25 +84,8 @@ bool CLumicorDlg::OnInitDialog()
     return true;
 }
 
-bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
+bool CLumicorDlg::DiscoverCameras()
 {
-    setWindowIcon(icon);
-
-    if (brand.Load(m_services.moduleFolder + L"data.dat") == -1)
-        RequestQuit();
-
-    setWindowTitle(QString::fromWCharArray(L"%1%2 (Ver%3.%4.%5.%6)")
-                       .arg(QString::fromWCharArray(kBrandName), QString::fromWCharArray(kProductName))
-                       .arg(kVersion[0])
-                       .arg(kVersion[1])
-                       .arg(kVersion[2])
-                       .arg(kVersion[3]));
-
-    LoadConfiguration();
-    LoadMessageTexts(settings.Language, messageTexts);
-    SpeakLanguage(settings.Language);
-    TellRecoveredRecordings();
-
     // Discovery fills the three slots.
     CameraSettings& doc = settings.DocCamera;
     CameraSettings& por = settings.PortraitCamera;
@@ -132,6 +115,51 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
     for (CameraSettings* slot : {&por, &adv})
         if (slot->FrameWidth <= 0 || slot->FrameHeight <= 0)
             device.GetDefaultResolution(slot->DeviceType, slot->Vid, slot->Pid, slot->FrameWidth, slot->FrameHeight);
+    return true;
+}
+
+void CLumicorDlg::LoadNamingControls()
+{
+    namingType = settings.TypeofImageName;
+    counter = static_cast<unsigned>(std::max(0, settings.INDEX));
+    EnableControl(IDC_PREFIX_COMBO, settings.TypeofImageName == 0);
+    EnableControl(IDC_COUNTER, settings.TypeofImageName == 0);
+
+    std::vector<std::wstring> prefixes;
+    FillPrefixList(settings.PRECHOOSE, prefixes);
+    prefixes.push_back(L"...");
+    for (const std::wstring& prefix : prefixes) {
+        prefixCombo->addItem(QString::fromStdWString(prefix));
+        prefixCombo->items.push_back(prefix);
+    }
+    const int found = prefixCombo->findText(QString::fromStdWString(settings.PREFIX), Qt::MatchFixedString);
+    prefixCombo->setCurrentIndex(found);
+    prefixCombo->current = settings.PREFIX;
+    CMyComboBox::lastPrefixIndex = found;
+    m_namingLoaded = true;
+}
+
+bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
+{
+    setWindowIcon(icon);
+
+    if (brand.Load(m_services.moduleFolder + L"data.dat") == -1)
+        RequestQuit();
+
+    setWindowTitle(QString::fromWCharArray(L"%1%2 (Ver%3.%4.%5.%6)")
+                       .arg(QString::fromWCharArray(kBrandName), QString::fromWCharArray(kProductName))
+                       .arg(kVersion[0])
+                       .arg(kVersion[1])
+                       .arg(kVersion[2])
+                       .arg(kVersion[3]));
+
+    LoadConfiguration();
+    LoadMessageTexts(settings.Language, messageTexts);
+    SpeakLanguage(settings.Language);
+    TellRecoveredRecordings();
+
+    if (!DiscoverCameras())
+        return false;
 
     m_splash = CSplashDlg::Create(brand, this);
     if (m_splash) {
@@ -151,23 +179,7 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
         copyright->hide();
     }
 
-    namingType = settings.TypeofImageName;
-    counter = static_cast<unsigned>(std::max(0, settings.INDEX));
-    EnableControl(IDC_PREFIX_COMBO, settings.TypeofImageName == 0);
-    EnableControl(IDC_COUNTER, settings.TypeofImageName == 0);
-
-    std::vector<std::wstring> prefixes;
-    FillPrefixList(settings.PRECHOOSE, prefixes);
-    prefixes.push_back(L"...");
-    for (const std::wstring& prefix : prefixes) {
-        prefixCombo->addItem(QString::fromStdWString(prefix));
-        prefixCombo->items.push_back(prefix);
-    }
-    const int found = prefixCombo->findText(QString::fromStdWString(settings.PREFIX), Qt::MatchFixedString);
-    prefixCombo->setCurrentIndex(found);
-    prefixCombo->current = settings.PREFIX;
-    CMyComboBox::lastPrefixIndex = found;
-    m_namingLoaded = true;
+    LoadNamingControls();
 
     if (CreateWorkFolder().empty())
         platform::ShowMessage(messageTexts.workingFolder, L"", MB_OK | MB_ICONWARNING);
@@ -185,7 +197,10 @@ bool CLumicorDlg::StartupToFirstPicture(CBrandInfo& brand)
         return false;
     }
 
-    ProbeDeviceFlags(settings, device);
+    const CameraSettings& doc = settings.DocCamera;
+    const CameraSettings& por = settings.PortraitCamera;
+    const CameraSettings& adv = settings.AdditionalCamera;
+    ProbeDeviceFlags(settings, *videoDevice);
     SetUpDocumentCamera();
     if (doc.DeviceType != 100)
         docDisplayRect = previewRect;
