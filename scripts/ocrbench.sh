@@ -75,9 +75,13 @@
 #
 #   scripts/ocrbench.sh [--set default|elements] [--half dev|held-out]
 #                       [--quick] [--no-tesseract] [--cores LIST]
-#                       [--classes LIST] [--pages DIR] [--list FILE] [BIN]
+#                       [--classes LIST] [--texts FILE] [--pages DIR] [--list FILE] [BIN]
 #     --set           which benchmark (default: the one above)
 #     --half          which texts (default dev)
+#     --texts FILE    only the texts FILE names (file names of the set's
+#                     texts, one a line, e.g. a batch of them:
+#                     bench/fixtures/ocr-elements/batch-2.txt), those of the
+#                     half among them
 #     --quick         each text in one face of each list (the next face for
 #                     the next text), a third of the pages, for tuning; the
 #                     element set prints each text in one face always
@@ -89,12 +93,14 @@
 #     --list FILE     the per-page listing (default ocrbench-HALF.txt beside
 #                     BIN; ocrbench-HALF-quick.txt, -classes.txt or
 #                     -quick-classes.txt for a part; ocrbench-elements-HALF
-#                     and so on for the element set)
+#                     and so on for the element set; FILE's name without
+#                     .txt added for --texts FILE: ocrbench-elements-HALF-
+#                     batch-2.txt)
 #     BIN             the built programs (default build-release/bin)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-set=default half=dev quick=0 tesseract=1 cores="" classes="" pages="" list="" bin=build-release/bin
+set=default half=dev quick=0 tesseract=1 cores="" classes="" texts_file="" pages="" list="" bin=build-release/bin
 while [ $# -gt 0 ]; do
   case $1 in
     --set) set=${2:?}; shift ;;
@@ -103,6 +109,7 @@ while [ $# -gt 0 ]; do
     --no-tesseract) tesseract=0 ;;
     --cores) cores=${2:?}; shift ;;
     --classes) classes=${2:?}; shift ;;
+    --texts) texts_file=${2:?}; shift ;;
     --pages) pages=${2:?}; shift ;;
     --list) list=${2:?}; shift ;;
     -*) echo "ocrbench: unknown option $1" >&2; exit 2 ;;
@@ -122,6 +129,10 @@ esac
 suffix=""
 [ "$quick" = 0 ] || suffix=-quick
 [ -z "$classes" ] || suffix=$suffix-classes
+if [ -n "$texts_file" ]; then
+  [ -f "$texts_file" ] || { echo "ocrbench: no list of texts $texts_file" >&2; exit 2; }
+  batch=$(basename "$texts_file"); suffix=$suffix-${batch%.txt}
+fi
 prefix=ocrbench
 [ "$set" = default ] || prefix=ocrbench-$set
 list=${list:-$(dirname "$bin")/$prefix-$half$suffix.txt}
@@ -172,17 +183,43 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 if [ -n "$pages" ]; then mkdir -p "$pages"; else pages=$work/pages; mkdir -p "$pages"; fi
 
+if [ "$set" = elements ]; then
+  text_dir=bench/fixtures/ocr-elements/texts
+else
+  text_dir=bench/fixtures/ocr-texts
+fi
+# Every text of the set, or only those the list names.
+candidates=()
+if [ -n "$texts_file" ]; then
+  while read -r name || [ -n "$name" ]; do
+    [ -n "$name" ] || continue
+    if [[ $name == */* ]] || [ ! -f "$text_dir/$name" ]; then
+      echo "ocrbench: $texts_file names $name, which is no text in $text_dir" >&2
+      exit 2
+    fi
+    candidates+=("$text_dir/$name")
+  done <"$texts_file"
+elif [ "$set" = elements ]; then
+  candidates=("$text_dir"/*.txt)
+else
+  candidates=("$text_dir"/*-[0-9]*.txt)
+fi
 texts=()
 if [ "$set" = elements ]; then
   # The element texts' halves by the rule committed before any of them.
   while read -r f h; do
     [ "$h" = "$half" ] && texts+=("$f")
-  done < <("$bin/ocrpages" half bench/fixtures/ocr-elements/texts/*.txt)
+  done < <("$bin/ocrpages" half "${candidates[@]}")
 else
-  for f in bench/fixtures/ocr-texts/*-[0-9]*.txt; do
+  for f in "${candidates[@]}"; do
     n=${f##*-}; n=${n%.txt}
+    [[ $n =~ ^[0-9]+$ ]] || { echo "ocrbench: $f has no number to split by" >&2; exit 2; }
     [ $((n % 2)) = "$parity" ] && texts+=("$f")
   done
+fi
+if [ "${#texts[@]}" = 0 ]; then
+  echo "ocrbench: no text of the $half half${texts_file:+ in $texts_file}" >&2
+  exit 2
 fi
 start=$EPOCHREALTIME
 
@@ -294,14 +331,14 @@ read_pages=$(cat "$work"/read.* | wc -l)
 
 echo
 if [ "$set" = elements ]; then
-  echo "Page elements, $half half: ${#texts[@]} texts, $read_pages pages, one face a text, one process a core on ${#core_list[@]} cores"
+  echo "Page elements, $half half: ${#texts[@]} texts${texts_file:+ of $texts_file}, $read_pages pages, one face a text, one process a core on ${#core_list[@]} cores"
   echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max;"
   echo " a box read as a box counts as nothing)"
   echo "(goals: strict <= Tesseract's; bent <= flat + 2 points folded; underline folded <= 3 %; inserted <= 1 %"
   echo " on every photo, hand, desk and checkbox page; <= 2 s CPU on every page, <= 1 s on average)"
   cpu_max=2.0 cpu_mean=1.0
 else
-  echo "Text recognition, $half half: ${#texts[@]} texts, $read_pages pages$([ "$quick" = 1 ] && echo ", one face per text and list"), one process a core on ${#core_list[@]} cores"
+  echo "Text recognition, $half half: ${#texts[@]} texts${texts_file:+ of $texts_file}, $read_pages pages$([ "$quick" = 1 ] && echo ", one face per text and list"), one process a core on ${#core_list[@]} cores"
   echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max)"
   echo "(goals: strict <= Tesseract's; running text folded <= 1 % clean, <= 5 % other classes; tables, receipts,"
   echo " notices strict <= 3 % clean, <= 6 % photographed; inserted <= 1 % on every document, fullframe and band"
