@@ -381,7 +381,13 @@ bool FullWidthMarkApplies(const LineTurn& t)
 // set closer is its ASCII form. One farther is where a word space follows an
 // ASCII one too, and the language it belongs to tells: a mark after a Latin
 // word, before another or at the end of a line of Latin, is ASCII; a bracket
-// takes the language of what it encloses.
+// takes the language of what it encloses. Two spacings tell a full-width
+// mark whatever its neighbours: set away from the word before it too (a
+// face that centres its marks in their em; an ASCII mark stands close to
+// its word), or a colon spaced as one in a line of Chinese or wider than a
+// word space (ending its region before the value's), where a label in Latin
+// letters takes the full-width colon its Chinese labels take (a comma there
+// parts Latin words and keeps their language).
 void WriteMarkInItsForm(LineTurn& t)
 {
     const size_t k = t.k;
@@ -401,6 +407,11 @@ void WriteMarkInItsForm(LineTurn& t)
         latinMark = t.openedAs ? t.openedAs == '(' : IsLetter(previous);
     else
         latinMark = IsLetter(previous) && (IsLetter(next) || IsDigit(next) || (next == 0 && t.latinLine));
+    const bool centred = k > 0 && BlankAfter(t.c, k - 1, t.metrics) >= kFullWidthBlank;
+    const bool partsRegion = k + 1 == t.c.Size() && t.letterAfter;
+    const bool labelColon = (ascii == ':' || ascii == ';') && (!t.latinLine || partsRegion);
+    if (ascii != '(' && ascii != ')' && !close && (centred || labelColon))
+        latinMark = false;
     const char form = close || latinMark ? ascii : 0;
     if (ascii == '(')
         t.openedAs = form ? '(' : 'F';

@@ -492,8 +492,8 @@ TEST_F(Documents, TokensComeOutAsPrinted)
     glyphs::Font latin;
     std::string error;
     ASSERT_TRUE(latin.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
-    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C"};
-    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”", U"约翰·史密斯"};
+    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C", U"Tel:0571"};
+    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”", U"约翰·史密斯", U"QQ：302", U"ID：yuan"};
     const auto line = [](const std::vector<std::u32string>& tokens, const std::u32string& gap) {
         std::u32string out;
         for (const std::u32string& t : tokens)
