@@ -384,10 +384,11 @@ bool FullWidthMarkApplies(const LineTurn& t)
 // takes the language of what it encloses. Two spacings tell a full-width
 // mark whatever its neighbours: set away from the word before it too (a
 // face that centres its marks in their em; an ASCII mark stands close to
-// its word), or a colon spaced as one in a line of Chinese or wider than a
-// word space (ending its region before the value's), where a label in Latin
+// its word), or a colon spaced as one in a line of Chinese, or ending a
+// region of Chinese before the value's region, where a label in Latin
 // letters takes the full-width colon its Chinese labels take (a comma there
-// parts Latin words and keeps their language).
+// parts Latin words and keeps their language; a region of Latin alone may be
+// a word of a Latin line its wide word spaces parted).
 void WriteMarkInItsForm(LineTurn& t)
 {
     const size_t k = t.k;
@@ -408,7 +409,10 @@ void WriteMarkInItsForm(LineTurn& t)
     else
         latinMark = IsLetter(previous) && (IsLetter(next) || IsDigit(next) || (next == 0 && t.latinLine));
     const bool centred = k > 0 && BlankAfter(t.c, k - 1, t.metrics) >= kFullWidthBlank;
-    const bool partsRegion = k + 1 == t.c.Size() && t.letterAfter;
+    bool chineseRegion = false;
+    for (size_t i = 0; i < t.c.Size(); ++i)
+        chineseRegion = chineseRegion || IsChineseLabel(t.c.Label(i));
+    const bool partsRegion = k + 1 == t.c.Size() && t.letterAfter && chineseRegion;
     const bool labelColon = (ascii == ':' || ascii == ';') && (!t.latinLine || partsRegion);
     if (ascii != '(' && ascii != ')' && !close && (centred || labelColon))
         latinMark = false;
