@@ -197,9 +197,9 @@ TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
 
 // The full-width marks that share a class with their ASCII forms: one set
 // close to the character after it (an opening bracket: before it) is ASCII;
-// one with a full-width blank takes the language around it, but for a
-// colon spaced as one after a Latin label and a mark set away from both its
-// neighbours, which keep their full-width form.
+// one with a full-width blank takes the language around it, but among
+// Chinese a colon spaced as one after a Latin label and a mark set away from
+// both its neighbours keep their full-width form.
 TEST(Choices, AMarksFormByItsBlankAndItsLanguage)
 {
     const std::string nian = "\xC4\xEA", comma = "\xA3\xAC", colon = "\xA3\xBA", open = "\xA3\xA8",
@@ -224,7 +224,9 @@ TEST(Choices, AMarksFormByItsBlankAndItsLanguage)
         {"a colon ending a region of Chinese before the value's", nian + "ID" + colon, {}, 0, 'y',
          nian + "ID" + colon},
         {"a colon ending a Latin word its region holds alone", "issues" + colon, {}, 0, 'l', "issues:"},
-        {"a mark set away from the word before it too", "Note" + colon + "cd", {3, 4}, 0, 0, "Note" + colon + "cd"},
+        {"a mark set away from the Latin word before it too, among Chinese", nian + nian + nian + nian + nian + "ab" +
+         comma + "cd", {6, 7}, 0, 0, nian + nian + nian + nian + nian + "ab" + comma + "cd"},
+        {"a mark set away from both words in a Latin line", "Note" + colon + "cd", {3, 4}, 0, 0, "Note:cd"},
         {"set close: ASCII whatever is around", nian + comma + nian, {}, 0, 0, nian + "," + nian},
         {"at the end of a Latin line", "abc" + comma, {}, 0, 0, "abc,"},
         {"the region before gives the letter", comma + "cd", {0}, 'b', 0, ",cd"},
