@@ -381,7 +381,15 @@ bool FullWidthMarkApplies(const LineTurn& t)
 // set closer is its ASCII form. One farther is where a word space follows an
 // ASCII one too, and the language it belongs to tells: a mark after a Latin
 // word, before another or at the end of a line of Latin, is ASCII; a bracket
-// takes the language of what it encloses.
+// takes the language of what it encloses. Among Chinese (a line of it, or a
+// region holding some that the mark ends before the value's region) a mark
+// spaced as a full-width one keeps that form after a Latin word: one set away
+// from the word before it too (a face that centres its marks in their em;
+// an ASCII mark stands close to its word), and a colon or semicolon, which a
+// label in Latin letters takes full-width as its Chinese labels do (a comma
+// there parts Latin words and keeps their language). In a line of Latin the
+// language decides: a face with half-width Latin sets a word space as wide as
+// a full-width mark's blank, and its wide spaces part a line's regions.
 void WriteMarkInItsForm(LineTurn& t)
 {
     const size_t k = t.k;
@@ -401,6 +409,14 @@ void WriteMarkInItsForm(LineTurn& t)
         latinMark = t.openedAs ? t.openedAs == '(' : IsLetter(previous);
     else
         latinMark = IsLetter(previous) && (IsLetter(next) || IsDigit(next) || (next == 0 && t.latinLine));
+    const bool centred = k > 0 && BlankAfter(t.c, k - 1, t.metrics) >= kFullWidthBlank;
+    bool chineseRegion = false;
+    for (size_t i = 0; i < t.c.Size(); ++i)
+        chineseRegion = chineseRegion || IsChineseLabel(t.c.Label(i));
+    const bool partsRegion = k + 1 == t.c.Size() && t.letterAfter && chineseRegion;
+    const bool labelColon = ascii == ':' || ascii == ';';
+    if (ascii != '(' && ascii != ')' && !close && (!t.latinLine || partsRegion) && (centred || labelColon))
+        latinMark = false;
     const char form = close || latinMark ? ascii : 0;
     if (ascii == '(')
         t.openedAs = form ? '(' : 'F';

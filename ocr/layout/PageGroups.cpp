@@ -28,6 +28,13 @@ constexpr double kLoneBarLongest = 1.2;
 // of its row's middle; its narrowest stroke before the row's text is this
 // share of the line's height wide.
 constexpr double kLoneStackReach = 0.6;
+// A small letter or a ditto mark alone in a cell stands this share of its
+// row's line height tall (x, o and 〃 about 0.45); a speck of noise on a
+// line's row is smaller,
+constexpr double kLoneSmallCharacter = 0.4;
+// and stands at least this many of the line's heights clear of the lines
+// on its row (its group grown sideways), as a cell's content does.
+constexpr double kSmallAloneClear = 1.0;
 constexpr double kThinnestCharacter = 0.1;
 // A rule (a form's blank, an underscore) is at most a third of the line's
 // height thick and a third of it long or longer (a speck is shorter; its
@@ -267,7 +274,8 @@ void PageGroups::GatherLoneMarks()
 // a serial number in its cell, a dash standing for nothing) is too small
 // for a line, far from the rest of its row: a group whose centre a line of
 // the row holds is a region of its own when it stands as tall as a
-// character (kLoneCharacterHeight of the line's height to a character's)
+// character or a small letter (kLoneSmallCharacter of the line's height to
+// a character's)
 // or is a bar of a character's width across the line's middle; its other
 // strokes over and under it in its columns come with it, and it is read
 // in a character's rows. Specks of that size seldom sit on a line's row;
@@ -336,10 +344,18 @@ void PageGroups::KeepIfLoneCharacter(size_t m, const cv::Rect& line, int typical
     // Before the row's text, a hair's width is what a logo or a border
     // left (a one is as wide as a hyphen is thick or wider).
     const bool before = b.br().x <= line.x;
-    const bool character = b.height >= kLoneCharacterHeight * line.height && b.height <= tall &&
+    const bool character = b.height >= kLoneSmallCharacter * line.height && b.height <= tall &&
                            (!before || b.width >= kThinnestCharacter * kGrownWidth * line.height);
     const bool bar = b.height * kRuleFlatness <= line.height && b.width >= kLoneBarLength * kGrownWidth * line.height &&
                      b.width <= kLoneBarLongest * kGrownWidth * tall && 4 * std::abs(cy - middle) <= line.height;
+    // One shorter than a digit is a piece of a character beside it (the
+    // foot stroke of 止 set apart) unless it stands clear of its row's lines.
+    if (character && b.height < kLoneCharacterHeight * line.height)
+        for (const size_t l : lines) {
+            const cv::Rect& r = bounds[l];
+            if (r.y < b.br().y && b.y < r.br().y && SidewaysGap(b, r) < kSmallAloneClear * line.height)
+                return;
+        }
     if (!character && !bar)
         return;
     // Read in a character's rows: a flat character alone (one, two)

@@ -286,6 +286,27 @@ TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
     ExpectRowsRead(Utf32OfGbk(gbk), rows);
 }
 
+// A ditto mark alone in its cell is shorter than a digit, about as tall as
+// a small letter: it is read, in its row, as is a small letter alone. Read
+// through the token tests' template, which knows the ditto mark and the
+// table's characters (the prose above reads as what it may).
+TEST_F(Documents, ADittoMarkAloneInItsCellIsRead)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_TOKENS_TEMPLATE))
+        GTEST_SKIP() << "the token tests' template was not built";
+    CDocOCR tokens;
+    ASSERT_TRUE(tokens.Initialize(LUMICOR_OCR_TOKENS_TEMPLATE));
+    const std::vector<std::vector<std::u32string>> rows = {
+        {U"钢笔", U"上海", U"12"}, {U"铅笔", U"〃", U"8"}, {U"单位", U"〃", U"〃"}, {U"产地", U"x", U"5"}};
+    std::string gbk;
+    ASSERT_TRUE(tokens.Recognize(RuledTable(rows), nullptr, false, gbk));
+    const std::vector<std::u32string> lines = Lines(Utf32OfGbk(gbk));
+    ASSERT_GE(lines.size(), rows.size()) << gbk;
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(lines[lines.size() - rows.size() + r], rows[r][0] + rows[r][1] + rows[r][2])
+            << "row " << r << ": " << Utf8(Utf32OfGbk(gbk));
+}
+
 // Kai's eight and work are far wider than tall: alone in their cells, or
 // with a full stop, each is one character, not two halves; a percentage
 // stays two characters.
@@ -492,8 +513,8 @@ TEST_F(Documents, TokensComeOutAsPrinted)
     glyphs::Font latin;
     std::string error;
     ASSERT_TRUE(latin.Open(LUMICOR_FONT_LATIN, 0, error)) << error;
-    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C"};
-    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”", U"约翰·史密斯"};
+    const std::vector<std::u32string> latinTokens = {U"O1024", U"OK", U"H2O", U"IO", U"OO", U"\"install.sh\"", U"58°C", U"Tel:0571"};
+    const std::vector<std::u32string> chineseTokens = {U"一一对应", U"第1，2条", U"“安装”", U"约翰·史密斯", U"QQ：302", U"ID：yuan"};
     const auto line = [](const std::vector<std::u32string>& tokens, const std::u32string& gap) {
         std::u32string out;
         for (const std::u32string& t : tokens)

@@ -197,7 +197,9 @@ TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
 
 // The full-width marks that share a class with their ASCII forms: one set
 // close to the character after it (an opening bracket: before it) is ASCII;
-// one with a full-width blank takes the language around it.
+// one with a full-width blank takes the language around it, but among
+// Chinese a colon spaced as one after a Latin label and a mark set away from
+// both its neighbours keep their full-width form.
 TEST(Choices, AMarksFormByItsBlankAndItsLanguage)
 {
     const std::string nian = "\xC4\xEA", comma = "\xA3\xAC", colon = "\xA3\xBA", open = "\xA3\xA8",
@@ -215,6 +217,16 @@ TEST(Choices, AMarksFormByItsBlankAndItsLanguage)
         {"after a Latin word, before Chinese", "ab" + comma + nian, {2}, 0, 0, "ab" + comma + nian},
         {"after Chinese, before a Latin word", nian + colon + "cd", {1}, 0, 0, nian + colon + "cd"},
         {"a colon after a Latin word", "Note" + colon + "cd", {4}, 0, 0, "Note:cd"},
+        {"a colon spaced as one after a Latin label among Chinese", nian + nian + nian + "QQ" + colon + "302", {5}, 0,
+         0, nian + nian + nian + "QQ" + colon + "302"},
+        {"a colon set close after a Latin label among Chinese", nian + nian + nian + "Tel" + colon + "0571", {}, 0, 0,
+         nian + nian + nian + "Tel:0571"},
+        {"a colon ending a region of Chinese before the value's", nian + "ID" + colon, {}, 0, 'y',
+         nian + "ID" + colon},
+        {"a colon ending a Latin word its region holds alone", "issues" + colon, {}, 0, 'l', "issues:"},
+        {"a mark set away from the Latin word before it too, among Chinese", nian + nian + nian + nian + nian + "ab" +
+         comma + "cd", {6, 7}, 0, 0, nian + nian + nian + nian + nian + "ab" + comma + "cd"},
+        {"a mark set away from both words in a Latin line", "Note" + colon + "cd", {3, 4}, 0, 0, "Note:cd"},
         {"set close: ASCII whatever is around", nian + comma + nian, {}, 0, 0, nian + "," + nian},
         {"at the end of a Latin line", "abc" + comma, {}, 0, 0, "abc,"},
         {"the region before gives the letter", comma + "cd", {0}, 'b', 0, ",cd"},
