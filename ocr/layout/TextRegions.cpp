@@ -99,12 +99,14 @@ void PageMasks(OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::Mat& st
 
 // A straightened region's rectangle cut to the rows its ink now holds, one
 // pixel round, so that it stands where its line reads on average: the
-// rectangle of a bent line spans its neighbours' rows, and reading order
-// would take them for one row.
-void KeepRowsOfInk(OcrRegion& region)
+// rectangle of a line bent more than kSpansNeighbours of its text height
+// spans its neighbours' rows, and reading order would take them for one
+// row. A line bent less keeps its rows (how tall a region is beside its
+// ink tells a mark alone on its line).
+void KeepRowsOfInk(OcrRegion& region, int textHeight)
 {
     const cv::Rect ink = cv::boundingRect(region.mask);
-    if (ink.empty())
+    if (ink.empty() || region.rect.height <= kSpansNeighbours * textHeight)
         return;
     const int top = std::max(0, ink.y - 1), bottom = std::min(region.mask.rows, ink.br().y + 1);
     const cv::Range rows(top, bottom);
@@ -166,6 +168,6 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
             region.alone = true;
         region.ink = 255 - page.prepared.grey(region.rect);
         if (StraightenRegion(region, height))
-            KeepRowsOfInk(region);
+            KeepRowsOfInk(region, height);
     }
 }
