@@ -11,6 +11,7 @@
 #include "ocr/layout/PageGroups.h"
 #include "ocr/layout/PieceCap.h"
 #include "ocr/layout/RulingLines.h"
+#include "ocr/layout/StackedLines.h"
 #include "ocr/layout/StrokeGroups.h"
 #include "ocr/layout/TextMask.h"
 
@@ -96,6 +97,25 @@ void PageMasks(OcrPage& page, int32_t thresholdC, cv::Mat& textMask, cv::Mat& st
     takeOut(FindCheckBoxes(textMask, page.textHeight), RemoveCheckBoxes);
 }
 
+// A straightened region's rectangle cut to the rows its ink now holds, one
+// pixel round, so that it stands where its line reads on average: the
+// rectangle of a line bent more than kSpansNeighbours of its text height
+// spans its neighbours' rows, and reading order would take them for one
+// row. A line bent less keeps its rows (how tall a region is beside its
+// ink tells a mark alone on its line).
+void KeepRowsOfInk(OcrRegion& region, int textHeight)
+{
+    const cv::Rect ink = cv::boundingRect(region.mask);
+    if (ink.empty() || region.rect.height <= kSpansNeighbours * textHeight)
+        return;
+    const int top = std::max(0, ink.y - 1), bottom = std::min(region.mask.rows, ink.br().y + 1);
+    const cv::Range rows(top, bottom);
+    region.mask = region.mask.rowRange(rows).clone();
+    region.ink = region.ink.rowRange(rows).clone();
+    region.rect.y += top;
+    region.rect.height = bottom - top;
+}
+
 } // namespace
 
 void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion>& regions, int textHeight,
@@ -126,10 +146,17 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
     cv::Mat textMask, strokeMask;
     PageMasks(page, thresholdC, textMask, strokeMask);
     FindTextRegions(strokeMask, textMask, page.regions, page.textHeight, &page.pieces, &page.log);
+    const int height = page.textHeight > 0 ? page.textHeight : kPreparedTextHeight;
+    // Lines bending close together near a book's spine are parted before
+    // each is straightened.
+    std::vector<OcrRegion> lines;
+    for (const OcrRegion& region : page.regions)
+        for (OcrRegion& line : SplitStackedLines(region, height))
+            lines.push_back(std::move(line));
+    page.regions = std::move(lines);
     // A region far flatter than the page's print (a sliver of a band's edge
     // left along the frame, a rule's remnant) holds no line of text, however
     // many boxes its specks make.
-    const int height = page.textHeight > 0 ? page.textHeight : kPreparedTextHeight;
     std::erase_if(page.regions, [&](const OcrRegion& r) { return r.rect.height < kFlattestLine * height; });
     // A region no wider than two characters of the print and about as tall
     // holds a character or two alone, wherever it was found (a cell of its
@@ -140,6 +167,7 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
         if (extent.width <= kShortRegion * height && extent.height >= kLoneCharacterHeight * height)
             region.alone = true;
         region.ink = 255 - page.prepared.grey(region.rect);
-        StraightenRegion(region, height);
+        if (StraightenRegion(region, height))
+            KeepRowsOfInk(region, height);
     }
 }

@@ -40,9 +40,15 @@ void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion
 // kPreparedTextHeight for 0) tall is no line and is left out; one at most
 // kShortRegion of the print's heights wide and kLoneCharacterHeight of it
 // tall holds a character or two alone. Each region's ink is 255 minus the
-// grey of its rectangle.
+// grey of its rectangle. Lines stacked in one region, bending together,
+// are parted first (StackedLines.h), and each bent line is straightened
+// (LineCurve.h), its rectangle then cut to its ink's rows when it was
+// over kSpansNeighbours text heights tall.
 void FindPageRegions(OcrPage& page, int32_t thresholdC);
 
+// A straightened region taller than this many text heights spans its
+// neighbours' rows: its rectangle is cut to its ink's rows.
+inline constexpr double kSpansNeighbours = 1.8;
 // A region less tall than this share of the page's text height is no line.
 inline constexpr double kFlattestLine = 0.3;
 // A region at most this many of the print's heights wide holds a character
