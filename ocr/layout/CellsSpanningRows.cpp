@@ -29,12 +29,14 @@ int CentreColumn(const OcrTextBlock& b)
 
 // The nearest horizontal rules over and under the block that cross its
 // centre column, and the nearest vertical ones either side that cross its
-// centre row.
+// centre row; a form's blank is no border.
 Cell CellOf(const OcrTextBlock& b, const std::vector<RulingLine>& lines)
 {
     Cell cell;
     const int cx = CentreColumn(b), cy = CentreRow(b);
     for (const RulingLine& r : lines) {
+        if (r.blank)
+            continue;
         if (!r.vertical && cx >= r.box.x && cx < r.box.br().x) {
             const int row = r.box.y + r.box.height / 2;
             if (row <= b.y)

@@ -71,6 +71,21 @@ constexpr double kEndMargin = 0.2;
 // both ends: a blank padded round a digit or two.
 constexpr double kShortestUnderline = 1.4;
 constexpr double kFreeEnd = 0.25;
+// A mark no larger than kLargestMark either way at the line's foot (a full
+// stop or comma after the value, its ink at its cell's near side) may lie
+// over a rule's free end.
+constexpr double kLargestMark = 0.5;
+// A character whose foot stroke is that long (a large title's wang or gong)
+// is taller than a line's print, and rises over its foot stroke about as
+// high as the stroke is long: ink standing on a short run more than
+// kTallestPrint high, or kOwnStrokeRise of the run's length, climbing gaps
+// narrower than kGapInCharacter (between a character's own parts, a
+// title's included; narrower than the paper between two lines), is the
+// run's own character, and the run no blank. A value typed on a blank
+// rises less: its blank runs on beyond it.
+constexpr double kTallestPrint = 1.3;
+constexpr double kOwnStrokeRise = 0.75;
+constexpr double kGapInCharacter = 0.2;
 // Taken out: the rule's rows and kBandPad of the character height either
 // side (at least a pixel); kept where ink runs on at least kCrossing beyond.
 constexpr double kBandPad = 0.05;
@@ -371,17 +386,45 @@ cv::Mat Bands(cv::Size size, const std::vector<RulingLine>& lines, int pad)
     return bands;
 }
 
-// For each column of the line, whether ink off every rule's band (beside)
-// lies just above or below the line's band there: a character standing on
-// the line or struck through by it.
-std::vector<bool> StandingColumns(const RulingLine& line, const cv::Mat& beside, int height, bool above = true,
-                                  bool below = true)
+// The ink off every rule's band, in pieces: what may stand on a rule.
+struct Beside {
+    cv::Mat ink;  // 255 on 0
+    cv::Mat labels;
+    cv::Mat stats;
+};
+
+Beside PiecesOf(cv::Mat ink)
+{
+    Beside beside{std::move(ink), {}, {}};
+    cv::Mat centroids;
+    cv::connectedComponentsWithStats(beside.ink, beside.labels, beside.stats, centroids, 8, CV_32S);
+    return beside;
+}
+
+// For each column of the line, whether ink off every rule's band lies just
+// above or below the line's band there: a character standing on the line
+// or struck through by it. A piece reaching over the line's end by less
+// than the free stretch a blank keeps there stands beside it (a label set
+// close before a blank), not on it; marks at its foot are counted only
+// when asked for.
+std::vector<bool> StandingColumns(const RulingLine& line, const Beside& beside, int height, bool above = true,
+                                  bool below = true, bool marks = true)
 {
     const int pad = Scaled(kBandPad, height), reach = Scaled(kStandingReach, height);
+    const int largestMark = Scaled(kLargestMark, height), free = Scaled(kFreeEnd, height);
+    const auto onLine = [&](int label) {
+        const cv::Rect box = ComponentBox(beside.stats, label);
+        const int over = std::min(box.br().x, line.box.br().x) - std::max(box.x, line.box.x);
+        const bool mark = box.width <= largestMark && box.height <= largestMark && box.br().y >= line.box.y - reach;
+        return (over >= box.width || over > free) && (marks || !mark);
+    };
     const auto inkIn = [&](int column, int from, int to) {
         from = std::max(0, from);
-        to = std::min(beside.rows - 1, to);
-        return from <= to && cv::countNonZero(beside.col(column).rowRange(from, to + 1)) > 0;
+        to = std::min(beside.ink.rows - 1, to);
+        for (int r = from; r <= to; ++r)
+            if (beside.ink.at<uint8_t>(r, column) && onLine(beside.labels.at<int>(r, column)))
+                return true;
+        return false;
     };
     std::vector<bool> standing(line.extent.size(), false);
     for (size_t i = 0; i < line.extent.size(); ++i) {
@@ -414,6 +457,31 @@ bool FreeAtBothEnds(const std::vector<bool>& standing, int height)
         return false;
     return std::none_of(standing.begin(), standing.begin() + std::ptrdiff_t(free), [](bool b) { return b; }) &&
            std::none_of(standing.end() - std::ptrdiff_t(free), standing.end(), [](bool b) { return b; });
+}
+
+// Whether the ink standing on the run in its columns, from its lowest row
+// within kStandingReach above the run up over gaps narrower than
+// kGapInCharacter, is the run's own character's: taller than a line's
+// print or than a character rising over a stroke that long.
+bool OwnCharactersStroke(const RulingLine& run, const cv::Mat& beside, int height)
+{
+    const int reach = Scaled(kStandingReach, height), gap = Scaled(kGapInCharacter, height);
+    const int tallest = std::min(Scaled(kTallestPrint, height), Scaled(kOwnStrokeRise, run.box.width));
+    const cv::Range columns(run.box.x, run.box.br().x);
+    int lowest = -1, empty = 0;
+    for (int r = run.box.y - 1; r >= 0; --r) {
+        if (cv::countNonZero(beside.row(r).colRange(columns)) == 0) {
+            if (lowest < 0 ? run.box.y - r > reach : ++empty >= gap)
+                return false;
+            continue;
+        }
+        if (lowest < 0)
+            lowest = r;
+        empty = 0;
+        if (lowest - r + 1 > tallest)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -452,8 +520,9 @@ std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
     // end in its line's rows, carries on that line.
     std::vector<RulingLine> all = lines;
     all.insert(all.end(), down.begin(), down.end());
-    cv::Mat beside = ink.clone();
-    beside.setTo(0, Bands(ink.size(), all, Scaled(kBandPad, height)));
+    cv::Mat besideInk = ink.clone();
+    besideInk.setTo(0, Bands(ink.size(), all, Scaled(kBandPad, height)));
+    const Beside beside = PiecesOf(besideInk);
     const cv::Rect page(0, 0, ink.cols, ink.rows);
     const int reach = Scaled(kBesideReach, height), least = std::max(1, int(kLeastBeside * height * height));
     std::vector<RulingLine> found;
@@ -466,24 +535,32 @@ std::vector<RulingLine> FindRulingLines(const cv::Mat& textMask, int textHeight)
             const int top = b.y - Scaled(kRowsAbove, height), bottom = b.br().y + Scaled(kRowsBelow, height);
             const cv::Rect left = cv::Rect(b.x - reach, top, reach, bottom - top) & page;
             const cv::Rect right = cv::Rect(b.br().x, top, reach, bottom - top) & page;
-            const auto inkIn = [&](const cv::Rect& r) { return r.area() > 0 && cv::countNonZero(beside(r)) >= least; };
-            const std::vector<bool> standing = StandingColumns(line, beside, height);
-            if ((inkIn(left) || inkIn(right)) && !(CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height)))
-                continue;
+            const auto inkIn = [&](const cv::Rect& r) { return r.area() > 0 && cv::countNonZero(beside.ink(r)) >= least; };
+            if (inkIn(left) || inkIn(right)) {
+                // Marks after the value (a full stop) may lie over its free end.
+                const bool free = FreeAtBothEnds(StandingColumns(line, beside, height, true, true, false), height);
+                if (!CarriesCharacters(StandingColumns(line, beside, height), height) || !free)
+                    continue;
+                line.blank = true;
+            }
         }
         found.push_back(std::move(line));
     }
-    // A short run is a rule only under or through the feet of characters,
-    // nothing under it (a large title's stroke has its character's ink
-    // under it), running on free beyond them, apart from any table.
+    // A short run is a rule only under or through the feet of characters
+    // of the line's print, nothing under it (a large title's stroke has its
+    // character's ink under it or rises into a character too tall),
+    // running on free beyond them, apart from any table.
     for (RulingLine& run : shortRuns) {
         const bool meets = std::any_of(all.begin(), all.end(), [&](const RulingLine& l) {
             return ((l.box - cv::Point(2, 2) + cv::Size(4, 4)) & run.box).area() > 0;
         });
         const std::vector<bool> standing = StandingColumns(run, beside, height);
         const bool inkUnder = CarriesCharacters(StandingColumns(run, beside, height, false, true), height);
-        if (!meets && !inkUnder && CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height))
+        if (!meets && !inkUnder && CarriesCharacters(standing, height) && FreeAtBothEnds(standing, height) &&
+            !OwnCharactersStroke(run, beside.ink, height)) {
+            run.blank = true;
             found.push_back(std::move(run));
+        }
     }
     found.insert(found.end(), down.begin(), down.end());
     return found;

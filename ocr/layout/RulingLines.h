@@ -24,6 +24,9 @@ struct RulingLine {
     bool dashed = false;
     cv::Rect box;
     std::vector<cv::Vec2i> extent;
+    // A form's blank: a rule on a text line that characters stand on or
+    // are struck through by, no border of a table's cell.
+    bool blank = false;
 };
 
 // The ruling lines of a mask (ink 0 on 255) whose characters are about

@@ -185,6 +185,28 @@ TEST_F(ValuesOnBlanks, DigitsTypedOnABlankReadWhole)
     }
 }
 
+// An address typed on blanks set close between its labels, the last ending
+// where the sentence's full stop begins: the labels beside the blanks'
+// ends and the stop over one are not taken for characters standing on
+// them, so the blanks go and leave no underscore, and the values between
+// the labels read in their places. (A Chinese character whose foot stroke
+// lies along the rule may still lose it: the address's characters other
+// than its digits are not all asked for.)
+TEST_F(ValuesOnBlanks, AValueBetweenLabelsAndBeforeAFullStopLeavesNoBlank)
+{
+    const std::vector<std::u32string> form = {U"房屋位于[杭州]市[西湖]区[文三路218号3幢502室]。"};
+    for (const Typed& t : kTyped) {
+        std::string as;
+        const std::vector<std::u32string> read = ReadForm(Form(form, t.blank, t.tilt), as);
+        ASSERT_EQ(read.size(), form.size()) << t.name << ": " << as;
+        const std::u32string& line = read[0];
+        EXPECT_EQ(line.find(U'_'), std::u32string::npos) << t.name << ": " << Utf8(line);
+        for (const std::u32string part : {U"杭州市西湖区", U"218", U"502"})
+            EXPECT_NE(line.find(part), std::u32string::npos) << t.name << ": " << Utf8(part) << " in " << Utf8(line);
+        EXPECT_EQ(Utf8(line.substr(line.size() - 1)), "。") << t.name << ": " << Utf8(line);
+    }
+}
+
 // A party's name typed on its blank is read on its line, label first; the
 // line is not taken for a rule and lost. (A character whose foot stroke
 // lies along a rule drawn through the baseline loses that stroke with the

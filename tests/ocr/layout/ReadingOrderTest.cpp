@@ -88,8 +88,9 @@ TEST(ReadingOrder, APagesTextRegionsJoinInTheirPlaces)
 
 // A ruled table's cell spanning rows, the cells beside it in rows one over
 // another, is read with the first row it spans, whether or not the rule
-// between those rows was found; a cell of one row, and text between rules
-// with one line beside it, stay where they stand.
+// between those rows was found; a cell of one row, text between rules
+// with one line beside it, and a value between a form's blanks (no cell's
+// borders), stay where they stand.
 TEST(ReadingOrder, ACellSpanningRowsIsReadInItsFirstRow)
 {
     // Columns at 0, 200, 400, 600; rows at 0, 60, 120, 180, 240, each rule
@@ -98,6 +99,9 @@ TEST(ReadingOrder, ACellSpanningRowsIsReadInItsFirstRow)
         return RulingLine{false, false, {from, y - 1, to - from, 2}, {}};
     };
     const auto down = [](int x, int from, int to) { return RulingLine{true, false, {x - 1, from, 2, to - from}, {}}; };
+    const auto blank = [](int y, int from, int to) {
+        return RulingLine{false, false, {from, y - 1, to - from, 2}, {}, true};
+    };
     const auto cell = [](const char* text, int column, int row) {
         return Region{text, {column * 200 + 50, row * 60 + 15, 100, 30}};
     };
@@ -142,6 +146,11 @@ TEST(ReadingOrder, ACellSpanningRowsIsReadInItsFirstRow)
          {across(0, 0, 1400), across(240, 0, 1400), across(120, 1000, 1400)},
          {{"p", {50, 105, 600, 30}}, {"q", {1100, 30, 200, 30}}},
          "q\r\np"},
+        {"values on a form's blanks, labels in rows one over another between them",
+         {blank(45, 300, 900), blank(165, 300, 700), blank(225, 300, 700)},
+         {{"a", {0, 15, 250, 30}}, {"v", {350, 15, 500, 30}}, {"b", {0, 75, 250, 30}}, {"c", {0, 135, 250, 30}},
+          {"w", {350, 135, 300, 30}}, {"d", {0, 195, 250, 30}}, {"x", {350, 195, 300, 30}}},
+         "a      v\r\nb\r\nc      w\r\nd      x"},
     };
     for (const Case& c : cases) {
         OcrPage page;

@@ -118,6 +118,19 @@ TEST_F(RulingLines, RulesAloneOnTheirRowsAreFoundThoseCarryingOnALineAreNot)
              cv::erode(p, p, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 3)));
          },
          0, 0},
+        {"a large title over the text, its characters' foot strokes longer than a blank round a digit",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"工作王宣登", {40, 40}, 2 * kEm);
+             t.Print(p, U"各部门、各分公司：", {40, 40 + 4 * kEm});
+         },
+         0, 0},
+        {"a title half as large again as the text, in a heavy face",
+         [](RulingLines& t, cv::Mat& p) {
+             t.Print(p, U"工王宣", {40, 40}, 3 * kEm / 2);
+             cv::erode(p, p, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+             t.Print(p, U"各部门、各分公司：", {40, 40 + 3 * kEm});
+         },
+         0, 0},
         {"text alone", [](RulingLines& t, cv::Mat& p) { t.Print(p, U"春天来了，一一对应 l|1 Il", {40, 40}); }, 0, 0},
         {"a row of full stops",
          [](RulingLines&, cv::Mat& p) {
