@@ -9,6 +9,7 @@
 #include "ocr/layout/InkBlobs.h"
 #include "ocr/layout/LineCurve.h"
 #include "ocr/layout/PageGroups.h"
+#include "ocr/layout/PictureShading.h"
 #include "ocr/layout/PieceCap.h"
 #include "ocr/layout/RulingLines.h"
 #include "ocr/layout/StackedLines.h"
@@ -158,6 +159,13 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
     // left along the frame, a rule's remnant) holds no line of text, however
     // many boxes its specks make.
     std::erase_if(page.regions, [&](const OcrRegion& r) { return r.rect.height < kFlattestLine * height; });
+    // A photograph's detail (a window, a leaf, a shadow's edge) cut into
+    // pieces may read as marks or as characters near their classes: what
+    // lies in a picture is no text, whatever it reads as.
+    if (!page.binary && !page.regions.empty()) {
+        const cv::Mat pictures = PictureMask(page.prepared.grey, page.textHeight);
+        std::erase_if(page.regions, [&](const OcrRegion& r) { return PictureShare(pictures, r.rect) >= kInPicture; });
+    }
     // A region no wider than two characters of the print and about as tall
     // holds a character or two alone, wherever it was found (a cell of its
     // own, a paragraph's last characters on a line of their own): a Kai

@@ -35,7 +35,9 @@ void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion
 // page's grey is its own text and stroke mask), ruling lines (kept in
 // OcrPage::rulingLines), blobs of ink that are no print and check boxes
 // taken out of both (FindRulingLines, FindInkBlobs, FindCheckBoxes), then
-// FindTextRegions (OcrPage::pieces and OcrPage::log filled). A region under
+// FindTextRegions (OcrPage::pieces and OcrPage::log filled). A region at
+// least kInPicture in a picture (PictureMask, a page not binary) is left
+// out. A region under
 // kFlattestLine of the print's height (OcrPage::textHeight,
 // kPreparedTextHeight for 0) tall is no line and is left out; one at most
 // kShortRegion of the print's heights wide and kLoneCharacterHeight of it
