@@ -78,12 +78,12 @@ constexpr double kLargestMark = 0.5;
 // A character whose foot stroke is that long (a large title's wang or gong)
 // is taller than a line's print, and rises over its foot stroke about as
 // high as the stroke is long: ink standing on a short run more than
-// kTallestPrint high, or kOwnStrokeRise of the run's length, climbing gaps
+// kTallestOnBlank high, or kOwnStrokeRise of the run's length, climbing gaps
 // narrower than kGapInCharacter (between a character's own parts, a
 // title's included; narrower than the paper between two lines), is the
 // run's own character, and the run no blank. A value typed on a blank
 // rises less: its blank runs on beyond it.
-constexpr double kTallestPrint = 1.3;
+constexpr double kTallestOnBlank = 1.3;
 constexpr double kOwnStrokeRise = 0.75;
 constexpr double kGapInCharacter = 0.2;
 // Taken out: the rule's rows and kBandPad of the character height either
@@ -466,7 +466,7 @@ bool FreeAtBothEnds(const std::vector<bool>& standing, int height)
 bool OwnCharactersStroke(const RulingLine& run, const cv::Mat& beside, int height)
 {
     const int reach = Scaled(kStandingReach, height), gap = Scaled(kGapInCharacter, height);
-    const int tallest = std::min(Scaled(kTallestPrint, height), Scaled(kOwnStrokeRise, run.box.width));
+    const int tallest = std::min(Scaled(kTallestOnBlank, height), Scaled(kOwnStrokeRise, run.box.width));
     const cv::Range columns(run.box.x, run.box.br().x);
     int lowest = -1, empty = 0;
     for (int r = run.box.y - 1; r >= 0; --r) {

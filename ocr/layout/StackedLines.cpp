@@ -232,7 +232,7 @@ std::vector<OcrRegion> SplitStackedLines(const OcrRegion& region, int textHeight
     if (tall.empty())
         return {region};
     std::nth_element(tall.begin(), tall.begin() + std::ptrdiff_t(tall.size() / 2), tall.end());
-    if (tall[tall.size() / 2] > kTallestPrint * textHeight)
+    if (tall[tall.size() / 2] > kTallestBodyPiece * textHeight)
         return {region};
     std::vector<std::vector<StackedPiece>> lines;
     PartLines(std::move(pieces), region.mask.cols, textHeight, lines);

@@ -20,7 +20,7 @@
 // and kLineBand text heights below that trace; the pieces above and below
 // are parted again. The region is given back whole, as the only line, when
 // it is alone or under two text heights tall, when the middle height of its
-// pieces as tall as a character is over kTallestPrint text heights (a
+// pieces as tall as a character is over kTallestBodyPiece text heights (a
 // title in a larger print), or when no trace holds
 // kLeastTopWindows windows. Pieces above or below a line that hold no line
 // of their own (less ink than kLeastLineShare of the line's, or narrower
@@ -50,7 +50,7 @@ inline constexpr int kLeastTopWindows = 4;
 // tall (no quote mark or dot).
 inline constexpr double kCharacterTall = 0.6;
 // The pieces of the page's own print are at most this tall, by their middle.
-inline constexpr double kTallestPrint = 1.0;
+inline constexpr double kTallestBodyPiece = 1.0;
 // A piece smaller than this share of the text height both ways is a speck.
 inline constexpr double kSpeckSize = 0.15;
 inline constexpr double kLeastLineShare = 0.1;
