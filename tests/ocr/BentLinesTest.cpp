@@ -35,37 +35,7 @@ const std::u32string kProse = U"火车在清晨六点开出车站，车厢里的
 // A line lost, or two read as one, is a whole line's characters off.
 constexpr size_t kBentSlack = 2;
 
-// The lines of a text, their spaces left out.
-std::vector<std::u32string> Lines(const std::u32string& text)
-{
-    std::vector<std::u32string> lines(1);
-    for (const char32_t c : text) {
-        if (c == U'\n')
-            lines.emplace_back();
-        else if (c != U'\r' && c != U' ')
-            lines.back().push_back(c);
-    }
-    std::erase_if(lines, [](const std::u32string& l) { return l.empty(); });
-    return lines;
-}
-
-// The characters inserted, left out or changed to make one text the other.
-size_t EditDistance(const std::u32string& a, const std::u32string& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
+using ocrtest::Lines;
 
 // How the page bends: which side its spine is on, how many text heights
 // the lines move there, and over what share of the page's width they bend.
@@ -138,7 +108,7 @@ TEST_F(BentLines, StackedLinesBentTowardTheSpineReadAsTheirFlatCopy)
         const std::vector<std::u32string> read = Lines(text);
         ASSERT_EQ(read.size(), printed.size()) << bend.name << ": " << glyphs::Utf32ToUtf8(text);
         for (size_t i = 0; i < read.size(); ++i)
-            EXPECT_LE(EditDistance(read[i], printed[i]), EditDistance(flatLines[i], printed[i]) + kBentSlack)
+            EXPECT_LE(glyphs::CharacterErrors(printed[i], read[i]).edits, glyphs::CharacterErrors(printed[i], flatLines[i]).edits + kBentSlack)
                 << bend.name << ", line " << i + 1 << " read " << glyphs::Utf32ToUtf8(read[i]) << ", flat "
                 << glyphs::Utf32ToUtf8(flatLines[i]);
     }

@@ -58,10 +58,7 @@ protected:
     void Print(cv::Mat& page, const std::u32string& text, cv::Point at, int em = kEm,
                const glyphs::Font* face = nullptr) const
     {
-        const cv::Mat print = Text(text, em, face);
-        const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
-        cv::Mat target = page(where);
-        cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
+        ocrtest::PrintOnPage(page, face ? *face : song, text, at, em);
     }
     // A colour page of prose with a signature and its date below on the
     // right, where a seal is stamped.
@@ -104,20 +101,7 @@ protected:
     CDocOCR ocr;
 };
 
-// The lines of a reading, their spaces left out.
-std::vector<std::u32string> Lines(const std::u32string& read)
-{
-    std::vector<std::u32string> lines(1);
-    for (const char32_t c : read) {
-        if (c == U'\n') {
-            lines.emplace_back();
-        } else if (c != U'\r' && c != U' ') {
-            lines.back().push_back(c);
-        }
-    }
-    std::erase_if(lines, [](const std::u32string& l) { return l.empty(); });
-    return lines;
-}
+using ocrtest::Lines;
 
 std::string Utf8(const std::u32string& text)
 {

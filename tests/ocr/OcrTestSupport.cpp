@@ -230,4 +230,28 @@ size_t InsertedCharacters(const std::u32string& truth, const std::u32string& rea
     return inserted;
 }
 
+void PrintOnPage(cv::Mat& page, const glyphs::Font& face, const std::u32string& text, cv::Point at, int em)
+{
+    glyphs::Layout layout;
+    layout.pixelSize = em;
+    layout.margin = 0;
+    const cv::Mat print = glyphs::RenderText(face, text, layout);
+    const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
+    cv::Mat target = page(where);
+    cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
+}
+
+std::vector<std::u32string> Lines(const std::u32string& read)
+{
+    std::vector<std::u32string> lines(1);
+    for (const char32_t c : read) {
+        if (c == U'\n')
+            lines.emplace_back();
+        else if (c != U'\r' && c != U' ')
+            lines.back().push_back(c);
+    }
+    std::erase_if(lines, [](const std::u32string& l) { return l.empty(); });
+    return lines;
+}
+
 } // namespace ocrtest

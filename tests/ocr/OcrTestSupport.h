@@ -11,6 +11,10 @@
 #include "ocr/records/CmmFileOperatorImp.h"
 #include "ocr/records/OcrRecord.h"
 
+namespace glyphs {
+class Font;
+}
+
 namespace ocrtest {
 
 // A record of the type with the values in row-major order.
@@ -90,6 +94,13 @@ Answer Recognize(Classifier& classifier, const cv::Mat& image, int candidates)
 std::u32string FixtureText(const std::string& name);
 // A GBK reading as UTF-32; empty when it cannot be converted.
 std::u32string Utf32OfGbk(const std::string& gbk);
+
+// The text printed in the face at em pixels with its top left at the
+// point, darkening the page (8-bit grey) where it falls on it.
+void PrintOnPage(cv::Mat& page, const glyphs::Font& face, const std::u32string& text, cv::Point at, int em);
+
+// The lines of a reading (or a text), their spaces left out, empty ones dropped.
+std::vector<std::u32string> Lines(const std::u32string& read);
 
 // The characters a reading holds beyond the truth: insertions of the
 // alignment with fewest edits (whitespace left out, full-width forms folded,

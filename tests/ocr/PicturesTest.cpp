@@ -36,13 +36,7 @@ protected:
     }
     void Print(cv::Mat& page, const std::u32string& text, cv::Point at) const
     {
-        glyphs::Layout layout;
-        layout.pixelSize = kPicturesEm;
-        layout.margin = 0;
-        const cv::Mat print = glyphs::RenderText(song, text, layout);
-        const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
-        cv::Mat target = page(where);
-        cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
+        ocrtest::PrintOnPage(page, song, text, at, kPicturesEm);
     }
     // Text above and below a picture as the benchmark paints them (a
     // landscape or a still life), printed and photographed by the

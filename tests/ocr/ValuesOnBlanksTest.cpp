@@ -40,19 +40,7 @@ std::string Utf8(const std::u32string& text)
     return glyphs::Utf32ToUtf8(text);
 }
 
-// The lines of a reading, their spaces left out.
-std::vector<std::u32string> Lines(const std::u32string& read)
-{
-    std::vector<std::u32string> lines(1);
-    for (const char32_t c : read) {
-        if (c == U'\n')
-            lines.emplace_back();
-        else if (c != U'\r' && c != U' ')
-            lines.back().push_back(c);
-    }
-    std::erase_if(lines, [](const std::u32string& l) { return l.empty(); });
-    return lines;
-}
+using ocrtest::Lines;
 
 // The line as printed: its blanks' brackets left out.
 std::u32string Printed(const std::u32string& line)

@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "GlyphRender.h"
+#include "tests/ocr/OcrTestSupport.h"
 
 namespace layouttest {
 
@@ -21,13 +22,7 @@ public:
     // The text printed with its top left at the point, darkening the page.
     void Print(cv::Mat& page, const std::u32string& text, cv::Point at, int em = kEm) const
     {
-        glyphs::Layout layout;
-        layout.pixelSize = em;
-        layout.margin = 0;
-        const cv::Mat print = glyphs::RenderText(song, text, layout);
-        const cv::Rect where = cv::Rect(at, print.size()) & cv::Rect(0, 0, page.cols, page.rows);
-        cv::Mat target = page(where);
-        cv::min(target, print(cv::Rect(0, 0, where.width, where.height)), target);
+        ocrtest::PrintOnPage(page, song, text, at, em);
     }
 
 protected:
