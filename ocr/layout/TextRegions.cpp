@@ -161,10 +161,14 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
     std::erase_if(page.regions, [&](const OcrRegion& r) { return r.rect.height < kFlattestLine * height; });
     // A photograph's detail (a window, a leaf, a shadow's edge) cut into
     // pieces may read as marks or as characters near their classes: what
-    // lies in a picture is no text, whatever it reads as.
+    // lies in a picture is no text, whatever it reads as. A character alone
+    // that reaches into one is a piece of the picture's outline.
     if (!page.binary && !page.regions.empty()) {
         const cv::Mat pictures = PictureMask(page.prepared.grey, page.textHeight);
-        std::erase_if(page.regions, [&](const OcrRegion& r) { return PictureShare(pictures, r.rect) >= kInPicture; });
+        std::erase_if(page.regions, [&](const OcrRegion& r) {
+            const double share = PictureShare(pictures, r.rect);
+            return share >= kInPicture || (r.alone && share > 0.0);
+        });
     }
     // A region no wider than two characters of the print and about as tall
     // holds a character or two alone, wherever it was found (a cell of its
