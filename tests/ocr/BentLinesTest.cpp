@@ -16,6 +16,7 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "tests/ocr/OcrTestSupport.h"
+#include "tests/ocr/SongReading.h"
 
 // A namespace of its own: the test files are built together.
 namespace bentlines {
@@ -48,14 +49,7 @@ struct Bend {
 
 class BentLines : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
-            GTEST_SKIP() << "the full-class template was not built";
-        std::string error;
-        ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
-        ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
-    }
+    void SetUp() override { ocrtest::OpenSongAndTemplate(song, ocr, LUMICOR_OCR_FULL_CHECK_TEMPLATE, "the full-class template"); }
     cv::Mat Flat() const
     {
         glyphs::Layout layout;

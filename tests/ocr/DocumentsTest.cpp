@@ -18,6 +18,7 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "tests/ocr/OcrTestSupport.h"
+#include "tests/ocr/SongReading.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ cv::Mat Paper(cv::Size size)
 
 class Documents : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
-            GTEST_SKIP() << "the tests' template was not built";
-        std::string error;
-        ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
-        ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
-    }
+    void SetUp() override { ocrtest::OpenSongAndTemplate(song, ocr, LUMICOR_OCR_TEST_TEMPLATE, "the tests' template"); }
     // The text printed in Song (or the face given) on white, tight round
     // its lines.
     cv::Mat Text(const std::u32string& text, int em = kEm, const glyphs::Font* face = nullptr) const

@@ -16,6 +16,7 @@
 #include "PagePicture.h"
 #include "ocr/frontend/DocOCR.h"
 #include "tests/ocr/OcrTestSupport.h"
+#include "tests/ocr/SongReading.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ constexpr char32_t kBelowThePicture[] = U"我们在学校里学习语文和数�
 
 class Pictures : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(LUMICOR_OCR_TEST_TEMPLATE))
-            GTEST_SKIP() << "the tests' template was not built";
-        std::string error;
-        ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
-        ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_TEST_TEMPLATE));
-    }
+    void SetUp() override { ocrtest::OpenSongAndTemplate(song, ocr, LUMICOR_OCR_TEST_TEMPLATE, "the tests' template"); }
     void Print(cv::Mat& page, const std::u32string& text, cv::Point at) const
     {
         ocrtest::PrintOnPage(page, song, text, at, kPicturesEm);

@@ -13,6 +13,7 @@
 #include "GlyphRender.h"
 #include "ocr/frontend/DocOCR.h"
 #include "tests/ocr/OcrTestSupport.h"
+#include "tests/ocr/SongReading.h"
 
 // A namespace of its own: the test files are built together.
 namespace valuesonblanks {
@@ -54,14 +55,7 @@ std::u32string Printed(const std::u32string& line)
 
 class ValuesOnBlanks : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
-            GTEST_SKIP() << "the full-class template was not built";
-        std::string error;
-        ASSERT_TRUE(song.Open(LUMICOR_FONT_SONG, 0, error)) << error;
-        ASSERT_TRUE(ocr.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
-    }
+    void SetUp() override { ocrtest::OpenSongAndTemplate(song, ocr, LUMICOR_OCR_FULL_CHECK_TEMPLATE, "the full-class template"); }
     // The prose, then the form's lines in Song, each stretch in brackets
     // typed on a blank: a rule from half an em before its ink to half an em
     // after (four ems after the character before it when it holds only
