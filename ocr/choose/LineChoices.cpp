@@ -118,6 +118,7 @@ struct LineTurn {
     const LineMetrics& metrics;
     char letterBefore, letterAfter;  // ChooseReadingsByNeighbours's
     bool latinLine;                  // more letters than Chinese characters
+    bool holdsChinese;               // a Chinese character at all
     std::string text{};
     size_t k = 0;
     char before = 0, after = 0;  // the ASCII characters read either side of k, else 0
@@ -409,13 +410,10 @@ void WriteMarkInItsForm(LineTurn& t)
         latinMark = t.openedAs ? t.openedAs == '(' : IsLetter(previous);
     else
         latinMark = IsLetter(previous) && (IsLetter(next) || IsDigit(next) || (next == 0 && t.latinLine));
+    const bool amongChinese = !t.latinLine || (k + 1 == t.c.Size() && t.letterAfter && t.holdsChinese);
     const bool centred = k > 0 && BlankAfter(t.c, k - 1, t.metrics) >= kFullWidthBlank;
-    bool chineseRegion = false;
-    for (size_t i = 0; i < t.c.Size(); ++i)
-        chineseRegion = chineseRegion || IsChineseLabel(t.c.Label(i));
-    const bool partsRegion = k + 1 == t.c.Size() && t.letterAfter && chineseRegion;
-    const bool labelColon = ascii == ':' || ascii == ';';
-    if (ascii != '(' && ascii != ')' && !close && (!t.latinLine || partsRegion) && (centred || labelColon))
+    const bool labelMark = ascii == ':' || ascii == ';';
+    if (ascii != '(' && ascii != ')' && !close && amongChinese && (centred || labelMark))
         latinMark = false;
     const char form = close || latinMark ? ascii : 0;
     if (ascii == '(')
@@ -476,7 +474,7 @@ std::string ChooseLine(const std::vector<CharacterReading>& line, const LineMetr
         latin += IsLetter(c.At(k));
         chinese += IsChineseLabel(c.Label(k));
     }
-    LineTurn t{c, metrics, letterBefore, letterAfter, latin > chinese};
+    LineTurn t{c, metrics, letterBefore, letterAfter, latin > chinese, chinese > 0};
     for (t.k = 0; t.k < c.Size(); ++t.k) {
         t.before = t.k > 0 ? c.At(t.k - 1) : '\0';
         t.after = c.At(t.k + 1);

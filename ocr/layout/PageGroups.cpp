@@ -275,13 +275,12 @@ void PageGroups::GatherLoneMarks()
 // for a line, far from the rest of its row: a group whose centre a line of
 // the row holds is a region of its own when it stands as tall as a
 // character or a small letter (kLoneSmallCharacter of the line's height to
-// a character's)
-// or is a bar of a character's width across the line's middle; its other
-// strokes over and under it in its columns come with it, and it is read
-// in a character's rows. Specks of that size seldom sit on a line's row;
-// one centred beyond the columns the page's lines take (before the first
-// that starts clear of the frame's edge, after every line's end) is the
-// frame's edge.
+// a character's) or is a bar of a character's width across the line's
+// middle; its other strokes over and under it in its columns come with it,
+// and it is read in a character's rows. Specks of that size seldom sit on a
+// line's row; one centred beyond the columns the page's lines take (before
+// the first that starts clear of the frame's edge, after every line's end)
+// is the frame's edge.
 void PageGroups::KeepLoneCharacters()
 {
     if (lines.empty())

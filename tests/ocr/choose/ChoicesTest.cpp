@@ -113,8 +113,12 @@ TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
                 wanted += ch;
         EXPECT_EQ(ChooseReadingsByNeighbours(Line(c.read), kLine), wanted) << c.name;
     }
-    // Quotes drawn as strokes: two straight ones, or a straight one beside
-    // a slightly curled one, are the typewriter's double quote.
+}
+
+// Quotes drawn as strokes: two straight ones, or a straight one beside a
+// slightly curled one, are the typewriter's double quote.
+TEST(Choices, QuotesDrawnAsStrokesAreADoubleQuote)
+{
     const std::string rq = "\xA1\xAF";
     EXPECT_EQ(ChooseReadingsByNeighbours(Line("''ls''"), kLine), "\"ls\"");
     EXPECT_EQ(ChooseReadingsByNeighbours(Line("'" + rq + "ls" + rq + "'"), kLine), "\"ls\"");
@@ -122,6 +126,12 @@ TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     const std::string an = "\xB0\xB2", zhuang = "\xD7\xB0";  // 安装, in curly quotes drawn thin
     EXPECT_EQ(ChooseReadingsByNeighbours(Line("'" + rq + an + zhuang + rq + "'"), kLine),
               "\xA1\xB0" + an + zhuang + "\xA1\xB1");
+}
+
+// A point or a comma, by the digits and letters round it, where its box
+// leaves the other open.
+TEST(Choices, APointOrACommaByWhatStandsRoundIt)
+{
     // A point the comma's box leaves open.
     std::vector<CharacterReading> price = Line("38\xA3\xAC" "50 example\xA3\xAC" "org");
     price[2].alike = {". "};
@@ -153,9 +163,13 @@ TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     for (size_t k = 10; k < name.size(); ++k)
         name[k].box.x += 20;  // the full-width comma's blank
     EXPECT_EQ(ChooseReadingsByNeighbours(name, kLine), "run2.log\xC4\xEA\xA3\xACsync");
-    // A letter alone among Chinese characters and digits whose box leaves a
-    // Chinese character open is that character; beside a letter, or with
-    // nothing Chinese open, it stays.
+}
+
+// A letter alone among Chinese characters and digits whose box leaves a
+// Chinese character open is that character; beside a letter, or with
+// nothing Chinese open, it stays.
+TEST(Choices, ALetterAloneAmongChineseIsTheCharacterItsBoxLeavesOpen)
+{
     const std::string ri = "\xC8\xD5";  // 日
     struct Lone {
         const char* name;
@@ -186,8 +200,12 @@ TEST(Choices, NeighboursChooseAmongTheReadingsABoxLeavesOpen)
     unit[2].alike = {"0 ", "8 "};
     unit[4].alike = {"0 "};
     EXPECT_EQ(ChooseReadingsByNeighbours(unit, kLine), "14" + ri + "205");
-    // A ring well below the line's small letters is a full stop set in the
-    // middle of the line; as tall as they are, an o.
+}
+
+// A ring well below the line's small letters is a full stop set in the
+// middle of the line; as tall as they are, an o.
+TEST(Choices, ARingBelowTheSmallLettersIsAFullStop)
+{
     for (const auto& [height, wanted] : {std::pair{12, std::string("dev.cn\xA1\xA3")}, std::pair{20, std::string("dev.cno")}}) {
         std::vector<CharacterReading> line = Line("dev.cno");
         line.back().box.height = height;
