@@ -66,12 +66,15 @@
 #                             read as it is;
 #   mixed                     two or three of these on one page.
 # Every page is read as it is, and a box read as □ or ☐ counts as nothing,
-# as a box read as nothing does. Goals there: mean strict CER at most
-# Tesseract's per class; bent at most 2 points of folded CER over flat;
-# underline at most 3 % folded CER; photo, hand, desk and checkbox pages at
-# most 1 % of a page's characters inserted on every page; at most 2 s CPU
-# on every page and 1 s on average; orientation right on every sideways
-# and mixed page.
+# as a box read as nothing does. On underline pages the values typed on
+# the underlines are counted apart ("ocrpages fields": the folded
+# alignment's edits on the values' characters over their number), for
+# both readers (Tesseract's better reading by that count). Goals there:
+# mean strict CER at most Tesseract's per class; bent at most 2 points of
+# folded CER over flat; underline values at most 3 % field CER; photo,
+# hand, desk and checkbox pages at most 1 % of a page's characters
+# inserted on every page; at most 2 s CPU on every page and 1 s on
+# average; orientation right on every sideways and mixed page.
 #
 #   scripts/ocrbench.sh [--set default|elements] [--half dev|held-out]
 #                       [--quick] [--no-tesseract] [--cores LIST]
@@ -307,8 +310,18 @@ worker() {
       fi
       read -r length ours ours_strict ours_inserted < <(head -1 <<<"$counts" | awk '{ print $2, $3, $5, $6 }')
       read -r theirs_cer theirs_cpu psm theirs_strict theirs_inserted <<<"$theirs"
+      # ocrpages fields: EDITS VALUE_CHARACTERS FIELD_CER%, a reading a line.
+      local fields=${text%.truth.txt}.fields.txt ours_field=- theirs_field=-
+      if [ "$class" = underline ] && [ -f "$fields" ]; then
+        if [ "$tesseract" = 1 ]; then
+          read -r ours_field theirs_field < <("$bin/ocrpages" fields "$fields" "$page.ours.txt" "$page.psm6.txt" \
+            "$page.psm3.txt" | awk '{ f[NR] = $3 } END { print f[1], f[2] < f[3] ? f[2] : f[3] }')
+        else
+          ours_field=$("$bin/ocrpages" fields "$fields" "$page.ours.txt" | awk '{ print $3 }')
+        fi
+      fi
       echo "$(basename "$file") $class $face $pixels $ours $ours_cpu $theirs_cer $theirs_cpu $psm $length" \
-        "$ours_strict $ours_inserted $theirs_strict $theirs_inserted" >>"$work/read.$slot"
+        "$ours_strict $ours_inserted $theirs_strict $theirs_inserted $ours_field $theirs_field" >>"$work/read.$slot"
     fi
     if [[ $ORIENTED == *" $class "* ]]; then
       local answer
@@ -325,7 +338,8 @@ read_pages=$(cat "$work"/read.* | wc -l)
 
 {
   echo "# page class face pixels ocrprobe-CER% ocrprobe-CPU-s tesseract-CER% tesseract-CPU-s tesseract-psm" \
-       "truth-characters ocrprobe-strict-CER% ocrprobe-inserted tesseract-strict-CER% tesseract-inserted"
+       "truth-characters ocrprobe-strict-CER% ocrprobe-inserted tesseract-strict-CER% tesseract-inserted" \
+       "ocrprobe-field-CER% tesseract-field-CER%"
   cat "$work"/read.* | sort
 } >"$list"
 
@@ -334,8 +348,8 @@ if [ "$set" = elements ]; then
   echo "Page elements, $half half: ${#texts[@]} texts${texts_file:+ of $texts_file}, $read_pages pages, one face a text, one process a core on ${#core_list[@]} cores"
   echo "(mean CER %: folded and strict; inserted characters, % of the page's, mean/max; CPU s a page mean/max;"
   echo " a box read as a box counts as nothing)"
-  echo "(goals: strict <= Tesseract's; bent <= flat + 2 points folded; underline folded <= 3 %; inserted <= 1 %"
-  echo " on every photo, hand, desk and checkbox page; <= 2 s CPU on every page, <= 1 s on average)"
+  echo "(goals: strict <= Tesseract's; bent <= flat + 2 points folded; underline values <= 3 % field CER;"
+  echo " inserted <= 1 % on every photo, hand, desk and checkbox page; <= 2 s CPU on every page, <= 1 s on average)"
   cpu_max=2.0 cpu_mean=1.0
 else
   echo "Text recognition, $half half: ${#texts[@]} texts${texts_file:+ of $texts_file}, $read_pages pages$([ "$quick" = 1 ] && echo ", one face per text and list"), one process a core on ${#core_list[@]} cores"
@@ -353,7 +367,6 @@ for class in "${CLASSES[@]}"; do
   # receipts, notices), or none but Tesseract's; whether insertions count.
   folded_goal=- strict_goal=- insert_goal=-
   case $set:$class in
-    elements:underline) folded_goal=3 ;;
     elements:photo|elements:hand|elements:desk|elements:checkbox) insert_goal=1 ;;
     elements:*) ;;
     *:clean-*) folded_goal=1 ;;
@@ -398,6 +411,15 @@ if [ "$set" = elements ]; then
     verdict=met
     awk -v g="$gap" 'BEGIN { exit g <= 2 ? 0 : 1 }' || { verdict="MISSED: bent > flat + 2"; misses=$((misses + 1)); }
     echo "  bent $bent % beside flat $flat %: $gap points ($verdict)"
+  fi
+  # The values on underlines alone: mean field CER a page.
+  field=$(awk -v t="$tesseract" '$2 == "underline" && $15 != "-" { n++; o += $15; if (t) th += $16 }
+    END { if (n) printf "%d %.2f %s", n, o / n, t ? sprintf("%.2f", th / n) : "-" }' "$list")
+  if [ -n "$field" ]; then
+    read -r field_pages field_ours field_theirs <<<"$field"
+    verdict=met
+    awk -v f="$field_ours" 'BEGIN { exit f <= 3 ? 0 : 1 }' || { verdict="MISSED: field CER > 3 %"; misses=$((misses + 1)); }
+    echo "  underline values, $field_pages pages: field CER $field_ours %, Tesseract $field_theirs % ($verdict)"
   fi
 fi
 

@@ -53,6 +53,8 @@ constexpr double kThinBar = 0.1;
 constexpr double kFullWidthBlank = 0.35;
 // What LineTurn::Nearest finds for a Chinese character.
 constexpr char kChineseNear = 1;
+// The times sign, which a face may draw as its capital X.
+const std::string kTimes = "\xA1\xC1";
 
 // Whether the point at k stands at the middle of the characters either side
 // of it: its centre within the middle kRaisedPoint of the rows they share,
@@ -191,6 +193,20 @@ void WriteDash(LineTurn& t)
     t.text += kDash;
 }
 
+// A times sign after a digit with no digit after it is the capital X its
+// box leaves open: a number's check letter (an identity number's last). A
+// product has a number after its sign.
+bool CheckLetterApplies(const LineTurn& t)
+{
+    return t.Label() == kTimes && IsDigit(t.before) && !IsDigit(t.after) &&
+           t.c.Can(t.k, [](char x) { return x == 'X'; });
+}
+
+void WriteCapitalX(LineTurn& t)
+{
+    t.text += "X";
+}
+
 // A number's comma or point; a full-width comma between digits (the first,
 // second) keeps its em.
 bool NumbersCommaApplies(const LineTurn& t)
@@ -236,6 +252,16 @@ bool PointBetweenSmallLettersApplies(const LineTurn& t)
 void WritePoint(LineTurn& t)
 {
     t.text += ".";
+}
+
+// A point set close between a letter and a digit ends an abbreviation
+// before its number (No.5, Fig.3): a comma has a space or the rest of its
+// em after it.
+bool PointBeforeNumberApplies(const LineTurn& t)
+{
+    return (t.Label() == kComma || t.c.At(t.k) == ',') && IsLetter(t.before) && IsDigit(t.after) &&
+           !t.c.Reading(t.k).spaceBefore && !t.c.Reading(t.k + 1).spaceBefore &&
+           BlankAfter(t.c, t.k, t.metrics) < kFullWidthBlank && t.CanPoint(t.k);
 }
 
 // A comma's tail hangs below the baseline; a point after a letter stands on
@@ -437,9 +463,11 @@ NamedChoice<LineTurn> lineChoices[] = {
     {"middle dot parting a code", RaisedPointApplies, WriteMiddleDot, true},
     {"middle dot parting a name", PointBetweenChineseApplies, WriteMiddleDot, true},
     {"range between numbers", BarBetweenNumeralsApplies, WriteDash, true},
+    {"check letter ending a number", CheckLetterApplies, WriteCapitalX, true},
     {"comma or point within a number", NumbersCommaApplies, WriteNumbersCommaOrPoint, true},
     {"thousands' comma before a decimal point", ThousandsPointApplies, WriteComma, true},
     {"point within a name or address", PointBetweenSmallLettersApplies, WritePoint, true},
+    {"point of an abbreviation before its number", PointBeforeNumberApplies, WritePoint, true},
     {"point ending a Latin sentence", PointOnBaselineApplies, WritePoint, true},
     {"dash of a sentence", TwoThinBarsApplies, WriteDoubleDash, true},
     {"typewriter double quote", TwoStrokesApplies, WriteQuoteOfTwoStrokes, true},

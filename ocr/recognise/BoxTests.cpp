@@ -69,9 +69,11 @@ constexpr double kLargestMark = 0.6;
 // A colon or semicolon stands as tall as a lower-case letter with an
 // ascender, a sans face's full-width semicolon nearly as tall as the line
 // (its tail hangs low), and at least about as tall as its x-height: a
-// comma's or a dot's box is lower.
+// comma's or a dot's box is lower. A Song face's full-width colon, its dots
+// small, spans about 0.35 of a line whose brackets, taller than its
+// characters, set the height.
 constexpr double kTallestColon = 0.95;
-constexpr double kShortestColon = 0.36;
+constexpr double kShortestColon = 0.32;
 // An arrow's head stands a third of an em or more; the character yi, the
 // thickest bar in a line, at most a fifth (a bold serif's, whose end the
 // arrow's head resembles).

@@ -9,6 +9,11 @@ namespace {
 // which a camera's blur leaves a few hundredths apart: they stay open this
 // far.
 constexpr double kStrokeMargin = 0.05;
+// A face may draw the zero as wide as its capital O (a Ming face's are two
+// ovals of one size), which leaves the classifier's answers for them this
+// far apart: the zero stays open beside an O, and the number around it
+// tells.
+constexpr double kRingMargin = 0.07;
 
 // How far beyond a box's best calibrated distance the classifier cannot
 // tell an answer from it.
@@ -41,6 +46,10 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     if (IsStrokeShape(best))
         for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kStrokeMargin; ++k)
             if (answers[k].fits && IsStrokeShape(answers[k].label))
+                add(answers[k].label);
+    if (best == labels::Ascii('O'))
+        for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kRingMargin; ++k)
+            if (answers[k].fits && answers[k].label == labels::Ascii('0'))
                 add(answers[k].label);
     if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
         return alike;

@@ -27,8 +27,9 @@ inline constexpr double kTieDistance = 0.1;
 // hold that the classifier cannot tell from the best (kChoiceMargin), nearest
 // first, and, of a class whose members only the box tells apart (c and C,
 // o and O), the other member when the box's height lies near the border
-// between a lower-case letter's and a capital's. Nothing else: what the
-// classifier tells apart by its margin stays told.
+// between a lower-case letter's and a capital's, and beside a capital O the
+// zero a little further off (a face may draw the two alike). Nothing else:
+// what the classifier tells apart by its margin stays told.
 // answers: the box's answers (ReadBox), nearest first, the ones it cannot
 // hold last.
 std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,

@@ -359,3 +359,47 @@ TEST(Ocrpages, ElementPagesRepeatAndABentPageHasItsFlatTwin)
         EXPECT_LE(byKind["desk"].pixels, 20);
     }
 }
+
+TEST(Ocrpages, FieldCountTakesTheEditsOnValuesAlone)
+{
+    ASSERT_TRUE(testsupport::ToolBuilt("ocrpages"));
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("pages"));
+    Write(dir.file("contract-9.txt"), "@width 24\n"
+                                      "期限自{2025}年{1}月止，租金{8,100.00}元。\n"
+                                      "乙方（签字）：{}　日期：{2025.01.18}\n");
+    const auto made = RunTool("ocrpages", "elements '" + dir.file("pages") + "' --text '" + dir.file("contract-9.txt") +
+                                              "' --font '" LUMICOR_FONT_SONG "' --classes underline");
+    ASSERT_EQ(made.exitCode, 0);
+    const std::string fields = dir.file("pages/contract-9.fields.txt");
+    std::ifstream in(fields, std::ios::binary);
+    const std::string marked(std::istreambuf_iterator<char>(in), {});
+    // Each value in its braces, the blank one gone.
+    EXPECT_EQ(marked, "期限自{2025}年{1}月止，租金{8,100.00}元。\n乙方（签字）：　日期：{2025.01.18}\n");
+
+    struct Case {
+        const char* name;
+        const char* reading;
+        size_t edits;
+    };
+    const Case cases[] = {
+        {"read exactly", "期限自2025年1月止，租金8,100.00元。乙方（签字）：日期：2025.01.18", 0},
+        {"the blank's rule read, a label's character wrong",
+         "期限自2025年1月止，租金8,100.00元。乙方（签字藤________日期：2025.01.18", 0},
+        {"a letter O for a zero in two values", "期限自2O25年1月止，租金8,1OO.00元。乙方（签字）：日期：2025.01.18", 3},
+        {"a value's digit lost", "期限自2025年月止，租金8,100.00元。乙方（签字）：日期：2025.01.18", 1},
+        {"a mark inside a value", "期限自20_25年1月止，租金8,100.00元。乙方（签字）：日期：2025.01.18", 1},
+        {"a mark beside a value", "期限自2025_年1月止，租金8,100.00元_。乙方（签字）：日期：2025.01.18", 0},
+        {"the comma of a value read as a point", "期限自2025年1月止，租金8.100.00元。乙方（签字）：日期：2025.01.18", 1},
+    };
+    for (const Case& c : cases) {
+        Write(dir.file("read.txt"), c.reading);
+        const auto run = RunTool("ocrpages", "fields '" + fields + "' '" + dir.file("read.txt") + "'");
+        ASSERT_EQ(run.exitCode, 0) << c.name;
+        size_t edits = 0, values = 0;
+        double cer = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "%zu %zu %lf", &edits, &values, &cer), 3) << run.out;
+        EXPECT_EQ(values, 23u) << c.name;
+        EXPECT_EQ(edits, c.edits) << c.name;
+    }
+}

@@ -208,4 +208,23 @@ TEST_F(ValuesOnBlanks, AnUnderlinedLineIsKept)
     }
 }
 
+// A label's closing bracket and colon set just before a blank, empty or
+// with a value on it, read as the two marks they are, and an identity
+// number's and a date's digits on their blanks read whole, no zero taken
+// for the letter O.
+TEST_F(ValuesOnBlanks, ALabelsBracketAndColonBeforeABlankAndTheDigitsOnItReadExactly)
+{
+    const std::vector<std::u32string> form = {U"出借人（甲方）：[周国华]　身份证号：[440304197203155871]",
+                                              U"乙方（签字）：[]　日期：[2026.03.28]"};
+    for (const Typed& t : kTyped) {
+        std::string as;
+        const std::vector<std::u32string> read = ReadForm(Form(form, t.blank, t.tilt), as);
+        ASSERT_EQ(read.size(), form.size()) << t.name << ": " << as;
+        for (const std::u32string part : {U"出借人（甲方）：", U"440304197203155871"})
+            EXPECT_NE(read[0].find(part), std::u32string::npos) << t.name << ": " << Utf8(part) << " in " << Utf8(read[0]);
+        for (const std::u32string part : {U"乙方（签字）：", U"2026.03.28"})
+            EXPECT_NE(read[1].find(part), std::u32string::npos) << t.name << ": " << Utf8(part) << " in " << Utf8(read[1]);
+    }
+}
+
 } // namespace valuesonblanks

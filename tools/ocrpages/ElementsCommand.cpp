@@ -20,6 +20,8 @@
 //                  sideways on one page.
 //   Writes each text's truth, the characters printed as text in reading
 //   order (no box, seal or picture gives any), to OUTDIR/NAME.truth.txt,
+//   for a text with values on underlines the same with each value in its
+//   braces to OUTDIR/NAME.fields.txt ("ocrpages fields" counts on it),
 //   and lists the pages, one a line:
 //     FILE CLASS PIXELS TURN FACE TRUTH
 //   TURN the clockwise turn of a sideways page, else 0. Every page is the
@@ -262,6 +264,13 @@ std::vector<std::pair<QString, Elements>> ClassesOf(const QString& kind, const s
     return out;
 }
 
+void WriteFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write((text + "\n").toUtf8()) < 0)
+        throw std::runtime_error(path.toStdString() + ": cannot be written");
+}
+
 int MakeElements(const probe::Args& words)
 {
     probe::Args args = words;
@@ -290,10 +299,9 @@ int MakeElements(const probe::Args& words)
             if (lines.empty())
                 throw std::runtime_error("no text");
             const QString truthPath = folder + "/" + textName + ".truth.txt";
-            QFile truth(truthPath);
-            if (!truth.open(QIODevice::WriteOnly) || truth.write((TruthOf(lines) + "\n").toUtf8()) < 0)
-                throw std::runtime_error(truthPath.toStdString() + ": cannot be written");
-            truth.close();
+            WriteFile(truthPath, TruthOf(lines));
+            if (AnyMark(lines, InlineMark::Kind::Field))
+                WriteFile(folder + "/" + textName + ".fields.txt", FieldsOf(lines));
             const uint32_t seed = Seed(textName);
             const Face& face = faces[seed % faces.size()];
             const ElementWriter out(folder, textName, truthPath, face, lines);

@@ -12,6 +12,14 @@
 //   error. INSERTED is the reading's characters the strict alignment pairs
 //   with none of the truth's. Whitespace is left out of both; every other
 //   character counts.
+//
+// ocrpages fields FIELDS READ [READ...]
+//   The errors on the values typed on underlines: FIELDS is a page's truth
+//   with each value in its braces ("ocrpages elements" writes it as
+//   NAME.fields.txt). From the folded count's alignment, a line each:
+//     EDITS VALUE_CHARACTERS FIELD_CER%
+//   EDITS the value characters substituted or left out and the characters
+//   inserted between two characters of one value.
 #include <QChar>
 #include <QString>
 
@@ -76,25 +84,36 @@ std::u32string Strict(const QString& text)
 struct Alignment {
     size_t edits = 0;    // insertions, deletions and substitutions, fewest
     size_t inserted = 0; // of them, insertions: fewest among the fewest edits
+    size_t onValues = 0; // of them, those on a value's characters (fields given)
 };
 
 // The reading aligned to the truth: the fewest edits that turn one into the
 // other and, of the alignments with that many, the one inserting least, so
 // that a substitution is never counted as a deletion and an insertion.
-Alignment Align(const std::u32string& truth, const std::u32string& reading)
+// fields, when given, holds for each truth character the value it belongs
+// to (0 none): the edits on values are counted along the same alignment.
+Alignment Align(const std::u32string& truth, const std::u32string& reading, const std::vector<int>* fields = nullptr)
 {
     const auto less = [](const Alignment& a, const Alignment& b) {
         return a.edits != b.edits ? a.edits < b.edits : a.inserted < b.inserted;
     };
+    const auto value = [&](size_t i) { return fields ? (*fields)[i] : 0; };
     std::vector<Alignment> previous(reading.size() + 1), current(reading.size() + 1);
     for (size_t j = 0; j <= reading.size(); ++j)
-        previous[j] = {j, j};
+        previous[j] = {j, j, 0};
     for (size_t i = 1; i <= truth.size(); ++i) {
-        current[0] = {i, 0};
+        const bool onValue = value(i - 1) != 0;
+        // An insertion after this character lies inside a value when the
+        // next one belongs to the same value.
+        const bool insideValue = onValue && i < truth.size() && value(i) == value(i - 1);
+        current[0] = {i, 0, previous[0].onValues + onValue};
         for (size_t j = 1; j <= reading.size(); ++j) {
-            const Alignment deleted{previous[j].edits + 1, previous[j].inserted};
-            const Alignment inserted{current[j - 1].edits + 1, current[j - 1].inserted + 1};
-            const Alignment paired{previous[j - 1].edits + (truth[i - 1] != reading[j - 1]), previous[j - 1].inserted};
+            const Alignment deleted{previous[j].edits + 1, previous[j].inserted, previous[j].onValues + onValue};
+            const Alignment inserted{current[j - 1].edits + 1, current[j - 1].inserted + 1,
+                                     current[j - 1].onValues + insideValue};
+            const bool differ = truth[i - 1] != reading[j - 1];
+            const Alignment paired{previous[j - 1].edits + differ, previous[j - 1].inserted,
+                                   previous[j - 1].onValues + (differ && onValue)};
             current[j] = std::min({deleted, inserted, paired}, less);
         }
         std::swap(previous, current);
@@ -129,5 +148,45 @@ int CountErrors(const probe::Args& args)
 }
 
 const probe::Register cer("cer", "TRUTH READ [READ...]", CountErrors);
+
+// The folded truth of a page's fields text, and for each of its characters
+// the value it belongs to (from 1; 0 outside every value). Each character
+// is folded alone, as Folded folds the whole.
+std::u32string FoldedFields(const QString& marked, std::vector<int>& fields)
+{
+    std::u32string out;
+    int field = 0, count = 0;
+    for (const char32_t c : marked.toStdU32String()) {
+        if (c == U'{' && field == 0) {
+            field = ++count;
+            continue;
+        }
+        if (c == U'}' && field != 0) {
+            field = 0;
+            continue;
+        }
+        for (const char32_t f : Folded(QString::fromUcs4(&c, 1))) {
+            out.push_back(f);
+            fields.push_back(field);
+        }
+    }
+    return out;
+}
+
+int CountFieldErrors(const probe::Args& args)
+{
+    if (args.size() < 2)
+        throw std::invalid_argument("FIELDS and READ are needed");
+    std::vector<int> fields;
+    const std::u32string truth = FoldedFields(ReadText(args[0]), fields);
+    const auto values = size_t(std::count_if(fields.begin(), fields.end(), [](int f) { return f != 0; }));
+    for (size_t i = 1; i < args.size(); ++i) {
+        const size_t edits = Align(truth, Folded(ReadText(args[i])), &fields).onValues;
+        std::printf("%zu %zu %.2f\n", edits, values, Percent(edits, values));
+    }
+    return 0;
+}
+
+const probe::Register fieldErrors("fields", "FIELDS READ [READ...]", CountFieldErrors);
 
 } // namespace

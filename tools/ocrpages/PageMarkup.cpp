@@ -140,6 +140,53 @@ QString Printed(const QString& marked)
     return out;
 }
 
+namespace {
+
+// The printed characters with a value's braces kept, a blank field's left
+// out.
+QString PrintedWithValues(const QString& marked)
+{
+    QString out;
+    qsizetype fieldStart = -1;
+    for (const QChar c : marked) {
+        if (c == '{' && fieldStart < 0) {
+            fieldStart = out.size();
+            out += c;
+        } else if (c == '}' && fieldStart >= 0) {
+            if (out.size() == fieldStart + 1)
+                out.chop(1);
+            else
+                out += c;
+            fieldStart = -1;
+        } else if (c != '{' && c != '}' && c != kBox && c != kTickedBox) {
+            out += c;
+        }
+    }
+    // A brace left open marks no value.
+    if (fieldStart >= 0)
+        out.remove(fieldStart, 1);
+    return out;
+}
+
+// The text lines, a row's cells left to right with a space between (a cell
+// spanning rows in its first row), each cell as print gives it.
+QString JoinLines(const std::vector<MarkupLine>& lines, QString (*print)(const QString&))
+{
+    QStringList truth;
+    for (const MarkupLine& line : lines) {
+        if (line.text.isEmpty())
+            continue;
+        QStringList printed;
+        for (const QString& cell : line.text)
+            if (line.kind != Kind::Row || cell != kSpannedCell)
+                printed << print(cell);
+        truth << printed.join(' ');
+    }
+    return truth.join('\n');
+}
+
+} // namespace
+
 std::vector<MarkupLine> ParseMarkup(const QString& text)
 {
     std::vector<MarkupLine> lines;
@@ -173,17 +220,12 @@ QString Truth(const QString& text)
 
 QString TruthOf(const std::vector<MarkupLine>& lines)
 {
-    QStringList truth;
-    for (const MarkupLine& line : lines) {
-        if (line.text.isEmpty())
-            continue;
-        QStringList printed;
-        for (const QString& cell : line.text)
-            if (line.kind != Kind::Row || cell != kSpannedCell)
-                printed << Printed(cell);
-        truth << printed.join(' ');
-    }
-    return truth.join('\n');
+    return JoinLines(lines, Printed);
+}
+
+QString FieldsOf(const std::vector<MarkupLine>& lines)
+{
+    return JoinLines(lines, PrintedWithValues);
 }
 
 } // namespace ocrpages

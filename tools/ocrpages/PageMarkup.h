@@ -70,4 +70,10 @@ QString Truth(const QString& text);
 // The same for lines already parsed, markup or none.
 QString TruthOf(const std::vector<MarkupLine>& lines);
 
+// The truth with each value typed on an underline kept in its braces
+// ("{VALUE}"; a blank field gives nothing): which of the truth's characters
+// are values. Without its braces it is TruthOf(lines), character for
+// character.
+QString FieldsOf(const std::vector<MarkupLine>& lines);
+
 } // namespace ocrpages

@@ -163,6 +163,13 @@ TEST(Choices, APointOrACommaByWhatStandsRoundIt)
     for (size_t k = 10; k < name.size(); ++k)
         name[k].box.x += 20;  // the full-width comma's blank
     EXPECT_EQ(ChooseReadingsByNeighbours(name, kLine), "run2.log\xC4\xEA\xA3\xACsync");
+    // A point set close between a letter and a digit ends an abbreviation
+    // before its number; a comma after a letter with a space after it stays
+    // a comma (in its Latin form).
+    std::vector<CharacterReading> numbered = Line("NO\xA3\xAC" "0027315 A\xA3\xAC 5");
+    numbered[2].alike = {". "};
+    numbered[12].alike = {". "};
+    EXPECT_EQ(ChooseReadingsByNeighbours(numbered, kLine), "NO.0027315A,5");
 }
 
 // A letter alone among Chinese characters and digits whose box leaves a
@@ -571,6 +578,21 @@ TEST(Choices, ABarBetweenNumeralsIsARangesDash)
         EXPECT_EQ(ChooseReadingsByNeighbours(Line(c.read), kLine), c.wanted) << c.name;
 }
 
+// A times sign whose box leaves the capital X open is a number's check
+// letter where it ends the number, and stays the sign between numbers.
+TEST(Choices, ATimesSignEndingANumberIsItsCheckLetter)
+{
+    const std::string times = "\xA1\xC1";
+    const auto line = [&](const std::string& before, const std::string& after) {
+        std::vector<CharacterReading> read = Line(before + times + after);
+        read[before.size()].alike = {"X "};
+        return read;
+    };
+    EXPECT_EQ(ChooseReadingsByNeighbours(line("41010219920813402", ""), kLine), "41010219920813402X");
+    EXPECT_EQ(ChooseReadingsByNeighbours(line("3", "4"), kLine), "3" + times + "4") << "a product";
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("12" + times), kLine), "12" + times) << "no X open";
+}
+
 // A point at the middle of the letters either side of it is a middle dot
 // parting a code's groups, and so is one at the middle of Chinese
 // characters parting a name's; one on their foot stays a point.
@@ -695,9 +717,11 @@ TEST(Choices, EachLevelsListIsInTheDeclaredOrder)
     const Names line = {"middle dot parting a code",
                         "middle dot parting a name",
                         "range between numbers",
+                        "check letter ending a number",
                         "comma or point within a number",
                         "thousands' comma before a decimal point",
                         "point within a name or address",
+                        "point of an abbreviation before its number",
                         "point ending a Latin sentence",
                         "dash of a sentence",
                         "typewriter double quote",
