@@ -59,12 +59,14 @@ cv::Mat Hulls(const cv::Mat& mask)
 
 } // namespace
 
-cv::Mat PictureMask(const cv::Mat& grey, int textHeight)
+cv::Mat PictureMask(const cv::Mat& grey, int textHeight, const cv::Mat& colourAreas)
 {
     if (grey.empty())
         return {};
     const int height = textHeight > 0 ? textHeight : kPreparedTextHeight;
     cv::Mat shaded = ShadedWindows(grey, height);
+    if (colourAreas.size() == grey.size())
+        shaded |= colourAreas;
     // Solid areas only: a line of blurred print shades a strip no taller
     // than itself, and lines apart stay apart.
     const int solid = std::max(1, int(std::lround(kSolidShading * height)));
@@ -106,4 +108,45 @@ double PictureShare(const cv::Mat& pictures, const cv::Rect& rect)
     if (inside.area() <= 0)
         return 0.0;
     return double(cv::countNonZero(pictures(inside))) / double(inside.area());
+}
+
+bool ClearPiecesInPictures(cv::Mat& mask, const cv::Rect& rect, const cv::Mat& pictures)
+{
+    const cv::Rect inside = rect & cv::Rect(0, 0, pictures.cols, pictures.rows);
+    if (mask.empty() || inside.area() <= 0 || mask.size() != rect.size() ||
+        cv::countNonZero(pictures(inside)) == 0)
+        return false;
+    cv::Mat labels;
+    const int n = cv::connectedComponents(mask, labels, 8, CV_32S);
+    std::vector<int> pixels(size_t(n), 0), inPicture(size_t(n), 0);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* label = labels.ptr<int>(y);
+        const int py = rect.y + y;
+        const uint8_t* picture = py >= 0 && py < pictures.rows ? pictures.ptr<uint8_t>(py) : nullptr;
+        for (int x = 0; x < mask.cols; ++x) {
+            if (label[x] == 0)
+                continue;
+            ++pixels[size_t(label[x])];
+            const int px = rect.x + x;
+            if (picture && px >= 0 && px < pictures.cols && picture[px])
+                ++inPicture[size_t(label[x])];
+        }
+    }
+    std::vector<uint8_t> clear(size_t(n), 0);
+    bool any = false;
+    for (int i = 1; i < n; ++i)
+        if (inPicture[size_t(i)] >= kInPicture * pixels[size_t(i)]) {
+            clear[size_t(i)] = 1;
+            any = true;
+        }
+    if (!any)
+        return false;
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* label = labels.ptr<int>(y);
+        uint8_t* m = mask.ptr<uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (clear[size_t(label[x])])
+                m[x] = 0;
+    }
+    return true;
 }

@@ -5,8 +5,8 @@
 // character's height. A picture is shading: such grey over whole areas
 // several characters across both ways, with whatever lies within its
 // outline (a white wall, a window, a highlight, a light area the light's
-// evening took for paper). Takes the prepared grey and the print's
-// height; gives the pictures' pixels, and tells how much of a region lies
+// evening took for paper), and areas of a colour unlike the paper's. Takes
+// the prepared grey, its colour areas and the print's height; gives the pictures' pixels, and tells how much of a region lies
 // in them.
 #include <opencv2/core.hpp>
 
@@ -20,8 +20,10 @@
 // in them, joined within kShadingJoin of the print's height into areas; each area
 // at least kLeastPictureSide of the print's heights both ways is a picture,
 // grown to its convex hull and by kPictureMargin of the print's height
-// round it. Empty for an empty grey.
-cv::Mat PictureMask(const cv::Mat& grey, int textHeight);
+// round it. The areas of a colour unlike the paper's (colourAreas, the
+// grey's size, from ColourAreasOnPage; may be empty) are shading as well:
+// a light hand is as light as the paper in grey. Empty for an empty grey.
+cv::Mat PictureMask(const cv::Mat& grey, int textHeight, const cv::Mat& colourAreas = cv::Mat());
 inline constexpr int kInkGrey = 96;
 inline constexpr double kPaperRank = 0.9;
 inline constexpr int kPaperTolerance = 15;
@@ -41,3 +43,9 @@ double PictureShare(const cv::Mat& pictures, const cv::Rect& rect);
 // A region with at least this share of its rectangle in a picture is part
 // of the picture, whatever it reads as.
 inline constexpr double kInPicture = 0.5;
+
+// Clears from a region's mask (255 ink, at rect on the page of a mask from
+// PictureMask) each piece of ink, 8-connected, with at least kInPicture of
+// its pixels in a picture: a fingertip's outline or a shadow's edge a line
+// of text reached. Whether any was cleared.
+bool ClearPiecesInPictures(cv::Mat& mask, const cv::Rect& rect, const cv::Mat& pictures);

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "ocr/prepare/ColourAreas.h"
 #include "ocr/prepare/Size.h"
 #include "ocr/layout/CheckBoxes.h"
 #include "ocr/layout/InkBlobs.h"
@@ -164,11 +165,24 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
     // lies in a picture is no text, whatever it reads as. A character alone
     // that reaches into one is a piece of the picture's outline.
     if (!page.binary && !page.regions.empty()) {
-        const cv::Mat pictures = PictureMask(page.prepared.grey, page.textHeight);
+        const cv::Mat pictures = PictureMask(page.prepared.grey, page.textHeight, ColourAreasOnPage(page.prepared));
         std::erase_if(page.regions, [&](const OcrRegion& r) {
             const double share = PictureShare(pictures, r.rect);
             return share >= kInPicture || (r.alone && share > 0.0);
         });
+        // What is left of a line reaching into a picture is cut down to its
+        // own ink.
+        for (OcrRegion& r : page.regions) {
+            if (!ClearPiecesInPictures(r.mask, r.rect, pictures))
+                continue;
+            const cv::Rect ink = cv::boundingRect(r.mask);
+            const cv::Rect kept = ink.empty() ? cv::Rect()
+                                              : (ink - cv::Point(1, 1) + cv::Size(2, 2)) &
+                                                    cv::Rect(0, 0, r.mask.cols, r.mask.rows);
+            r.mask = kept.empty() ? cv::Mat() : cv::Mat(r.mask(kept).clone());
+            r.rect = kept.empty() ? cv::Rect() : cv::Rect(r.rect.tl() + kept.tl(), kept.size());
+        }
+        std::erase_if(page.regions, [](const OcrRegion& r) { return r.rect.empty(); });
     }
     // A region no wider than two characters of the print and about as tall
     // holds a character or two alone, wherever it was found (a cell of its

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/prepare/Angle.h"
+#include "ocr/prepare/ColourAreas.h"
 #include "ocr/prepare/ColourMarks.h"
 #include "ocr/prepare/DeskBands.h"
 #include "ocr/prepare/GreyLevels.h"
@@ -22,15 +23,16 @@ constexpr int kCropMargin = 32;
 
 // The picture's grey evened out on its paper, with the lines found on it
 // (before the colour marks are taken out, which need the characters'
-// height); a colour picture's marks then taken out. A picture with no
+// height); a colour picture's marks then taken out and its colour areas
+// found (into page.colourAreas). A picture with no
 // paper found and no print on it (a desk alone) is blank paper: evened
 // out, a desk's grain would read as lines of print, at any cost.
-cv::Mat EvenPage(const cv::Mat& image, TextLines& lines, std::vector<std::string>& log)
+cv::Mat EvenPage(const cv::Mat& image, TextLines& lines, PreparedPage& page)
 {
     const cv::Mat grey = GreyPage(image);
     cv::Mat paper = FindPaper(grey);
     if (paper.empty() && !HoldsPrint(grey)) {
-        log.emplace_back("no paper and no print in the picture: read as blank");
+        page.log.emplace_back("no paper and no print in the picture: read as blank");
         return cv::Mat(grey.size(), CV_8UC1, cv::Scalar(255));
     }
     cv::Mat even = EvenOutLight(grey, paper);
@@ -48,6 +50,7 @@ cv::Mat EvenPage(const cv::Mat& image, TextLines& lines, std::vector<std::string
         const cv::Mat marksOut = GreyWithoutColourMarks(image, paper, lines.height);
         if (!marksOut.empty())
             even = EvenOutLight(marksOut, paper);
+        page.colourAreas = ColourAreas(image, even, paper, lines.height);
     }
     return even;
 }
@@ -114,7 +117,7 @@ PreparedPage PreparePage(const cv::Mat& image)
         return page;
     page.size = image.size();
     TextLines lines;
-    const cv::Mat even = EvenPage(image, lines, page.log);
+    const cv::Mat even = EvenPage(image, lines, page);
     page.angle = lines.angle;
     page.textHeight = lines.height;
     page.scale = ScaleForTextHeight(page.textHeight);

@@ -30,6 +30,9 @@ struct PreparedPage {
     cv::Size size;       // the picture's size
     // Prepared coordinates to the picture's (the inverse of the turn and scale).
     cv::Matx23d toPage = cv::Matx23d(1, 0, 0, 0, 1, 0);
+    // The picture's areas of a colour unlike the paper's (ColourAreas.h), on
+    // the picture's pixels; empty for a grey picture or none.
+    cv::Mat colourAreas;
     // One line for each bound met or thing left out on the way (a picture
     // without print, a scale held within kMostPreparedPixels); empty for
     // an ordinary page.
@@ -47,7 +50,8 @@ inline constexpr double kMostPreparedPixels = 6e6;
 // by ScaleForTextHeight, within kMostPreparedPixels (said in the log when
 // met); a
 // colour picture's seals and coloured logos taken out
-// (GreyWithoutColourMarks) once the lines tell the characters' height. The
+// (GreyWithoutColourMarks) and its colour areas found (ColourAreas) once
+// the lines tell the characters' height. The
 // prepared page is cut down to the paper and a margin. Grey or BGR in; an
 // empty page stays empty.
 PreparedPage PreparePage(const cv::Mat& image);

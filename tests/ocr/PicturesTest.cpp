@@ -2,6 +2,8 @@
 // house's windows, trees, the grain of its shading) cut into pieces reads
 // as marks or as characters near their classes, so what lies in it is left
 // out before anything is read, and the text beside it still reads whole.
+// So is a hand holding the page: a light-skinned one is as light as the
+// paper in grey, its outline and folds strokes; in colour it is no paper.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "GlyphRender.h"
 #include "PageCamera.h"
+#include "PageElements.h"
 #include "PagePicture.h"
 #include "ocr/frontend/DocOCR.h"
 #include "tests/ocr/OcrTestSupport.h"
@@ -43,7 +46,28 @@ protected:
         cv::Mat print;
         cv::cvtColor(grey, print, cv::COLOR_GRAY2RGB);
         ocrpages::PaintPicture({560, 380}, seed).copyTo(print(cv::Rect(220, 120, 560, 380)));
-        const ocrpages::Photo photo = ocrpages::Photograph(print, 0.0, cv::Size(), seed);
+        return ToJpeg(ocrpages::Photograph(print, 0.0, cv::Size(), seed));
+    }
+    // The text printed with a margin widened for a hand, photographed, and
+    // the benchmark's hand laid over the margin (fingertips short of the
+    // ink), drawn from handSeed.
+    cv::Mat PageWithAHand(uint32_t seed, uint32_t handSeed) const
+    {
+        cv::Mat grey(420, 940, CV_8UC1, cv::Scalar(255));
+        Print(grey, kBelowThePicture, {40, 40});
+        Print(grey, kAboveThePicture, {40, 200});
+        cv::Mat ink;
+        cv::compare(grey, 128, ink, cv::CMP_LT);
+        ocrpages::HandPlace place;
+        const cv::Mat widened = ocrpages::WidenForHand(grey, cv::boundingRect(ink), kPicturesEm, seed, place);
+        cv::Mat print;
+        cv::cvtColor(widened, print, cv::COLOR_GRAY2RGB);
+        ocrpages::Photo photo = ocrpages::Photograph(print, 0.0, cv::Size(), seed);
+        ocrpages::LayHand(photo, place, handSeed);
+        return ToJpeg(photo);
+    }
+    static cv::Mat ToJpeg(const ocrpages::Photo& photo)
+    {
         cv::Mat page;
         cv::cvtColor(photo.rgb, page, cv::COLOR_RGB2BGR);
         std::vector<uint8_t> jpeg;
@@ -76,5 +100,18 @@ TEST_F(Pictures, APictureAmongTextGivesAtMostAFewMarksAndTheTextReads)
         EXPECT_LE(inserted, kMostLeftOfThePicture) << "seed " << seed << ": " << glyphs::Utf32ToUtf8(read);
         EXPECT_EQ(glyphs::CharacterErrors(truth, read).edits - inserted, 0u)
             << "seed " << seed << ": " << glyphs::Utf32ToUtf8(read);
+    }
+}
+
+// A light-skinned hand over the page's margin (the hand seeds draw the
+// lightest of the benchmark's skins) gives not one character of its
+// outline, its folds or the desk between its fingers; the text reads whole.
+TEST_F(Pictures, ALightHandOverThePageGivesNothing)
+{
+    const std::u32string truth = std::u32string(kBelowThePicture) + kAboveThePicture;
+    for (const auto& [seed, handSeed] : {std::pair{1u, 1u}, std::pair{2u, 4u}, std::pair{4u, 7u}}) {
+        const std::u32string read = Read(PageWithAHand(seed, handSeed));
+        EXPECT_EQ(ocrtest::InsertedCharacters(truth, read), 0u) << "seed " << seed << ": " << glyphs::Utf32ToUtf8(read);
+        EXPECT_EQ(glyphs::CharacterErrors(truth, read).edits, 0u) << "seed " << seed << ": " << glyphs::Utf32ToUtf8(read);
     }
 }
