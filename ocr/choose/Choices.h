@@ -23,6 +23,7 @@ struct CharacterReading {
     std::vector<std::string> alike;
     std::vector<std::string> tied;  // the alike readings scored as close as the best (TiedReadings)
     std::string chinese;            // ChineseOfALetter
+    bool zeroDrawnAsO = false;      // read as O, the zero near it (ZeroDrawnAsO)
     // The best reading of the box joining this character and the next one,
     // where a digit stands before it and a C after it (a degree Celsius
     // sign's two parts).

@@ -207,6 +207,39 @@ void WriteCapitalX(LineTurn& t)
     t.text += "X";
 }
 
+// Whether a digit lies from k on, a step at a time, within one number:
+// across O's the face draws as its zero and a number's points and commas,
+// no word space between.
+bool DigitWithinNumber(const LineAsRead& c, size_t k, int step)
+{
+    for (long i = long(k) + step; i >= 0 && i < long(c.Size()); i += step) {
+        const size_t at = size_t(i);
+        if (c.Reading(step > 0 ? at : at + 1).spaceBefore)
+            return false;
+        const char a = c.At(at);
+        if (IsDigit(a))
+            return true;
+        const bool zero = a == 'O' && c.Reading(at).zeroDrawnAsO;
+        if (!zero && a != '.' && a != ',' && c.Label(at) != kComma)
+            return false;
+    }
+    return false;
+}
+
+// An O a face draws as its zero, with digits of one number either side of
+// it (44O3O4, 3,6OO.O0), is the number's zero; beside letters or a code's
+// dash (NO.5, 3O-1) it stays as read.
+bool ZeroWithinNumberApplies(const LineTurn& t)
+{
+    return t.c.At(t.k) == 'O' && t.c.Reading(t.k).zeroDrawnAsO && DigitWithinNumber(t.c, t.k, -1) &&
+           DigitWithinNumber(t.c, t.k, 1);
+}
+
+void WriteZero(LineTurn& t)
+{
+    t.text += "0";
+}
+
 // A number's comma or point; a full-width comma between digits (the first,
 // second) keeps its em.
 bool NumbersCommaApplies(const LineTurn& t)
@@ -464,6 +497,7 @@ NamedChoice<LineTurn> lineChoices[] = {
     {"middle dot parting a name", PointBetweenChineseApplies, WriteMiddleDot, true},
     {"range between numbers", BarBetweenNumeralsApplies, WriteDash, true},
     {"check letter ending a number", CheckLetterApplies, WriteCapitalX, true},
+    {"zero drawn as O within a number", ZeroWithinNumberApplies, WriteZero, true},
     {"comma or point within a number", NumbersCommaApplies, WriteNumbersCommaOrPoint, true},
     {"thousands' comma before a decimal point", ThousandsPointApplies, WriteComma, true},
     {"point within a name or address", PointBetweenSmallLettersApplies, WritePoint, true},

@@ -78,6 +78,7 @@ PathCounts ReadBestPath(OcrRegion& region)
         c.alike = AlikeReadings(answers, c.box, line);
         c.tied = TiedReadings(answers, c.box, line);
         c.chinese = ChineseOfALetter(answers, c.box, line);
+        c.zeroDrawnAsO = ZeroDrawnAsO(answers, c.box, line);
         right = b.x + b.width;
         counts.marks += IsMark(c.label);
         region.line.characters.push_back(std::move(c));

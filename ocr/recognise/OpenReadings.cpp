@@ -11,8 +11,7 @@ namespace {
 constexpr double kStrokeMargin = 0.05;
 // A face may draw the zero as wide as its capital O (a Ming face's are two
 // ovals of one size), which leaves the classifier's answers for them this
-// far apart: the zero stays open beside an O, and the number around it
-// tells.
+// far apart.
 constexpr double kRingMargin = 0.07;
 
 // How far beyond a box's best calibrated distance the classifier cannot
@@ -47,10 +46,6 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
         for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kStrokeMargin; ++k)
             if (answers[k].fits && IsStrokeShape(answers[k].label))
                 add(answers[k].label);
-    if (best == labels::Ascii('O'))
-        for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kRingMargin; ++k)
-            if (answers[k].fits && answers[k].label == labels::Ascii('0'))
-                add(answers[k].label);
     if (line.charHeight <= 0 || best.size() != 2 || best[1] != ' ')
         return alike;
     // The case border PickLookAlike draws by the box's height, within one
@@ -61,6 +56,16 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
     if (cases.find(lower) != std::string::npos && NearCaseBorder(box, line))
         add(labels::Ascii(c == lower ? char(std::toupper(static_cast<unsigned char>(c))) : lower));
     return alike;
+}
+
+bool ZeroDrawnAsO(const std::vector<OcrAnswer>& answers, const cv::Rect& box, const LineMetrics& line)
+{
+    if (answers.empty() || PickLookAlike(answers[0].label, box, line) != labels::Ascii('O'))
+        return false;
+    for (size_t k = 1; k < answers.size() && answers[k].distance <= answers[0].distance + kRingMargin; ++k)
+        if (answers[k].fits && answers[k].label == labels::Ascii('0'))
+            return true;
+    return false;
 }
 
 std::string ChineseOfALetter(const std::vector<OcrAnswer>& answers, const cv::Rect& box, const LineMetrics& line)

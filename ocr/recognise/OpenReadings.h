@@ -27,9 +27,8 @@ inline constexpr double kTieDistance = 0.1;
 // hold that the classifier cannot tell from the best (kChoiceMargin), nearest
 // first, and, of a class whose members only the box tells apart (c and C,
 // o and O), the other member when the box's height lies near the border
-// between a lower-case letter's and a capital's, and beside a capital O the
-// zero a little further off (a face may draw the two alike). Nothing else:
-// what the classifier tells apart by its margin stays told.
+// between a lower-case letter's and a capital's. Nothing else: what the
+// classifier tells apart by its margin stays told.
 // answers: the box's answers (ReadBox), nearest first, the ones it cannot
 // hold last.
 std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
@@ -38,6 +37,12 @@ std::vector<std::string> AlikeReadings(const std::vector<OcrAnswer>& answers, co
 // the box, the best's own pick left out.
 std::vector<std::string> TiedReadings(const std::vector<OcrAnswer>& answers, const cv::Rect& box,
                                       const LineMetrics& line);
+
+// Whether the box, read as the capital O, holds the zero a little beyond
+// the margin AlikeReadings leaves open: a face may draw the two as ovals of
+// one size, which the classifier scores a few hundredths apart. Only a
+// number round it tells them then (choose/).
+bool ZeroDrawnAsO(const std::vector<OcrAnswer>& answers, const cv::Rect& box, const LineMetrics& line);
 
 // The nearest Chinese character the box can hold where its best answer is
 // a letter whose distance was shortened (CalibratedDistance) and the

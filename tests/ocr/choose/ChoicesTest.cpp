@@ -593,6 +593,33 @@ TEST(Choices, ATimesSignEndingANumberIsItsCheckLetter)
     EXPECT_EQ(ChooseReadingsByNeighbours(Line("12" + times), kLine), "12" + times) << "no X open";
 }
 
+// An O the face draws as its zero is the zero between digits of one
+// number, across its points, commas and other such O's; beside a letter,
+// a code's dash or a word space it stays.
+TEST(Choices, AnODrawnAsTheZeroWithinANumberIsTheZero)
+{
+    struct Case {
+        const char* name;
+        const char* read;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {"between digits", "44O3O41972O3155871", "440304197203155871"},
+        {"side by side, across a point", "3,6OO.O0", "3,600.00"},
+        {"a date's", "2026.O3.28", "2026.03.28"},
+        {"after letters", "NO.0027315", "NO.0027315"},
+        {"a code's letter after a digit", "3O-1-2087", "3O-1-2087"},
+        {"a word space between", "12 O5", "12O5"},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharacterReading> line = Line(c.read);
+        for (CharacterReading& r : line)
+            r.zeroDrawnAsO = r.label == "O ";
+        EXPECT_EQ(ChooseReadingsByNeighbours(line, kLine), c.wanted) << c.name;
+    }
+    EXPECT_EQ(ChooseReadingsByNeighbours(Line("44O3"), kLine), "44O3") << "an O the face does not draw as its zero";
+}
+
 // A point at the middle of the letters either side of it is a middle dot
 // parting a code's groups, and so is one at the middle of Chinese
 // characters parting a name's; one on their foot stays a point.
@@ -718,6 +745,7 @@ TEST(Choices, EachLevelsListIsInTheDeclaredOrder)
                         "middle dot parting a name",
                         "range between numbers",
                         "check letter ending a number",
+                        "zero drawn as O within a number",
                         "comma or point within a number",
                         "thousands' comma before a decimal point",
                         "point within a name or address",

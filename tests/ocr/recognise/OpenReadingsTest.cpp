@@ -26,14 +26,15 @@ TEST(OpenReadings, ReadingsABoxLeavesOpen)
         << "the classifier's own reading stays open where the box picked a comma";
     EXPECT_TRUE(AlikeReadings({}, letter, kLine).empty());
     // The ring's class (the full stop, o and O) leaves the zero open only
-    // where the classifier does, whatever the ring's shape, and beside an O
-    // a little further: a face may draw the two alike.
+    // where the classifier does, whatever the ring's shape.
     EXPECT_TRUE(AlikeReadings({{"O ", 0.03}}, {0, 2, 24, 31}, kLine).empty()) << "a narrow O";
     EXPECT_TRUE(AlikeReadings({{"O ", 0.03}, {"0 ", 0.2}}, {0, 2, 30, 31}, kLine).empty()) << "the zero far";
     EXPECT_EQ(AlikeReadings({{"O ", 0.03}, {"0 ", 0.05}}, {0, 2, 30, 31}, kLine), Labels{"0 "}) << "the zero as near";
-    EXPECT_EQ(AlikeReadings({{"O ", 0.093}, {"0 ", 0.143}}, {0, 2, 24, 31}, kLine), Labels{"0 "})
-        << "an O as wide as the face's zero";
-    EXPECT_TRUE(AlikeReadings({{"o ", 0.09}, {"0 ", 0.14}}, {0, 15, 17, 18}, kLine).empty()) << "no small o";
+    // A little further, an O a face draws as its zero: the number round
+    // it tells.
+    EXPECT_TRUE(ZeroDrawnAsO({{"O ", 0.093}, {"0 ", 0.143}}, {0, 2, 24, 31}, kLine));
+    EXPECT_FALSE(ZeroDrawnAsO({{"O ", 0.066}, {"0 ", 0.280}}, {0, 2, 24, 31}, kLine)) << "the zero far";
+    EXPECT_FALSE(ZeroDrawnAsO({{"o ", 0.09}, {"0 ", 0.14}}, {0, 15, 17, 18}, kLine)) << "a small o";
     EXPECT_TRUE(AlikeReadings({{"o ", 0.03}}, {0, 15, 17, 18}, kLine).empty()) << "a round o is no digit's height";
     // A letter first only by its shortened distance: a Chinese character as
     // near as the letter's own distance stays at hand.
