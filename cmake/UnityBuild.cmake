@@ -14,7 +14,7 @@ endfunction()
 lumicor_compile_alone(platform LocalMessage.cpp)
 lumicor_compile_alone(foundation FileHelpers.cpp SettingsFile.cpp)
 lumicor_compile_alone(imaging formats/SunRaster.cpp formats/TgaWriter.cpp)
-lumicor_compile_alone(ocr classifiers/OCRMultiTpl.cpp)
+lumicor_compile_alone(ocr classifiers/OCRMultiTpl.cpp recognise/BoxTests.cpp)
 lumicor_compile_alone(app ui/settings/DeviceParaDlg.cpp ui/settings/ImageParaDialog.cpp ui/settings/WaterMarkDialog.cpp
                       ui/settings/SystemInfoDialog.cpp)
 lumicor_compile_alone(tools ocrtrain/main.cpp)
