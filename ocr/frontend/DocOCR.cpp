@@ -12,6 +12,7 @@
 #include "ocr/layout/TextRegions.h"
 #include "ocr/prepare/CropContrast.h"
 #include "ocr/prepare/GreyLevels.h"
+#include "ocr/prepare/PageBend.h"
 #include "ocr/prepare/PagePreparation.h"
 #include "ocr/prepare/TextHeight.h"
 #include "ocr/prepare/TurnUpright.h"
@@ -221,6 +222,7 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
         TurnUpright(page.prepared, engine);
         page.textHeight = int(std::lround(page.prepared.textHeight * page.prepared.scale));
         page.log = std::move(page.prepared.log);
+        FlattenBentPage(page.prepared.grey, page.textHeight, &page.log);
     }
     ::FindPageRegions(page, thresholdC);
     return !Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别");

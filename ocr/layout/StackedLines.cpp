@@ -223,8 +223,9 @@ std::vector<OcrRegion> SplitStackedLines(const OcrRegion& region, int textHeight
         return {region};
     cv::Mat labels;
     std::vector<StackedPiece> pieces = PiecesOf(region.mask, labels);
-    // A title's characters are taller than the page's print: its lower
-    // pieces are no line below.
+    // The region's own print may stand taller than the page's (a title,
+    // or a face filling more of its em): its lines are parted by the
+    // middle height of its pieces as tall as a character.
     std::vector<int> tall;
     for (const StackedPiece& p : pieces)
         if (p.box.height >= kCharacterTall * textHeight)
@@ -232,10 +233,11 @@ std::vector<OcrRegion> SplitStackedLines(const OcrRegion& region, int textHeight
     if (tall.empty())
         return {region};
     std::nth_element(tall.begin(), tall.begin() + std::ptrdiff_t(tall.size() / 2), tall.end());
-    if (tall[tall.size() / 2] > kTallestBodyPiece * textHeight)
+    const int ownHeight = std::max(textHeight, tall[tall.size() / 2]);
+    if (region.mask.rows < 2 * ownHeight)
         return {region};
     std::vector<std::vector<StackedPiece>> lines;
-    PartLines(std::move(pieces), region.mask.cols, textHeight, lines);
+    PartLines(std::move(pieces), region.mask.cols, ownHeight, lines);
     if (lines.size() < 2)
         return {region};
     std::vector<OcrRegion> out;

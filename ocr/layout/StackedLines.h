@@ -18,10 +18,11 @@
 // middle third of the columns, window by window to either side, following
 // its slope; its pieces are those whose middles lie within kAboveTop above
 // and kLineBand text heights below that trace; the pieces above and below
-// are parted again. The region is given back whole, as the only line, when
-// it is alone or under two text heights tall, when the middle height of its
-// pieces as tall as a character is over kTallestBodyPiece text heights (a
-// title in a larger print), or when no trace holds
+// are parted again. A region whose pieces as tall as a character are
+// taller, by their middle height, than textHeight (a title in a larger
+// print, a face filling more of its em) is parted by that height, its own.
+// The region is given back whole, as the only line, when it is alone or
+// under two of its own heights tall, or when no trace holds
 // kLeastTopWindows windows. Pieces above or below a line that hold no line
 // of their own (less ink than kLeastLineShare of the line's, or narrower
 // than one text height: a mark that hangs low) stay with it.
@@ -49,8 +50,6 @@ inline constexpr int kLeastTopWindows = 4;
 // The piece a trace starts from is at least this share of the text height
 // tall (no quote mark or dot).
 inline constexpr double kCharacterTall = 0.6;
-// The pieces of the page's own print are at most this tall, by their middle.
-inline constexpr double kTallestBodyPiece = 1.0;
 // A piece smaller than this share of the text height both ways is a speck.
 inline constexpr double kSpeckSize = 0.15;
 inline constexpr double kLeastLineShare = 0.1;
