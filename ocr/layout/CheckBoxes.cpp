@@ -23,7 +23,8 @@ struct SideInk {
 
 // The ink of one side of the piece's box: along its length (x or y),
 // whether any pixel of the band (depth pixels in from that side) is the
-// piece's, and how many are.
+// piece's, and how many follow on from the first without a gap (a tick
+// inside, apart from the side, adds nothing to its thickness).
 SideInk InkOfSide(const cv::Mat& piece, bool upright, bool far, int depth)
 {
     const int length = upright ? piece.rows : piece.cols, across = upright ? piece.cols : piece.rows;
@@ -32,7 +33,11 @@ SideInk InkOfSide(const cv::Mat& piece, bool upright, bool far, int depth)
         int here = 0;
         for (int d = 0; d < depth && d < across; ++d) {
             const int b = far ? across - 1 - d : d;
-            here += upright ? piece.at<uint8_t>(a, b) != 0 : piece.at<uint8_t>(b, a) != 0;
+            const bool ink = upright ? piece.at<uint8_t>(a, b) != 0 : piece.at<uint8_t>(b, a) != 0;
+            if (ink)
+                ++here;
+            else if (here > 0)
+                break;
         }
         if (here > 0)
             inked.push_back(here);
@@ -60,31 +65,109 @@ int LongestStraightRun(const cv::Mat& mask)
     return longest;
 }
 
+// The longest run of ink down each column (upright) or along each row.
+std::vector<int> LongestRuns(const cv::Mat& mask, bool upright)
+{
+    const int lines = upright ? mask.cols : mask.rows, length = upright ? mask.rows : mask.cols;
+    std::vector<int> longest(size_t(lines), 0);
+    for (int l = 0; l < lines; ++l)
+        for (int a = 0, run = 0; a < length; ++a) {
+            run = (upright ? mask.at<uint8_t>(a, l) : mask.at<uint8_t>(l, a)) != 0 ? run + 1 : 0;
+            longest[size_t(l)] = std::max(longest[size_t(l)], run);
+        }
+    return longest;
+}
+
+// The square a box's sides make within its piece: between the outermost
+// columns and rows that hold a straight run of ink at least least pixels
+// long. A tick's strokes slant, so a tick reaching out over the box's top
+// or past its side adds no such run.
+cv::Rect OutlineIn(const cv::Mat& piece, int least)
+{
+    const std::vector<int> down = LongestRuns(piece, true), along = LongestRuns(piece, false);
+    const auto first = [&](const std::vector<int>& runs) {
+        return int(std::find_if(runs.begin(), runs.end(), [&](int r) { return r >= least; }) - runs.begin());
+    };
+    const auto last = [&](const std::vector<int>& runs) {
+        return int(runs.rend() - std::find_if(runs.rbegin(), runs.rend(), [&](int r) { return r >= least; })) - 1;
+    };
+    const int left = first(down), right = last(down), top = first(along), bottom = last(along);
+    if (right <= left || bottom <= top)
+        return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// How far, in pixels, a box's blurred side may reach past its straight
+// square.
+constexpr int kBlurBeyondBox = 1;
+
+// Whether both upright sides run on below the square's bottom by at least
+// reach pixels (most of a band of the side's thickness that long below it
+// is the piece's ink): the feet of a character's frame.
+bool StandsOnFeet(const cv::Mat& piece, const cv::Rect& square, int thickness, int reach)
+{
+    const cv::Rect all(0, 0, piece.cols, piece.rows);
+    const auto inked = [&](cv::Rect band) {
+        const cv::Rect in = band & all;
+        return in.area() > 0 && 2 * cv::countNonZero(piece(in)) >= band.area();
+    };
+    const cv::Rect foot(0, 0, thickness, reach);
+    return inked(foot + cv::Point(square.x, square.br().y)) &&
+           inked(foot + cv::Point(square.br().x - thickness, square.br().y));
+}
+
 // piece: the piece's own ink in its box; ink: all the page's ink in it.
 bool IsCheckBox(const cv::Mat& piece, const cv::Mat& ink, double height)
 {
-    const int w = piece.cols, h = piece.rows;
+    const cv::Rect square = OutlineIn(piece, int(std::ceil(kClosedSide * kLeastBoxSide * height)));
+    const int w = square.width, h = square.height;
     const int longer = std::max(w, h), shorter = std::min(w, h);
-    if (shorter < kLeastBoxSide * height || longer > kLargestBoxSide * height || longer > kBoxElongation * shorter)
+    if (square.empty() || shorter < kLeastBoxSide * height || longer > kLargestBoxSide * height ||
+        longer > kBoxElongation * shorter)
+        return false;
+    // Beyond its square the piece holds no more than a tick's end.
+    if (piece.cols - w > kTickReach * w || piece.rows - h > kTickReach * h)
         return false;
     // The band in from each side holds the side's stroke however it is
     // drawn, and no more than a box's thickest side.
     const int depth = std::max(2, int(std::ceil(kThickestBoxSide * shorter)) + 1);
-    const SideInk left = InkOfSide(piece, true, false, depth), right = InkOfSide(piece, true, true, depth);
-    const SideInk top = InkOfSide(piece, false, false, depth), bottom = InkOfSide(piece, false, true, depth);
-    for (const SideInk& side : {left, right, top, bottom})
+    const cv::Mat outline = piece(square);
+    const SideInk left = InkOfSide(outline, true, false, depth), right = InkOfSide(outline, true, true, depth);
+    const SideInk top = InkOfSide(outline, false, false, depth), bottom = InkOfSide(outline, false, true, depth);
+    double thickest = 0.0;
+    for (const SideInk& side : {left, right, top, bottom}) {
         if (side.covered < kClosedSide)
             return false;
+        thickest = std::max(thickest, side.thickness);
+    }
     if ((left.thickness + right.thickness) / 2 > kThickestBoxSide * shorter)
         return false;
-    // Inside: nothing, or a tick's slanting strokes; a character of a frame
-    // (国, 回, 因, 田) holds strokes that run along its sides, and those
-    // are pieces of their own as often as not.
-    const cv::Rect inside(depth, depth, w - 2 * depth, h - 2 * depth);
+    // A tick's end may reach past the box's top or side; the upright
+    // strokes of a character's frame (口 in Song or Hei) stand on feet below
+    // its bottom stroke.
+    if (StandsOnFeet(piece, square, std::max(1, int(std::lround(thickest))), depth))
+        return false;
+    // Inside: nothing, or a tick's or a cross's slanting strokes; a
+    // character of a frame (国, 回, 因, 田) holds strokes that run along its
+    // sides, and those are pieces of their own as often as not.
+    const int inset = int(std::ceil(thickest)) + 1;
+    const cv::Rect inside(square.x + inset, square.y + inset, w - 2 * inset, h - 2 * inset);
     if (inside.width <= 0 || inside.height <= 0)
         return false;
-    const cv::Mat within = ink(inside).clone();
-    if (cv::countNonZero(within) > kMostTickInk * inside.area() ||
+    // Only a tick reaches past the square by more than a speck of the
+    // sides' blur, and it is the piece's own ink inside too; an empty square
+    // with more ink beyond it is a character's frame whose strokes run on
+    // (口 in a light sans face, its upright strokes below its bottom one).
+    const int beyond = std::max(piece.cols - w, piece.rows - h);
+    if (beyond > kBlurBeyondBox && cv::countNonZero(piece(inside)) == 0)
+        return false;
+    // Thinned by a pixel first: where a cross's strokes meet, their ink
+    // makes a run along the row as long as a character's stroke would.
+    cv::Mat within;
+    cv::erode(ink(inside), within, cv::Mat::ones(2, 2, CV_8U));
+    cv::Mat strokes;
+    if (cv::connectedComponents(within, strokes, 8, CV_32S) - 1 > kMostTickStrokes ||
+        cv::countNonZero(within) > kMostTickInk * inside.area() ||
         LongestStraightRun(within) > kLongestTickRun * std::min(inside.width, inside.height))
         return false;
     // A ring inside (回) is a character's.
@@ -121,7 +204,24 @@ void RemoveCheckBoxes(cv::Mat& mask, const std::vector<cv::Rect>& boxes, int tex
         return;
     const double height = textHeight > 0 ? textHeight : kPreparedTextHeight;
     const int grow = std::max(1, int(std::lround(kBoxGrowth * height)));
-    for (const cv::Rect& box : boxes)
-        mask((box - cv::Point(grow, grow) + cv::Size(2 * grow, 2 * grow)) & cv::Rect(0, 0, mask.cols, mask.rows))
-            .setTo(255);
+    const cv::Rect page(0, 0, mask.cols, mask.rows);
+    for (const cv::Rect& box : boxes) {
+        const cv::Rect grown = box - cv::Point(grow, grow) + cv::Size(2 * grow, 2 * grow);
+        const cv::Rect within = grown & page;
+        if (within.empty())
+            continue;
+        // A neighbour's stroke reaching into the grown box is cut at its
+        // edge: it stays whole.
+        cv::Mat area = mask(within);
+        cv::Mat labels, stats, centroids;
+        const int n = cv::connectedComponentsWithStats(area == 0, labels, stats, centroids, 8, CV_32S);
+        for (int k = 1; k < n; ++k) {
+            const cv::Rect piece = ComponentBox(stats, k) + within.tl();
+            const bool cut = (piece.x == grown.x && grown.x >= 0) || (piece.y == grown.y && grown.y >= 0) ||
+                             (piece.br().x == grown.br().x && grown.br().x <= page.width) ||
+                             (piece.br().y == grown.br().y && grown.br().y <= page.height);
+            if (!cut)
+                area.setTo(255, labels == k);
+        }
+    }
 }

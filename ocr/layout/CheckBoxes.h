@@ -10,27 +10,38 @@
 #include <opencv2/core.hpp>
 
 // The check boxes of a mask (ink 0 on 255) whose characters are about
-// textHeight pixels high (0: a prepared page's): joined pieces of ink
-// kLeastBoxSide to kLargestBoxSide character heights on each side, no more
-// than kBoxElongation times longer one way than the other, whose four sides
-// are each inked along at least kClosedSide of their length, whose upright
-// sides are no thicker (at the middle of their lengths' thickness) than
-// kThickestBoxSide of the box's side, and whose
-// inside (within the sides' thickness) holds no more ink, of any piece,
-// than a tick: at most kMostTickInk of its area, and no run of it along a
-// row or a column longer than kLongestTickRun of the inside's side (a
-// tick's strokes slant; the strokes inside 国, 回, 因 or 田 run along the
-// sides), and no ring (回). The boxes, each its piece's box.
+// textHeight pixels high (0: a prepared page's). A box is the square within
+// a joined piece of ink between its outermost columns and rows that hold a
+// straight run of ink kClosedSide of the least box's side long (a tick
+// reaching out over the box adds none: its strokes slant), the piece
+// reaching past that square by no more than kTickReach of its side (a
+// tick's end) and its upright sides standing on no feet below its bottom
+// (a character's frame, 口, does). The square is kLeastBoxSide to
+// kLargestBoxSide character heights on each side, no more than
+// kBoxElongation times longer one way than the other; each of its sides is
+// inked along at least kClosedSide of its length, and its upright sides
+// are no thicker (at the middle of their lengths' thickness, counted from
+// the edge to the first gap) than kThickestBoxSide of the square's side.
+// Its inside (within the sides), thinned by a pixel, holds no more than a
+// tick or a cross: at most kMostTickStrokes pieces of ink, at most
+// kMostTickInk of its area, no run of it along a row or a column longer
+// than kLongestTickRun of the inside's side (a tick's strokes slant; the
+// strokes inside 国, 回, 因 or 田 run along the sides), and no ring (回).
+// The boxes, each its piece's box (with a tick's end).
 std::vector<cv::Rect> FindCheckBoxes(const cv::Mat& textMask, int textHeight);
 inline constexpr double kLeastBoxSide = 0.75;
 inline constexpr double kLargestBoxSide = 2.0;
 inline constexpr double kBoxElongation = 1.3;
 inline constexpr double kClosedSide = 0.85;
+inline constexpr double kTickReach = 0.4;
 inline constexpr double kThickestBoxSide = 0.12;
+inline constexpr int kMostTickStrokes = 2;
 inline constexpr double kMostTickInk = 0.45;
 inline constexpr double kLongestTickRun = 0.6;
 
 // Takes the boxes out of a mask of the same page (ink 0 on 255), in place:
-// each box, grown by a little of the character height to take a tick's end
-// past its side and the specks at its edge, becomes paper.
+// within each box, grown by a little of the character height to take a
+// tick's end past its side and the specks at its edge, every piece of ink
+// that lies wholly inside becomes paper; a neighbour's strokes reaching in
+// stay.
 void RemoveCheckBoxes(cv::Mat& mask, const std::vector<cv::Rect>& boxes, int textHeight);

@@ -17,23 +17,36 @@ namespace {
 using namespace layouttest;
 using CheckBoxes = SongPage;
 
+enum class Mark { none, tick, tickReachingOut, cross };
+
 struct Box {
     const char* name;
     double side;     // in character heights
     int stroke;      // pixels
-    bool ticked;
+    Mark mark;
 };
 
-// A box with its top left at the point, and a tick in it.
+// A box with its top left at the point, and its mark in it.
 void DrawBox(cv::Mat& page, cv::Point at, const Box& b)
 {
     const int side = int(b.side * kHeight);
     cv::rectangle(page, cv::Rect(at, cv::Size(side, side)), cv::Scalar(0), b.stroke, cv::LINE_AA);
-    if (b.ticked) {
-        const cv::Point a = at + cv::Point(side / 5, side / 2), v = at + cv::Point(side / 2, side * 4 / 5),
-                        e = at + cv::Point(side * 9 / 10, side / 8);
-        cv::line(page, a, v, cv::Scalar(0), 3, cv::LINE_AA);
-        cv::line(page, v, e, cv::Scalar(0), 3, cv::LINE_AA);
+    const auto stroke = [&](cv::Point from, cv::Point to) { cv::line(page, at + from, at + to, cv::Scalar(0), 3, cv::LINE_AA); };
+    switch (b.mark) {
+    case Mark::none:
+        break;
+    case Mark::tick:
+        stroke({side / 5, side / 2}, {side / 2, side * 4 / 5});
+        stroke({side / 2, side * 4 / 5}, {side * 9 / 10, side / 8});
+        break;
+    case Mark::tickReachingOut:  // a pen's tick, its end over the box's top and past its side
+        stroke({side / 5, side / 2}, {side / 2, side * 4 / 5});
+        stroke({side / 2, side * 4 / 5}, {side * 6 / 5, -side / 5});
+        break;
+    case Mark::cross:
+        stroke({side / 5, side / 5}, {side * 4 / 5, side * 4 / 5});
+        stroke({side * 4 / 5, side / 5}, {side / 5, side * 4 / 5});
+        break;
     }
 }
 
@@ -42,11 +55,13 @@ void DrawBox(cv::Mat& page, cv::Point at, const Box& b)
 TEST_F(CheckBoxes, BoxesGoPrintAndItsSquaresStay)
 {
     const Box boxes[] = {
-        {"empty, a character's size, thin", 1.0, 1, false},
-        {"empty, small", 0.8, 2, false},
-        {"ticked", 1.0, 2, true},
-        {"ticked, large", 1.5, 2, true},
-        {"empty, large, thick", 1.8, 3, false},
+        {"empty, a character's size, thin", 1.0, 1, Mark::none},
+        {"empty, small", 0.8, 2, Mark::none},
+        {"ticked", 1.0, 2, Mark::tick},
+        {"ticked, large", 1.5, 2, Mark::tick},
+        {"empty, large, thick", 1.8, 3, Mark::none},
+        {"ticked, the tick reaching out", 1.0, 2, Mark::tickReachingOut},
+        {"crossed", 1.0, 2, Mark::cross},
     };
     glyphs::Font hei;
     std::string error;
