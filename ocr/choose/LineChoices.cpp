@@ -261,7 +261,8 @@ bool ThousandsPointApplies(const LineTurn& t)
     const size_t k = t.k;
     const auto canComma = [&](size_t i) {
         const std::vector<std::string>& alike = c.Reading(i).alike;
-        return c.Can(i, [](char x) { return x == ','; }) || std::find(alike.begin(), alike.end(), kComma) != alike.end();
+        return c.Can(i, [](char x) { return x == ','; }) ||
+               std::find(alike.begin(), alike.end(), kComma) != alike.end();
     };
     return c.At(k) == '.' && IsDigit(t.before) && t.DigitsFrom(k + 1) == 3 && k + 5 < c.Size() &&
            (c.At(k + 4) == '.' || c.At(k + 4) == ',' || c.Label(k + 4) == kComma) && IsDigit(c.At(k + 5)) &&

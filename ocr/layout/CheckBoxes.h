@@ -15,7 +15,8 @@
 // straight run of ink kClosedSide of the least box's side long (a tick
 // reaching out over the box adds none: its strokes slant), the piece
 // reaching past that square by no more than kTickReach of its side (a
-// tick's end; an empty square by no more than a pixel of blur) and its upright sides standing on no feet below its bottom
+// tick's end; an empty square by no more than a pixel of blur) and its
+// upright sides standing on no feet below its bottom
 // (a character's frame, 口, does). The square is kLeastBoxSide to
 // kLargestBoxSide character heights on each side, no more than
 // kBoxElongation times longer one way than the other; each of its sides is

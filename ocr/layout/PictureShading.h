@@ -6,8 +6,8 @@
 // several characters across both ways, with whatever lies within its
 // outline (a white wall, a window, a highlight, a light area the light's
 // evening took for paper), and areas of a colour unlike the paper's. Takes
-// the prepared grey, its colour areas and the print's height; gives the pictures' pixels, and tells how much of a region lies
-// in them.
+// the prepared grey, its colour areas and the print's height; gives the
+// pictures' pixels, and tells how much of a region lies in them.
 #include <opencv2/core.hpp>
 
 // The pictures of a prepared grey page (255 in a picture, 0 else) whose

@@ -188,7 +188,8 @@ OcrRegion LineOf(const OcrRegion& region, const cv::Mat& labels, const std::vect
 // The pieces parted into lines, top first, appended to lines: one line
 // traced, the pieces above and below it parted again when each holds a
 // line of its own, else kept with it.
-void PartLines(std::vector<StackedPiece> pieces, int columns, int textHeight, std::vector<std::vector<StackedPiece>>& lines)
+void PartLines(std::vector<StackedPiece> pieces, int columns, int textHeight,
+               std::vector<std::vector<StackedPiece>>& lines)
 {
     const TopChain top = lines.size() + 2 < size_t(kMostStackedLines) ? TraceLine(pieces, columns, textHeight)
                                                                       : TopChain{};

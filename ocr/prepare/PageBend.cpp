@@ -251,11 +251,14 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight)
     const std::vector<double> lower =
         Smoothed(TrackMoves(strips, first, last, textHeight, middleRow, bend.bottomRow, leastInk), first, last);
     // The flat part of a page is the larger: its columns' move is none.
-    const double level = MedianMove(std::vector<double>(whole.begin() + std::ptrdiff_t(first), whole.begin() + std::ptrdiff_t(last)));
+    const auto within = [&](const std::vector<double>& moves) {
+        return std::vector<double>(moves.begin() + std::ptrdiff_t(first), moves.begin() + std::ptrdiff_t(last));
+    };
+    const double level = MedianMove(within(whole));
     std::vector<double> apart(count);
     for (size_t s = 0; s < count; ++s)
         apart[s] = lower[s] - upper[s];
-    const double levelApart = MedianMove(std::vector<double>(apart.begin() + std::ptrdiff_t(first), apart.begin() + std::ptrdiff_t(last)));
+    const double levelApart = MedianMove(within(apart));
     double spread = 0.0, square = 0.0;
     for (size_t s = first; s < last; ++s) {
         whole[s] -= level;
