@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "ocr/choose/Choices.h"
+#include "ocr/layout/PictureShading.h"
 #include "ocr/layout/ReadingOrder.h"
 #include "ocr/layout/TextMask.h"
 #include "ocr/layout/TextRegions.h"
 #include "ocr/prepare/CropContrast.h"
 #include "ocr/prepare/GreyLevels.h"
+#include "ocr/prepare/ColourAreas.h"
 #include "ocr/prepare/PageBend.h"
 #include "ocr/prepare/PagePreparation.h"
 #include "ocr/prepare/TextHeight.h"
@@ -222,7 +224,10 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
         TurnUpright(page.prepared, engine);
         page.textHeight = int(std::lround(page.prepared.textHeight * page.prepared.scale));
         page.log = std::move(page.prepared.log);
-        FlattenBentPage(page.prepared.grey, page.textHeight, &page.log);
+        // A picture's or a hand's edges run in rows of their own, and would
+        // be taken for lines that bend.
+        FlattenBentPage(page.prepared.grey, page.textHeight, &page.log,
+                        PictureMask(page.prepared.grey, page.textHeight, ColourAreasOnPage(page.prepared)));
     }
     ::FindPageRegions(page, thresholdC);
     return !Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别");

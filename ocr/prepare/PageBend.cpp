@@ -289,9 +289,16 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight)
     return bend;
 }
 
-bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log)
+bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log, const cv::Mat& pictures)
 {
-    const PageBend bend = MeasurePageBend(grey, textHeight);
+    // A picture's edges (a hand's fingers) run in rows of their own: only
+    // the print is measured.
+    cv::Mat print = grey;
+    if (!pictures.empty() && pictures.size() == grey.size()) {
+        print = grey.clone();
+        print.setTo(255, pictures);
+    }
+    const PageBend bend = MeasurePageBend(print, textHeight);
     const double curvature = bend.Curvature();
     if (curvature <= kBentPage * textHeight)
         return false;
@@ -309,12 +316,14 @@ bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* lo
             my[x] = float(y) + bend.At(x, y);
         }
     }
-    cv::Mat flat;
-    cv::remap(grey, flat, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::Mat flatPrint;
+    cv::remap(print, flatPrint, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     // Columns matched to the wrong lines (a table's rules, a picture) move
     // a level page's print apart rather than together.
-    if (RowsGathered(flat, textHeight) < (1.0 + kLevelGain) * RowsGathered(grey, textHeight))
+    if (RowsGathered(flatPrint, textHeight) < (1.0 + kLevelGain) * RowsGathered(print, textHeight))
         return false;
+    cv::Mat flat;
+    cv::remap(grey, flat, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     grey = flat;
     if (log) {
         char line[160];

@@ -46,8 +46,10 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight);
 // the wrong lines: no page held to a camera bends so far) are left as they are,
 // and so is one whose ink, flattened, gathers in its rows (the sum of its
 // rows' ink squared) less than kLevelGain more than it did.
+// The bend is measured on the print alone: pixels of pictures (255 where a
+// picture lies, grey's size; empty for none) count as paper.
 // A line saying how far the page was moved goes to log. True when moved.
-bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log);
+bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log, const cv::Mat& pictures = {});
 
 inline constexpr double kStripWidth = 1.0;
 // A column a character wide moves at most this much beyond the move its
