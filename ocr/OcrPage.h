@@ -85,6 +85,10 @@ struct OcrPage {
     PreparedPage prepared;
     int textHeight = 0;   // characters' height on prepared.grey in pixels; 0: a prepared page's
     bool binary = false;  // the picture was already black text (0) on white: its own masks
+    // The pictures of prepared.grey (PictureMask), found once for the bend
+    // and the regions; empty when not found (a binary page), and layout
+    // finds them.
+    cv::Mat pictures;
     // Layout: the ruling lines taken out of the masks (a table's grid, which
     // the reading order reads its cells by), and after: the text regions,
     // in the order layout found them.

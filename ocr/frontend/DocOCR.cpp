@@ -225,9 +225,14 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
         page.textHeight = int(std::lround(page.prepared.textHeight * page.prepared.scale));
         page.log = std::move(page.prepared.log);
         // A picture's or a hand's edges run in rows of their own, and would
-        // be taken for lines that bend.
-        FlattenBentPage(page.prepared.grey, page.textHeight, &page.log,
-                        PictureMask(page.prepared.grey, page.textHeight, ColourAreasOnPage(page.prepared)));
+        // be taken for lines that bend; a flattened page's pictures have
+        // moved with it.
+        const auto findPictures = [&] {
+            page.pictures = PictureMask(page.prepared.grey, page.textHeight, ColourAreasOnPage(page.prepared));
+        };
+        findPictures();
+        if (FlattenBentPage(page.prepared.grey, page.textHeight, &page.log, page.pictures))
+            findPictures();
     }
     ::FindPageRegions(page, thresholdC);
     return !Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别");

@@ -165,7 +165,9 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
     // lies in a picture is no text, whatever it reads as. A character alone
     // that reaches into one is a piece of the picture's outline.
     if (!page.binary && !page.regions.empty()) {
-        const cv::Mat pictures = PictureMask(page.prepared.grey, page.textHeight, ColourAreasOnPage(page.prepared));
+        const cv::Mat pictures = page.pictures.size() == page.prepared.grey.size()
+                                     ? page.pictures
+                                     : PictureMask(page.prepared.grey, page.textHeight, ColourAreasOnPage(page.prepared));
         std::erase_if(page.regions, [&](const OcrRegion& r) {
             const double share = PictureShare(pictures, r.rect);
             return share >= kInPicture || (r.alone && share > 0.0);
