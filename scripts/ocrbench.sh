@@ -66,7 +66,10 @@
 #                             read as it is;
 #   mixed                     two or three of these on one page.
 # Every page is read as it is, and a box read as □ or ☐ counts as nothing,
-# as a box read as nothing does. On underline pages the values typed on
+# as a box read as nothing does; so does a form's empty blank read as a run
+# of underscores (the truth gives a drawn rule no character, and a reader
+# cannot tell it from underscores typed as text; a lone underscore within a
+# token is counted). On underline pages the values typed on
 # the underlines are counted apart ("ocrpages fields": the folded
 # alignment's edits on the values' characters over their number), for
 # both readers (Tesseract's better reading by that count). Goals there:
@@ -267,10 +270,11 @@ cpu() {
   awk 'END { printf "%.2f", $1 + $2 }' "$out.time"
 }
 
-# A box read as □ or ☐ is a box read as nothing.
+# A box read as □ or ☐ is a box read as nothing, and an empty blank read as
+# a run of underscores a blank read as nothing.
 unbox() {
   local f
-  for f in "$@"; do [ ! -e "$f" ] || sed -i 's/[□☐]//g' "$f"; done
+  for f in "$@"; do [ ! -e "$f" ] || perl -Mutf8 -CSD -pi -e 's/[□☐]//g; s/[_＿]{2,}//g' "$f"; done
 }
 
 # One worker a core, each taking every k-th page: reads the page unturned
