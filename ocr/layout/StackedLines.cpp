@@ -226,15 +226,17 @@ std::vector<OcrRegion> SplitStackedLines(const OcrRegion& region, int textHeight
     std::vector<StackedPiece> pieces = PiecesOf(region.mask, labels);
     // The region's own print may stand taller than the page's (a title,
     // or a face filling more of its em): its lines are parted by the
-    // middle height of its pieces as tall as a character.
+    // height of its characters, that of its taller pieces; most characters
+    // of a bold title are two or three pieces stacked, each shorter.
     std::vector<int> tall;
     for (const StackedPiece& p : pieces)
         if (p.box.height >= kCharacterTall * textHeight)
             tall.push_back(p.box.height);
     if (tall.empty())
         return {region};
-    std::nth_element(tall.begin(), tall.begin() + std::ptrdiff_t(tall.size() / 2), tall.end());
-    const int ownHeight = std::max(textHeight, tall[tall.size() / 2]);
+    const size_t rank = size_t(kCharacterHeightRank * double(tall.size() - 1));
+    std::nth_element(tall.begin(), tall.begin() + std::ptrdiff_t(rank), tall.end());
+    const int ownHeight = std::max(textHeight, tall[rank]);
     if (region.mask.rows < 2 * ownHeight)
         return {region};
     std::vector<std::vector<StackedPiece>> lines;

@@ -19,8 +19,9 @@
 // its slope; its pieces are those whose middles lie within kAboveTop above
 // and kLineBand text heights below that trace; the pieces above and below
 // are parted again. A region whose pieces as tall as a character are
-// taller, by their middle height, than textHeight (a title in a larger
-// print, a face filling more of its em) is parted by that height, its own.
+// taller, by the height kCharacterHeightRank of them reach, than textHeight
+// (a title in a larger print, a face filling more of its em) is parted by
+// that height, its own.
 // The region is given back whole, as the only line, when it is alone or
 // under two of its own heights tall, or when no trace holds
 // kLeastTopWindows windows. Pieces above or below a line that hold no line
@@ -53,4 +54,8 @@ inline constexpr double kCharacterTall = 0.6;
 // A piece smaller than this share of the text height both ways is a speck.
 inline constexpr double kSpeckSize = 0.15;
 inline constexpr double kLeastLineShare = 0.1;
+// The share of a region's pieces as tall as a character that are no
+// taller than its characters: a character of one piece stands as tall as
+// the line, and pieces of two lines joined are few.
+inline constexpr double kCharacterHeightRank = 0.8;
 inline constexpr int kMostStackedLines = 64;

@@ -2,7 +2,8 @@
 // there that growing their pieces sideways joins neighbouring lines, are
 // read whole, each line about as well as the same page read flat. Read through the
 // full-class template in the Song face it was trained on, so that what is
-// tested is how the lines are parted and straightened.
+// tested is how the lines are parted and straightened; and a bold title,
+// its characters pieces stacked, is not parted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +107,36 @@ TEST_F(BentLines, StackedLinesBentTowardTheSpineReadAsTheirFlatCopy)
                 << bend.name << ", line " << i + 1 << " read " << glyphs::Utf32ToUtf8(read[i]) << ", flat "
                 << glyphs::Utf32ToUtf8(flatLines[i]);
     }
+}
+
+// A bold title above the body, in a sans face whose characters are two or
+// three pieces stacked (a roof over its body, a radical over a box), each
+// shorter than the title's print: none of them is a line of its own.
+TEST_F(BentLines, ABoldTitleOfStackedPiecesIsOneLine)
+{
+    const std::u32string title = U"会员入会申请表";
+    glyphs::Font hei;
+    std::string error;
+    ASSERT_TRUE(hei.Open(LUMICOR_FONT_MICROHEI, 0, error)) << error;
+    glyphs::Layout big;
+    big.pixelSize = 2 * kEm;
+    big.margin = kMargin;
+    cv::Mat heading = glyphs::RenderText(hei, title, big);
+    // Bold: each stroke grown by two pixels on either side.
+    cv::erode(heading, heading, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    const cv::Mat body = Flat();
+    cv::Mat page(heading.rows + body.rows, std::max(heading.cols, body.cols), CV_8UC1, cv::Scalar(255));
+    heading.copyTo(page(cv::Rect((page.cols - heading.cols) / 2, 0, heading.cols, heading.rows)));
+    body.copyTo(page(cv::Rect(0, heading.rows, body.cols, body.rows)));
+    std::string gbk;
+    ASSERT_TRUE(ocr.Recognize(page, nullptr, false, gbk));
+    const std::u32string text = ocrtest::Utf32OfGbk(gbk);
+    const std::vector<std::u32string> read = Lines(text);
+    ASSERT_FALSE(read.empty());
+    // Micro Hei is a face the template never saw: a character or two of it
+    // may read as another; parted, the title reads as two lines of marks.
+    EXPECT_LE(glyphs::CharacterErrors(title, read.front()).edits, 2u) << glyphs::Utf32ToUtf8(text);
+    EXPECT_EQ(read.size(), Lines(kProse).size() + 1) << glyphs::Utf32ToUtf8(text);
 }
 
 } // namespace bentlines
