@@ -264,6 +264,22 @@ TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
     ExpectRowsRead(Utf32OfGbk(gbk), rows);
 }
 
+// An invoice's amounts after the yen sign: the sign is read as itself, not
+// as a letter or a character its crossed Y resembles, and the digits after
+// it as a number (the full-class template, which knows the sign).
+TEST_F(Documents, AnAmountAfterTheYenSignIsReadWithIt)
+{
+    if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
+        GTEST_SKIP() << "the full-class template was not built";
+    CDocOCR full;
+    ASSERT_TRUE(full.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
+    const std::vector<std::vector<std::u32string>> rows = {
+        {U"一", U"定金", U"￥200.00"}, {U"二", U"尾款", U"￥1,350.50"}, {U"三", U"合计", U"￥1,550.50"}};
+    std::string gbk;
+    ASSERT_TRUE(full.Recognize(RuledTable(rows), nullptr, false, gbk));
+    ExpectRowsRead(Utf32OfGbk(gbk), rows);
+}
+
 // A ditto mark alone in its cell is shorter than a digit, about as tall as
 // a small letter: it is read, in its row, as is a small letter alone. Read
 // through the token tests' template, which knows the ditto mark and the

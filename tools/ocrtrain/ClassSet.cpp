@@ -16,8 +16,10 @@ constexpr int kFirstRow = 0xB0, kLastRow = 0xD7, kFirstCell = 0xA1, kLastCell = 
 // tolerances and dimensions. Without classes of their own they are read as
 // what they are not, and the degree Celsius sign's ring and its C come out
 // as two characters. The ditto mark stands in a column of a list or table for
-// the entry above it; without a class of its own it is never read.
-const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←℃≤≥±×〃";
+// the entry above it; without a class of its own it is never read. The yen
+// sign stands before an invoice's or a receipt's amounts; without a class
+// its crossed Y is read as a letter or a Chinese character.
+const std::u32string kPunctuation = U"，。、；：？！“”‘’（）《》【】—…→←℃≤≥±×〃￥";
 // Latin print joins f to a following i or l in one glyph; GBK has no code
 // for it, so its label is its two letters.
 const std::u32string kLigatures = U"\uFB01\uFB02";
