@@ -271,10 +271,15 @@ cpu() {
 }
 
 # A box read as □ or ☐ is a box read as nothing, and an empty blank read as
-# a run of underscores a blank read as nothing.
+# a run of underscores a blank read as nothing; the reading as the reader
+# gave it is kept beside (NAME.as-read.txt).
 unbox() {
   local f
-  for f in "$@"; do [ ! -e "$f" ] || perl -Mutf8 -CSD -pi -e 's/[□☐]//g; s/[_＿]{2,}//g' "$f"; done
+  for f in "$@"; do
+    [ -e "$f" ] || continue
+    cp "$f" "${f%.txt}.as-read.txt"
+    perl -Mutf8 -CSD -pi -e 's/[□☐]//g; s/[_＿]{2,}//g' "$f"
+  done
 }
 
 # One worker a core, each taking every k-th page: reads the page unturned
