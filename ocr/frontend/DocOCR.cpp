@@ -16,6 +16,7 @@
 #include "ocr/prepare/ColourAreas.h"
 #include "ocr/prepare/PageBend.h"
 #include "ocr/prepare/PagePreparation.h"
+#include "ocr/prepare/Size.h"
 #include "ocr/prepare/TextHeight.h"
 #include "ocr/prepare/TurnUpright.h"
 #include "ocr/frontend/RecognitionLog.h"
@@ -233,6 +234,9 @@ bool CDocOCR::LayOutPage(const cv::Mat& image, OcrProgressCallback callback, boo
         findPictures();
         if (FlattenBentPage(page.prepared.grey, page.textHeight, &page.log, page.pictures))
             findPictures();
+        // Sharpened once its pictures are known: sharpening turns a
+        // picture's soft shading into specks and edges the size of strokes.
+        page.prepared.grey = SharpenEnlarged(page.prepared.grey, page.prepared.scale, page.pictures);
     }
     ::FindPageRegions(page, thresholdC);
     return !Report(callback, kPreparedFraction, "完成图像预处理，开始字符识别");

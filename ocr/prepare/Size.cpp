@@ -12,6 +12,17 @@ constexpr double kScaleTolerance = 0.05;
 // Scaling stays within these factors.
 constexpr double kMinScale = 0.2, kMaxScale = 3.0;
 
+// An enlarged page is sharpened from this scale on (print under two thirds
+// of kPreparedTextHeight): the camera's blur, a pixel or so of the picture,
+// then spans kBlurPerScale of a pixel per unit of scale, and the unsharp
+// mask adds kSharpening times the page's difference from its blurred copy.
+// Differences under kGrainDetail grey levels are the paper's grain or a
+// shadow's noise, not a stroke's edge: left as they are, lest they grow
+// into specks.
+constexpr double kSharpenedScale = 1.5;
+constexpr double kBlurPerScale = 0.7, kSharpening = 4.0;
+constexpr float kGrainDetail = 6.0f;
+
 } // namespace
 
 double ScaleForTextHeight(int height)
@@ -31,4 +42,21 @@ cv::Mat ScalePage(const cv::Mat& evenGrey, double scale)
     cv::Mat out;
     cv::resize(evenGrey, out, size, 0, 0, scale > 1.0 ? cv::INTER_CUBIC : cv::INTER_AREA);
     return out;
+}
+
+cv::Mat SharpenEnlarged(const cv::Mat& grey, double scale, const cv::Mat& pictures)
+{
+    if (grey.empty() || grey.type() != CV_8UC1 || scale < kSharpenedScale)
+        return grey;
+    cv::Mat blurred, detail;
+    cv::GaussianBlur(grey, blurred, cv::Size(0, 0), kBlurPerScale * scale);
+    cv::subtract(grey, blurred, detail, cv::noArray(), CV_32F);
+    detail.setTo(0.0f, cv::abs(detail) < kGrainDetail);
+    if (pictures.size() == grey.size())
+        detail.setTo(0.0f, pictures);
+    cv::Mat sharp;
+    grey.convertTo(sharp, CV_32F);
+    sharp += kSharpening * detail;
+    sharp.convertTo(sharp, CV_8U);
+    return sharp;
 }

@@ -187,6 +187,27 @@ TEST_F(CameraPictures, ASmallPageInADeskFrameGivesItsTextAndNothingElse)
     }
 }
 
+// Print 13 to 16 px high in a desk frame under a camera's blur: enlarged to
+// the prepared height, the blur grows with it, and unless the page is
+// sharpened back its strokes run together into shapes no character has
+// (unsharpened, these pages read at 20 %, 45 % and 77 %).
+TEST_F(CameraPictures, SmallBlurredPrintInADeskFrameIsRead)
+{
+    struct Case {
+        int em;            // pixels
+        double extraBlur;  // the camera's, over the frame's own
+        double mostCer;
+    };
+    const Case cases[] = {{13, 0.0, 0.1}, {14, 0.6, 0.1}, {16, 1.0, 0.2}};
+    for (const Case& c : cases) {
+        cv::RNG rng(31);
+        cv::Mat frame = OnDesk(Page(microHei, text, c.em), Desk({1920, 1080}, rng), 1.5, rng);
+        if (c.extraBlur > 0.0)
+            glyphs::Blur(frame, c.extraBlur);
+        EXPECT_LE(Cer(frame), c.mostCer) << c.em << " px, blur " << c.extraBlur;
+    }
+}
+
 // A frame of the desk alone holds no print: nothing is read off it, and
 // the log says why.
 TEST_F(CameraPictures, AFrameOfDeskAloneGivesNothing)
