@@ -98,8 +98,12 @@ cv::Rect OutlineIn(const cv::Mat& piece, int least)
 }
 
 // How far, in pixels, a box's blurred side may reach past its straight
-// square.
+// square on each side.
 constexpr int kBlurBeyondBox = 1;
+
+// How many pixels a photographed side gains in thickness over the side as
+// printed: the camera's blur, thresholded, adds about a pixel at each edge.
+constexpr double kBlurredSideGrowth = 1.5;
 
 // Whether both upright sides run on below the square's bottom by at least
 // reach pixels (most of a band of the side's thickness that long below it
@@ -116,6 +120,66 @@ bool StandsOnFeet(const cv::Mat& piece, const cv::Rect& square, int thickness, i
            inked(foot + cv::Point(square.br().x - thickness, square.br().y));
 }
 
+// Whether the ink inside a square (thinned) is no more than a tick or a
+// cross: at most kMostTickStrokes pieces, at most kMostTickInk of its area,
+// no straight run longer than kLongestTickRun of its side, and no ring (回
+// is a character's).
+bool HoldsATickAtMost(const cv::Mat& within)
+{
+    cv::Mat strokes;
+    if (cv::connectedComponents(within, strokes, 8, CV_32S) - 1 > kMostTickStrokes ||
+        cv::countNonZero(within) > kMostTickInk * within.size().area() ||
+        LongestStraightRun(within) > kLongestTickRun * std::min(within.cols, within.rows))
+        return false;
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(within, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    return std::none_of(hierarchy.begin(), hierarchy.end(), [](const cv::Vec4i& h) { return h[3] >= 0; });
+}
+
+// A square's four sides: each inked along kClosedSide of its length
+// (closed), the upright ones' mean thickness and the thickest side's.
+struct Sides {
+    bool closed = false;
+    double upright = 0.0;
+    double thickest = 0.0;
+};
+
+// The sides of a square (the piece's ink within it), each looked for in a
+// band depth pixels in from it.
+Sides SidesOf(const cv::Mat& outline, int depth)
+{
+    const SideInk left = InkOfSide(outline, true, false, depth), right = InkOfSide(outline, true, true, depth);
+    const SideInk top = InkOfSide(outline, false, false, depth), bottom = InkOfSide(outline, false, true, depth);
+    Sides sides;
+    for (const SideInk& side : {left, right, top, bottom}) {
+        if (side.covered < kClosedSide)
+            return sides;
+        sides.thickest = std::max(sides.thickest, side.thickness);
+    }
+    sides.closed = true;
+    sides.upright = (left.thickness + right.thickness) / 2;
+    return sides;
+}
+
+// The square's inside: within its sides (the thickest side's thickness and
+// a pixel in). Empty when the sides leave none.
+cv::Rect InsideOf(const cv::Rect& square, double thickest)
+{
+    const int inset = int(std::ceil(thickest)) + 1;
+    const cv::Rect inside(square.x + inset, square.y + inset, square.width - 2 * inset, square.height - 2 * inset);
+    return inside.width > 0 && inside.height > 0 ? inside : cv::Rect();
+}
+
+// Ink thinned by a pixel: where a cross's strokes meet, their ink makes a
+// run along the row as long as a character's stroke would.
+cv::Mat Thinned(const cv::Mat& ink)
+{
+    cv::Mat thin;
+    cv::erode(ink, thin, cv::Mat::ones(2, 2, CV_8U));
+    return thin;
+}
+
 // piece: the piece's own ink in its box; ink: all the page's ink in it.
 bool IsCheckBox(const cv::Mat& piece, const cv::Mat& ink, double height)
 {
@@ -130,18 +194,26 @@ bool IsCheckBox(const cv::Mat& piece, const cv::Mat& ink, double height)
         return false;
     // The band in from each side holds the side's stroke however it is
     // drawn, and no more than a box's thickest side.
-    const int depth = std::max(2, int(std::ceil(kThickestBoxSide * shorter)) + 1);
+    const double thickestSide = kThickestBoxSide * shorter;
+    int depth = std::max(2, int(std::ceil(thickestSide)) + 1);
     const cv::Mat outline = piece(square);
-    const SideInk left = InkOfSide(outline, true, false, depth), right = InkOfSide(outline, true, true, depth);
-    const SideInk top = InkOfSide(outline, false, false, depth), bottom = InkOfSide(outline, false, true, depth);
-    double thickest = 0.0;
-    for (const SideInk& side : {left, right, top, bottom}) {
-        if (side.covered < kClosedSide)
-            return false;
-        thickest = std::max(thickest, side.thickness);
-    }
-    if ((left.thickness + right.thickness) / 2 > kThickestBoxSide * shorter)
+    Sides sides = SidesOf(outline, depth);
+    if (!sides.closed)
         return false;
+    // Blur thickens a photographed box's sides: an empty square may have
+    // that much more, looked for in a band as much deeper. A square holding
+    // strokes may not, for only its thin sides tell a ticked box from a
+    // character of a frame whose strokes inside slant like a tick's (因 in
+    // a brush face).
+    if (sides.upright > thickestSide) {
+        depth = std::max(2, int(std::ceil(thickestSide + kBlurredSideGrowth)) + 1);
+        sides = SidesOf(outline, depth);
+        const cv::Rect inside = InsideOf(square, sides.thickest);
+        if (!sides.closed || sides.upright > thickestSide + kBlurredSideGrowth || inside.empty() ||
+            cv::countNonZero(Thinned(ink(inside))) > 0)
+            return false;
+    }
+    const double thickest = sides.thickest;
     // A tick's end may reach past the box's top or side; the upright
     // strokes of a character's frame (口 in Song or Hei) stand on feet below
     // its bottom stroke.
@@ -150,31 +222,18 @@ bool IsCheckBox(const cv::Mat& piece, const cv::Mat& ink, double height)
     // Inside: nothing, or a tick's or a cross's slanting strokes; a
     // character of a frame (国, 回, 因, 田) holds strokes that run along its
     // sides, and those are pieces of their own as often as not.
-    const int inset = int(std::ceil(thickest)) + 1;
-    const cv::Rect inside(square.x + inset, square.y + inset, w - 2 * inset, h - 2 * inset);
-    if (inside.width <= 0 || inside.height <= 0)
+    const cv::Rect inside = InsideOf(square, thickest);
+    if (inside.empty())
         return false;
     // Only a tick reaches past the square by more than a speck of the
-    // sides' blur, and it is the piece's own ink inside too; an empty square
-    // with more ink beyond it is a character's frame whose strokes run on
-    // (口 in a light sans face, its upright strokes below its bottom one).
-    const int beyond = std::max(piece.cols - w, piece.rows - h);
+    // sides' blur on any side, and it is the piece's own ink inside too; an
+    // empty square with more ink beyond it is a character's frame whose
+    // strokes run on (口 in a light sans face, its upright strokes below its
+    // bottom one).
+    const int beyond = std::max({square.x, square.y, piece.cols - square.br().x, piece.rows - square.br().y});
     if (beyond > kBlurBeyondBox && cv::countNonZero(piece(inside)) == 0)
         return false;
-    // Thinned by a pixel first: where a cross's strokes meet, their ink
-    // makes a run along the row as long as a character's stroke would.
-    cv::Mat within;
-    cv::erode(ink(inside), within, cv::Mat::ones(2, 2, CV_8U));
-    cv::Mat strokes;
-    if (cv::connectedComponents(within, strokes, 8, CV_32S) - 1 > kMostTickStrokes ||
-        cv::countNonZero(within) > kMostTickInk * inside.area() ||
-        LongestStraightRun(within) > kLongestTickRun * std::min(inside.width, inside.height))
-        return false;
-    // A ring inside (回) is a character's.
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(within, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
-    return std::none_of(hierarchy.begin(), hierarchy.end(), [](const cv::Vec4i& h) { return h[3] >= 0; });
+    return HoldsATickAtMost(Thinned(ink(inside)));
 }
 
 } // namespace

@@ -15,16 +15,17 @@
 // straight run of ink kClosedSide of the least box's side long (a tick
 // reaching out over the box adds none: its strokes slant), the piece
 // reaching past that square by no more than kTickReach of its side (a
-// tick's end; an empty square by no more than a pixel of blur) and its
-// upright sides standing on no feet below its bottom
-// (a character's frame, 口, does). The square is kLeastBoxSide to
+// tick's end; an empty square by no more than a pixel of blur on any side)
+// and its upright sides standing on no feet below its bottom (a
+// character's frame, 口, does). The square is kLeastBoxSide to
 // kLargestBoxSide character heights on each side, no more than
 // kBoxElongation times longer one way than the other; each of its sides is
 // inked along at least kClosedSide of its length, and its upright sides
 // are no thicker (at the middle of their lengths' thickness, counted from
-// the edge to the first gap) than kThickestBoxSide of the square's side.
-// Its inside (within the sides), thinned by a pixel, holds no more than a
-// tick or a cross: at most kMostTickStrokes pieces of ink, at most
+// the edge to the first gap) than kThickestBoxSide of the square's side
+// (an empty square's by the pixels a photograph's blur adds to a side
+// more). Its inside (within the sides), thinned by a pixel, holds no more
+// than a tick or a cross: at most kMostTickStrokes pieces of ink, at most
 // kMostTickInk of its area, no run of it along a row or a column longer
 // than kLongestTickRun of the inside's side (a tick's strokes slant; the
 // strokes inside 国, 回, 因 or 田 run along the sides), and no ring (回).
