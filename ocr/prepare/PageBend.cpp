@@ -15,6 +15,16 @@ constexpr double kInkContrast = 12.0;
 // strokes of a small Chinese character or a Latin letter less, a heavy
 // character more).
 constexpr double kCharacterInk = 0.25;
+// A row of the page's middle columns holding this share of the fullest
+// row's ink is a line's; one holding no more than kGapRowInk lies between
+// lines (a stroke's tip may reach it).
+constexpr double kLineRowInk = 0.2;
+constexpr double kGapRowInk = 0.01;
+// A column of shade is inked on at least this share of its lines' rows and
+// between its lines at least kEvenShade as thickly; print keeps to its
+// lines.
+constexpr double kLeastShade = 0.05;
+constexpr double kEvenShade = 0.4;
 
 // Each strip's ink per row, smoothed over a sixth of a character and
 // brought to a zero mean over the print's rows, and how much ink it holds.
@@ -197,6 +207,71 @@ double StraysFromLine(const std::vector<float>& values, size_t first, size_t las
     return most;
 }
 
+// The rows of a flattened page between its lines: those where the ink of
+// the page's middle half of columns is all but none, within the rows of its
+// print (from the first to the last row holding kLineRowInk of the most).
+std::vector<uint8_t> RowsBetweenLines(const cv::Mat& ink)
+{
+    cv::Mat middle;
+    cv::reduce(ink(cv::Rect(ink.cols / 4, 0, ink.cols / 2, ink.rows)), middle, 1, cv::REDUCE_SUM, CV_32S);
+    double most = 0.0;
+    cv::minMaxLoc(middle, nullptr, &most);
+    std::vector<uint8_t> between(size_t(ink.rows), 0);
+    int first = -1, last = -1;
+    for (int y = 0; y < ink.rows; ++y)
+        if (middle.at<int>(y) > kLineRowInk * most) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    for (int y = std::max(0, first); y <= last; ++y)
+        between[size_t(y)] = middle.at<int>(y) <= kGapRowInk * most ? 1 : 0;
+    return between;
+}
+
+// How many columns from one side of a flattened page inward are shade: ink
+// as thick between its lines as on them (the page's fall toward the spine,
+// its light evened to speckle), or none; the first column whose ink keeps
+// to the lines' rows (print) ends them. At most a quarter of the page.
+int ShadedColumns(const cv::Mat& ink, const std::vector<uint8_t>& between, bool fromRight)
+{
+    const int gaps = int(std::count(between.begin(), between.end(), uint8_t(1)));
+    int lineRows = 0;
+    for (int y = 0; y < ink.rows; ++y)
+        lineRows += between[size_t(y)] ? 0 : 1;
+    if (gaps == 0 || lineRows == 0)
+        return 0;
+    int shaded = 0;
+    for (int k = 0; k < ink.cols / 4; ++k) {
+        const int x = fromRight ? ink.cols - 1 - k : k;
+        int inGaps = 0, inLines = 0;
+        for (int y = 0; y < ink.rows; ++y)
+            if (ink.at<uint8_t>(y, x))
+                ++(between[size_t(y)] ? inGaps : inLines);
+        const double gapShare = double(inGaps) / gaps, lineShare = double(inLines) / lineRows;
+        if (inGaps + inLines == 0)
+            continue;
+        if (lineShare < kLeastShade || gapShare < kEvenShade * lineShare)
+            break;
+        shaded = k + 1;
+    }
+    return shaded;
+}
+
+// Paints paper over each side's shade (ShadedColumns) of a flattened page.
+void ClearShadedSides(cv::Mat& grey, int textHeight)
+{
+    cv::Mat ink;
+    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
+                          kInkContrast);
+    const std::vector<uint8_t> between = RowsBetweenLines(ink);
+    const int left = ShadedColumns(ink, between, false);
+    const int right = ShadedColumns(ink, between, true);
+    if (left > 0)
+        grey.colRange(0, left).setTo(255);
+    if (right > 0)
+        grey.colRange(grey.cols - right, grey.cols).setTo(255);
+}
+
 } // namespace
 
 float PageBend::At(int x, int y) const
@@ -324,6 +399,7 @@ bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* lo
         return false;
     cv::Mat flat;
     cv::remap(grey, flat, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    ClearShadedSides(flat, textHeight);
     grey = flat;
     if (log) {
         char line[160];

@@ -48,6 +48,9 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight);
 // rows' ink squared) less than kLevelGain more than it did.
 // The bend is measured on the print alone: pixels of pictures (255 where a
 // picture lies, grey's size; empty for none) count as paper.
+// Once flattened, the columns at either side inked as thickly between its
+// lines as on them (the paper falling away toward the spine, its light
+// evened to speckle) up to the first column of print are paper.
 // A line saying how far the page was moved goes to log. True when moved.
 bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log, const cv::Mat& pictures = {});
 
