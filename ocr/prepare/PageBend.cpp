@@ -15,16 +15,6 @@ constexpr double kInkContrast = 12.0;
 // strokes of a small Chinese character or a Latin letter less, a heavy
 // character more).
 constexpr double kCharacterInk = 0.25;
-// A row of the page's middle columns holding this share of the fullest
-// row's ink is a line's; one holding no more than kGapRowInk lies between
-// lines (a stroke's tip may reach it).
-constexpr double kLineRowInk = 0.2;
-constexpr double kGapRowInk = 0.01;
-// A column of shade is inked on at least this share of its lines' rows and
-// between its lines at least kEvenShade as thickly; print keeps to its
-// lines.
-constexpr double kLeastShade = 0.05;
-constexpr double kEvenShade = 0.4;
 
 // Each strip's ink per row, smoothed over a sixth of a character and
 // brought to a zero mean over the print's rows, and how much ink it holds.
@@ -207,69 +197,60 @@ double StraysFromLine(const std::vector<float>& values, size_t first, size_t las
     return most;
 }
 
-// The rows of a flattened page between its lines: those where the ink of
-// the page's middle half of columns is all but none, within the rows of its
-// print (from the first to the last row holding kLineRowInk of the most).
-std::vector<uint8_t> RowsBetweenLines(const cv::Mat& ink)
+// Whether column x of the ink is shade: inked on at least kLeastShade of
+// its lines' rows and between them at least kEvenShade as thickly; print
+// keeps to its lines. Its lines' rows are those of the columns
+// kShadeReference text heights inward of it (a line bending toward the
+// spine bends alike a character's width on), rows holding none of their
+// ink lying between lines. 1 shade, 0 print, -1 when nothing tells (no ink
+// in the column, or no line inward of it).
+int ShadeColumn(const cv::Mat& ink, const cv::Mat& columnSums, int x, bool fromRight, int textHeight)
 {
-    cv::Mat middle;
-    cv::reduce(ink(cv::Rect(ink.cols / 4, 0, ink.cols / 2, ink.rows)), middle, 1, cv::REDUCE_SUM, CV_32S);
-    double most = 0.0;
-    cv::minMaxLoc(middle, nullptr, &most);
-    std::vector<uint8_t> between(size_t(ink.rows), 0);
-    int first = -1, last = -1;
+    const int reach = int(std::lround(kShadeReference * textHeight));
+    const int from = fromRight ? std::max(0, x - textHeight - reach) : std::min(ink.cols, x + textHeight);
+    const int to = fromRight ? std::max(0, x - textHeight) : std::min(ink.cols, x + textHeight + reach);
+    if (to - from < textHeight)
+        return -1;
+    // The rows of the reference's print: from its first row of ink to its last.
+    int first = ink.rows, last = -1;
     for (int y = 0; y < ink.rows; ++y)
-        if (middle.at<int>(y) > kLineRowInk * most) {
-            first = first < 0 ? y : first;
+        if (columnSums.at<int>(y, to) > columnSums.at<int>(y, from)) {
+            first = std::min(first, y);
             last = y;
         }
-    for (int y = std::max(0, first); y <= last; ++y)
-        between[size_t(y)] = middle.at<int>(y) <= kGapRowInk * most ? 1 : 0;
-    return between;
+    int gaps = 0, lineRows = 0, inGaps = 0, inLines = 0;
+    for (int y = first; y <= last; ++y) {
+        const int* sums = columnSums.ptr<int>(y);
+        const bool between = sums[to] - sums[from] == 0;
+        (between ? gaps : lineRows) += 1;
+        if (ink.at<uint8_t>(y, x))
+            ++(between ? inGaps : inLines);
+    }
+    if (gaps == 0 || lineRows == 0 || inGaps + inLines == 0)
+        return -1;
+    const double gapShare = double(inGaps) / gaps, lineShare = double(inLines) / lineRows;
+    // Ink as thick between the lines as on them is shade; a column with
+    // less ink than that on its lines' rows (a stroke's edge, a speck) tells
+    // nothing.
+    if (gapShare < kEvenShade * lineShare)
+        return 0;
+    return lineShare >= kLeastShade ? 1 : -1;
 }
 
-// How many columns from one side of a flattened page inward are shade: ink
-// as thick between its lines as on them (the page's fall toward the spine,
-// its light evened to speckle), or none; the first column whose ink keeps
-// to the lines' rows (print) ends them. At most a quarter of the page.
-int ShadedColumns(const cv::Mat& ink, const std::vector<uint8_t>& between, bool fromRight)
+// How many columns from one side of the page inward are shade
+// (ShadeColumn); the first column of print ends them. At most a quarter of
+// the page.
+int ShadedColumns(const cv::Mat& ink, const cv::Mat& columnSums, bool fromRight, int textHeight)
 {
-    const int gaps = int(std::count(between.begin(), between.end(), uint8_t(1)));
-    int lineRows = 0;
-    for (int y = 0; y < ink.rows; ++y)
-        lineRows += between[size_t(y)] ? 0 : 1;
-    if (gaps == 0 || lineRows == 0)
-        return 0;
     int shaded = 0;
     for (int k = 0; k < ink.cols / 4; ++k) {
-        const int x = fromRight ? ink.cols - 1 - k : k;
-        int inGaps = 0, inLines = 0;
-        for (int y = 0; y < ink.rows; ++y)
-            if (ink.at<uint8_t>(y, x))
-                ++(between[size_t(y)] ? inGaps : inLines);
-        const double gapShare = double(inGaps) / gaps, lineShare = double(inLines) / lineRows;
-        if (inGaps + inLines == 0)
-            continue;
-        if (lineShare < kLeastShade || gapShare < kEvenShade * lineShare)
+        const int shade = ShadeColumn(ink, columnSums, fromRight ? ink.cols - 1 - k : k, fromRight, textHeight);
+        if (shade == 0)
             break;
-        shaded = k + 1;
+        if (shade == 1)
+            shaded = k + 1;
     }
     return shaded;
-}
-
-// Paints paper over each side's shade (ShadedColumns) of a flattened page.
-void ClearShadedSides(cv::Mat& grey, int textHeight)
-{
-    cv::Mat ink;
-    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
-                          kInkContrast);
-    const std::vector<uint8_t> between = RowsBetweenLines(ink);
-    const int left = ShadedColumns(ink, between, false);
-    const int right = ShadedColumns(ink, between, true);
-    if (left > 0)
-        grey.colRange(0, left).setTo(255);
-    if (right > 0)
-        grey.colRange(grey.cols - right, grey.cols).setTo(255);
 }
 
 } // namespace
@@ -362,6 +343,31 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight)
         bend.bottom[size_t(x)] = float(bottom[s] + share * (bottom[next] - bottom[s]));
     }
     return bend;
+}
+
+int ClearShadedSides(cv::Mat& grey, int textHeight)
+{
+    if (grey.empty() || grey.type() != CV_8UC1 || textHeight <= 0 || grey.cols < 8 * textHeight)
+        return 0;
+    cv::Mat ink;
+    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
+                          kInkContrast);
+    // Each row's ink summed over the columns before each column.
+    cv::Mat columnSums(ink.rows, ink.cols + 1, CV_32S);
+    for (int y = 0; y < ink.rows; ++y) {
+        int* sums = columnSums.ptr<int>(y);
+        const uint8_t* row = ink.ptr<uint8_t>(y);
+        sums[0] = 0;
+        for (int x = 0; x < ink.cols; ++x)
+            sums[x + 1] = sums[x] + row[x];
+    }
+    const int left = ShadedColumns(ink, columnSums, false, textHeight);
+    const int right = ShadedColumns(ink, columnSums, true, textHeight);
+    if (left > 0)
+        grey.colRange(0, left).setTo(255);
+    if (right > 0)
+        grey.colRange(grey.cols - right, grey.cols).setTo(255);
+    return left + right;
 }
 
 bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log, const cv::Mat& pictures)

@@ -174,10 +174,17 @@ TEST_F(PageBendTest, TheSpeckledShadeBesideTheSpineIsClearedAndThePrintKept)
                                              page.rows)) < 200),
               0)
         << "no speck is left beside the print";
-    // The speckle moves the measured bend by a pixel or two, no more.
+    // Flattening moves rows alone: the print keeps its columns, and the
+    // speckle moves the measured bend by a few pixels, no more.
     const cv::Rect kept = cv::boundingRect(page < 128);
-    EXPECT_NEAR(kept.br().x, printed.br().x, 2) << "the print's outermost characters are kept";
-    EXPECT_NEAR(kept.x, printed.x, 2);
+    EXPECT_GE(kept.br().x, printed.br().x) << "the print's outermost characters are kept";
+    EXPECT_NEAR(kept.x, printed.x, 1);
+    // On the level page, the shade alone is painted.
+    cv::Mat level = shaded.clone();
+    EXPECT_GT(ClearShadedSides(level, kEm), 0);
+    const cv::Rect print(0, 0, ink.br().x + kEm / 4, level.rows);
+    EXPECT_EQ(cv::countNonZero(level(print) != flat(print)), 0) << "the print is untouched";
+    EXPECT_EQ(cv::countNonZero(level < 200), cv::countNonZero(flat < 200)) << "no speck is left";
     EXPECT_NEAR(kept.y, printed.y, kMoveError * kEm);
     EXPECT_NEAR(kept.br().y, printed.br().y, kMoveError * kEm);
 }
