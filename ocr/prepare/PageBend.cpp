@@ -197,6 +197,62 @@ double StraysFromLine(const std::vector<float>& values, size_t first, size_t las
     return most;
 }
 
+// Whether column x of the ink is shade: inked on at least kLeastShade of
+// its lines' rows and between them at least kEvenShade as thickly; print
+// keeps to its lines. Its lines' rows are those of the columns
+// kShadeReference text heights inward of it (a line bending toward the
+// spine bends alike a character's width on), rows holding none of their
+// ink lying between lines. 1 shade, 0 print, -1 when nothing tells (no ink
+// in the column, or no line inward of it).
+int ShadeColumn(const cv::Mat& ink, const cv::Mat& columnSums, int x, bool fromRight, int textHeight)
+{
+    const int reach = int(std::lround(kShadeReference * textHeight));
+    const int from = fromRight ? std::max(0, x - textHeight - reach) : std::min(ink.cols, x + textHeight);
+    const int to = fromRight ? std::max(0, x - textHeight) : std::min(ink.cols, x + textHeight + reach);
+    if (to - from < textHeight)
+        return -1;
+    // The rows of the reference's print: from its first row of ink to its last.
+    int first = ink.rows, last = -1;
+    for (int y = 0; y < ink.rows; ++y)
+        if (columnSums.at<int>(y, to) > columnSums.at<int>(y, from)) {
+            first = std::min(first, y);
+            last = y;
+        }
+    int gaps = 0, lineRows = 0, inGaps = 0, inLines = 0;
+    for (int y = first; y <= last; ++y) {
+        const int* sums = columnSums.ptr<int>(y);
+        const bool between = sums[to] - sums[from] == 0;
+        (between ? gaps : lineRows) += 1;
+        if (ink.at<uint8_t>(y, x))
+            ++(between ? inGaps : inLines);
+    }
+    if (gaps == 0 || lineRows == 0 || inGaps + inLines == 0)
+        return -1;
+    const double gapShare = double(inGaps) / gaps, lineShare = double(inLines) / lineRows;
+    // Ink as thick between the lines as on them is shade; a column with
+    // less ink than that on its lines' rows (a stroke's edge, a speck) tells
+    // nothing.
+    if (gapShare < kEvenShade * lineShare)
+        return 0;
+    return lineShare >= kLeastShade ? 1 : -1;
+}
+
+// How many columns from one side of the page inward are shade
+// (ShadeColumn); the first column of print ends them. At most a quarter of
+// the page.
+int ShadedColumns(const cv::Mat& ink, const cv::Mat& columnSums, bool fromRight, int textHeight)
+{
+    int shaded = 0;
+    for (int k = 0; k < ink.cols / 4; ++k) {
+        const int shade = ShadeColumn(ink, columnSums, fromRight ? ink.cols - 1 - k : k, fromRight, textHeight);
+        if (shade == 0)
+            break;
+        if (shade == 1)
+            shaded = k + 1;
+    }
+    return shaded;
+}
+
 } // namespace
 
 float PageBend::At(int x, int y) const
@@ -289,6 +345,31 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight)
     return bend;
 }
 
+int ClearShadedSides(cv::Mat& grey, int textHeight)
+{
+    if (grey.empty() || grey.type() != CV_8UC1 || textHeight <= 0 || grey.cols < 8 * textHeight)
+        return 0;
+    cv::Mat ink;
+    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
+                          kInkContrast);
+    // Each row's ink summed over the columns before each column.
+    cv::Mat columnSums(ink.rows, ink.cols + 1, CV_32S);
+    for (int y = 0; y < ink.rows; ++y) {
+        int* sums = columnSums.ptr<int>(y);
+        const uint8_t* row = ink.ptr<uint8_t>(y);
+        sums[0] = 0;
+        for (int x = 0; x < ink.cols; ++x)
+            sums[x + 1] = sums[x] + row[x];
+    }
+    const int left = ShadedColumns(ink, columnSums, false, textHeight);
+    const int right = ShadedColumns(ink, columnSums, true, textHeight);
+    if (left > 0)
+        grey.colRange(0, left).setTo(255);
+    if (right > 0)
+        grey.colRange(grey.cols - right, grey.cols).setTo(255);
+    return left + right;
+}
+
 bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log, const cv::Mat& pictures)
 {
     // A picture's edges (a hand's fingers) run in rows of their own: only
@@ -324,6 +405,7 @@ bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* lo
         return false;
     cv::Mat flat;
     cv::remap(grey, flat, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    ClearShadedSides(flat, textHeight);
     grey = flat;
     if (log) {
         char line[160];

@@ -48,8 +48,18 @@ PageBend MeasurePageBend(const cv::Mat& grey, int textHeight);
 // rows' ink squared) less than kLevelGain more than it did.
 // The bend is measured on the print alone: pixels of pictures (255 where a
 // picture lies, grey's size; empty for none) count as paper.
+// Once flattened, its shaded sides are cleared (ClearShadedSides).
 // A line saying how far the page was moved goes to log. True when moved.
 bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* log, const cv::Mat& pictures = {});
+
+// Paints paper over the columns at either side of a grey page inked as
+// thickly between its lines as on them (kEvenShade; the paper falling away
+// toward a book's spine, its light evened to speckle), from the page's
+// edge up to its first column of print, within a quarter of its width; a
+// column with too little ink on its lines' rows (kLeastShade) to tell
+// neither ends the shade nor is painted unless shade lies beyond it.
+// The number of columns painted.
+int ClearShadedSides(cv::Mat& grey, int textHeight);
 
 inline constexpr double kStripWidth = 1.0;
 // A column a character wide moves at most this much beyond the move its
@@ -70,3 +80,10 @@ inline constexpr double kMostPageMove = 6.0;
 // A bent page flattened gathers its ink in its lines' rows: by a fifth and
 // more where many lines bend, by this much where few columns do.
 inline constexpr double kLevelGain = 0.02;
+// A column of shade is inked on at least this share of its lines' rows,
+// and between them at least kEvenShade as thickly; print keeps to its
+// lines. Its lines' rows are told by the kShadeReference text heights of
+// columns a character inward of it.
+inline constexpr double kLeastShade = 0.05;
+inline constexpr double kEvenShade = 0.4;
+inline constexpr double kShadeReference = 2.0;

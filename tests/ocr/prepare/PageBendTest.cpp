@@ -142,4 +142,51 @@ TEST_F(PageBendTest, APageOfFewLinesIsLeftAsItIs)
     EXPECT_FALSE(FlattenBentPage(blank, kEm, nullptr));
 }
 
+// Toward a spine a page falls away from the light, and its light evened
+// leaves speckle across all its rows beside the print: those columns are
+// paper once the page is flattened, and the print's outermost characters
+// stay whole.
+TEST_F(PageBendTest, TheSpeckledShadeBesideTheSpineIsClearedAndThePrintKept)
+{
+    cv::Mat shaded = flat.clone();
+    const cv::Rect ink = cv::boundingRect(flat < 128);
+    const cv::Rect band(ink.br().x + kEm / 2, topRow - kEm, kEm, bottomRow - topRow + 2 * kEm);
+    cv::RNG random(7);
+    for (int y = band.y; y < band.br().y; ++y)
+        for (int x = band.x; x < band.br().x; ++x)
+            if (random.uniform(0.0, 1.0) < 0.35)
+                shaded.at<uint8_t>(y, x) = 150;
+    const Move move{.name = "falling two heights toward a spine on the right", .heights = 2.0, .bent = true};
+    cv::Mat page = Moved(move);
+    const cv::Mat bare = page.clone();
+    // The same bend drawn on the shaded print.
+    {
+        const cv::Mat keep = flat;
+        flat = shaded;
+        page = Moved(move);
+        flat = keep;
+    }
+    cv::Mat flattenedBare = bare.clone();
+    ASSERT_TRUE(FlattenBentPage(flattenedBare, kEm, nullptr));
+    ASSERT_TRUE(FlattenBentPage(page, kEm, nullptr));
+    const cv::Rect printed = cv::boundingRect(flattenedBare < 128);
+    EXPECT_EQ(cv::countNonZero(page(cv::Rect(printed.br().x + kEm / 4, 0, page.cols - printed.br().x - kEm / 4,
+                                             page.rows)) < 200),
+              0)
+        << "no speck is left beside the print";
+    // Flattening moves rows alone: the print keeps its columns, and the
+    // speckle moves the measured bend by a few pixels, no more.
+    const cv::Rect kept = cv::boundingRect(page < 128);
+    EXPECT_GE(kept.br().x, printed.br().x) << "the print's outermost characters are kept";
+    EXPECT_NEAR(kept.x, printed.x, 1);
+    // On the level page, the shade alone is painted.
+    cv::Mat level = shaded.clone();
+    EXPECT_GT(ClearShadedSides(level, kEm), 0);
+    const cv::Rect print(0, 0, ink.br().x + kEm / 4, level.rows);
+    EXPECT_EQ(cv::countNonZero(level(print) != flat(print)), 0) << "the print is untouched";
+    EXPECT_EQ(cv::countNonZero(level < 200), cv::countNonZero(flat < 200)) << "no speck is left";
+    EXPECT_NEAR(kept.y, printed.y, kMoveError * kEm);
+    EXPECT_NEAR(kept.br().y, printed.br().y, kMoveError * kEm);
+}
+
 } // namespace pagebend
