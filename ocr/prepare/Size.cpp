@@ -12,14 +12,16 @@ constexpr double kScaleTolerance = 0.05;
 // Scaling stays within these factors.
 constexpr double kMinScale = 0.2, kMaxScale = 3.0;
 
-// An enlarged page is sharpened from this scale on (print under two thirds
-// of kPreparedTextHeight): the camera's blur, a pixel or so of the picture,
+// An enlarged page is sharpened from this scale on (print under about 17
+// px, five ninths of kPreparedTextHeight, as a small page in a desk frame
+// has it; print a little larger reads as it is, and sharpened its paper's
+// shading grows specks): the camera's blur, a pixel or so of the picture,
 // then spans kBlurPerScale of a pixel per unit of scale, and the unsharp
 // mask adds kSharpening times the page's difference from its blurred copy.
 // Differences under kGrainDetail grey levels are the paper's grain or a
 // shadow's noise, not a stroke's edge: left as they are, lest they grow
 // into specks.
-constexpr double kSharpenedScale = 1.5;
+constexpr double kSharpenedScale = 1.8;
 constexpr double kBlurPerScale = 0.7, kSharpening = 4.0;
 constexpr float kGrainDetail = 6.0f;
 
