@@ -248,36 +248,26 @@ TEST_F(Documents, ATablesSerialNumbersAndALoneBarAreRead)
     ExpectRowsRead(Read(RuledTable(rows)), rows);
 }
 
-// The numerals one, two and three alone in their cells, their bars apart
-// and shorter than the row's digits' height, are read as one character each
-// (the full-class template: the tests' has no two or three).
-TEST_F(Documents, ATablesNumeralsOfBarsAreOneCharacterEach)
+// Read through the full-class template (the tests' has no two or three and
+// no yen sign): the numerals one, two and three alone in their cells, their
+// bars apart and shorter than the row's digits' height, are one character
+// each; an invoice's amounts after the yen sign keep the sign as itself, not
+// a letter or a character its crossed Y resembles, and their digits.
+TEST_F(Documents, CellsReadThroughTheFullClassTemplate)
 {
     if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
         GTEST_SKIP() << "the full-class template was not built";
     CDocOCR full;
     ASSERT_TRUE(full.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
-    const std::vector<std::vector<std::u32string>> rows = {
-        {U"一", U"2490", U"249"}, {U"二", U"4000", U"560"}, {U"三", U"6500", U"1300"}};
-    std::string gbk;
-    ASSERT_TRUE(full.Recognize(RuledTable(rows), nullptr, false, gbk));
-    ExpectRowsRead(Utf32OfGbk(gbk), rows);
-}
-
-// An invoice's amounts after the yen sign: the sign is read as itself, not
-// as a letter or a character its crossed Y resembles, and the digits after
-// it as a number (the full-class template, which knows the sign).
-TEST_F(Documents, AnAmountAfterTheYenSignIsReadWithIt)
-{
-    if (!std::filesystem::exists(LUMICOR_OCR_FULL_CHECK_TEMPLATE))
-        GTEST_SKIP() << "the full-class template was not built";
-    CDocOCR full;
-    ASSERT_TRUE(full.Initialize(LUMICOR_OCR_FULL_CHECK_TEMPLATE));
-    const std::vector<std::vector<std::u32string>> rows = {
-        {U"一", U"定金", U"￥200.00"}, {U"二", U"尾款", U"￥1,350.50"}, {U"三", U"合计", U"￥1,550.50"}};
-    std::string gbk;
-    ASSERT_TRUE(full.Recognize(RuledTable(rows), nullptr, false, gbk));
-    ExpectRowsRead(Utf32OfGbk(gbk), rows);
+    const std::vector<std::vector<std::vector<std::u32string>>> tables = {
+        {{U"一", U"2490", U"249"}, {U"二", U"4000", U"560"}, {U"三", U"6500", U"1300"}},
+        {{U"一", U"定金", U"￥200.00"}, {U"二", U"尾款", U"￥1,350.50"}, {U"三", U"合计", U"￥1,550.50"}},
+    };
+    for (const auto& rows : tables) {
+        std::string gbk;
+        ASSERT_TRUE(full.Recognize(RuledTable(rows), nullptr, false, gbk));
+        ExpectRowsRead(Utf32OfGbk(gbk), rows);
+    }
 }
 
 // A ditto mark alone in its cell is shorter than a digit, about as tall as
