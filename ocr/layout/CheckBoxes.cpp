@@ -48,23 +48,6 @@ SideInk InkOfSide(const cv::Mat& piece, bool upright, bool far, int depth)
     return {double(inked.size()) / length, double(inked[inked.size() / 2])};
 }
 
-// The longest run of ink along any row or any column of a mask.
-int LongestStraightRun(const cv::Mat& mask)
-{
-    int longest = 0;
-    std::vector<int> down(size_t(mask.cols), 0);
-    for (int y = 0; y < mask.rows; ++y) {
-        int along = 0;
-        for (int x = 0; x < mask.cols; ++x) {
-            const bool ink = mask.at<uint8_t>(y, x) != 0;
-            along = ink ? along + 1 : 0;
-            down[size_t(x)] = ink ? down[size_t(x)] + 1 : 0;
-            longest = std::max({longest, along, down[size_t(x)]});
-        }
-    }
-    return longest;
-}
-
 // The longest run of ink down each column (upright) or along each row.
 std::vector<int> LongestRuns(const cv::Mat& mask, bool upright)
 {
@@ -76,6 +59,16 @@ std::vector<int> LongestRuns(const cv::Mat& mask, bool upright)
             longest[size_t(l)] = std::max(longest[size_t(l)], run);
         }
     return longest;
+}
+
+// The longest run of ink along any row or any column of a mask.
+int LongestStraightRun(const cv::Mat& mask)
+{
+    const std::vector<int> down = LongestRuns(mask, true), along = LongestRuns(mask, false);
+    const auto most = [](const std::vector<int>& runs) {
+        return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    };
+    return std::max(most(down), most(along));
 }
 
 // The square a box's sides make within its piece: between the outermost

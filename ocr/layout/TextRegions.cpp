@@ -118,6 +118,21 @@ void KeepRowsOfInk(OcrRegion& region, int textHeight)
     region.rect.height = bottom - top;
 }
 
+// A region's mask and rectangle cut to one pixel round its ink; both empty
+// when it holds none.
+void CutToOwnInk(OcrRegion& region)
+{
+    const cv::Rect ink = cv::boundingRect(region.mask);
+    if (ink.empty()) {
+        region.mask = cv::Mat();
+        region.rect = cv::Rect();
+        return;
+    }
+    const cv::Rect kept = (ink - cv::Point(1, 1) + cv::Size(2, 2)) & cv::Rect(0, 0, region.mask.cols, region.mask.rows);
+    region.mask = region.mask(kept).clone();
+    region.rect = cv::Rect(region.rect.tl() + kept.tl(), kept.size());
+}
+
 } // namespace
 
 void FindTextRegions(cv::Mat strokeMask, cv::Mat textMask, std::vector<OcrRegion>& regions, int textHeight,
@@ -175,14 +190,8 @@ void FindPageRegions(OcrPage& page, int32_t thresholdC)
         // What is left of a line reaching into a picture is cut down to its
         // own ink.
         for (OcrRegion& r : page.regions) {
-            if (!ClearPiecesInPictures(r.mask, r.rect, pictures))
-                continue;
-            const cv::Rect ink = cv::boundingRect(r.mask);
-            const cv::Rect kept = ink.empty() ? cv::Rect()
-                                              : (ink - cv::Point(1, 1) + cv::Size(2, 2)) &
-                                                    cv::Rect(0, 0, r.mask.cols, r.mask.rows);
-            r.mask = kept.empty() ? cv::Mat() : cv::Mat(r.mask(kept).clone());
-            r.rect = kept.empty() ? cv::Rect() : cv::Rect(r.rect.tl() + kept.tl(), kept.size());
+            if (ClearPiecesInPictures(r.mask, r.rect, pictures))
+                CutToOwnInk(r);
         }
         std::erase_if(page.regions, [](const OcrRegion& r) { return r.rect.empty(); });
     }

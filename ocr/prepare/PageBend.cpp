@@ -16,6 +16,16 @@ constexpr double kInkContrast = 12.0;
 // character more).
 constexpr double kCharacterInk = 0.25;
 
+// The ink of a grey page (1 ink, 0 paper): darker than the mean of a
+// window two characters across by kInkContrast.
+cv::Mat InkOf(const cv::Mat& grey, int textHeight)
+{
+    cv::Mat ink;
+    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
+                          kInkContrast);
+    return ink;
+}
+
 // Each strip's ink per row, smoothed over a sixth of a character and
 // brought to a zero mean over the print's rows, and how much ink it holds.
 struct StripProfiles {
@@ -27,9 +37,7 @@ struct StripProfiles {
 // The page's strips, and the rows its print spans in topRow, bottomRow.
 StripProfiles ProfilesOf(const cv::Mat& grey, int textHeight, int& topRow, int& bottomRow)
 {
-    cv::Mat ink;
-    const int block = 2 * textHeight + 1;
-    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, kInkContrast);
+    const cv::Mat ink = InkOf(grey, textHeight);
     StripProfiles strips;
     strips.width = std::max(2, int(std::lround(kStripWidth * textHeight)));
     const int count = grey.cols / strips.width;
@@ -76,10 +84,8 @@ StripProfiles ProfilesOf(const cv::Mat& grey, int textHeight, int& topRow, int& 
 // squared (level lines gather it in their rows, bent ones spread it).
 double RowsGathered(const cv::Mat& grey, int textHeight)
 {
-    cv::Mat ink, rows;
-    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
-                          kInkContrast);
-    cv::reduce(ink, rows, 1, cv::REDUCE_SUM, CV_64F);
+    cv::Mat rows;
+    cv::reduce(InkOf(grey, textHeight), rows, 1, cv::REDUCE_SUM, CV_64F);
     return rows.dot(rows);
 }
 
@@ -349,9 +355,7 @@ int ClearShadedSides(cv::Mat& grey, int textHeight)
 {
     if (grey.empty() || grey.type() != CV_8UC1 || textHeight <= 0 || grey.cols < 8 * textHeight)
         return 0;
-    cv::Mat ink;
-    cv::adaptiveThreshold(grey, ink, 1, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * textHeight + 1,
-                          kInkContrast);
+    const cv::Mat ink = InkOf(grey, textHeight);
     // Each row's ink summed over the columns before each column.
     cv::Mat columnSums(ink.rows, ink.cols + 1, CV_32S);
     for (int y = 0; y < ink.rows; ++y) {
@@ -403,8 +407,12 @@ bool FlattenBentPage(cv::Mat& grey, int textHeight, std::vector<std::string>* lo
     // a level page's print apart rather than together.
     if (RowsGathered(flatPrint, textHeight) < (1.0 + kLevelGain) * RowsGathered(print, textHeight))
         return false;
+    // Without pictures the print is the page, already flattened.
     cv::Mat flat;
-    cv::remap(grey, flat, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    if (print.data == grey.data)
+        flat = flatPrint;
+    else
+        cv::remap(grey, flat, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     ClearShadedSides(flat, textHeight);
     grey = flat;
     if (log) {
